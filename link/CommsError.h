@@ -1,0 +1,15 @@
+#pragma once
+
+#include "settings/UserError.h"
+
+namespace torvane {
+
+// A failure of the serial port, raised by StartComm with the port's own texts
+// ("Error opening serial port", "This serial port already opened", ...).
+class ECommsError : public UserError
+{
+public:
+    using UserError::UserError;
+};
+
+} // namespace torvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "settings/FieldAccess.h"
+#include "settings/UserFeedback.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace torvane::codec {
+
+inline constexpr int kReplyBufferSize = 291;
+using ReplyBuffer = std::array<quint8, kReplyBufferSize>;
+
+// Requests
+QByteArray ConnectRequest();
+QByteArray ReadRequest(char letter);
+// Built from the fields at the moment of the call. Throws EConvertError (and builds
+// nothing) when the low-battery or wheel-diameter text is not a whole number.
+QByteArray WriteRequest(char letter, const FieldAccess &fields);
+
+// Copies a chunk to the start of the buffer, never past its end (a longer chunk is cut).
+void CopyChunk(const QByteArray &chunk, ReplyBuffer &buffer);
+
+// The number of bytes a reply must have for every position its decoder reads:
+// 'Q' 18, a ReadReply 'R' 26, 'S' 13, 'T' 8, a WriteAck 2; 0 for any other first byte.
+int RequiredReplyLength(quint8 firstByte, bool writeAck);
+
+// The bytes from start (count 0: all to the end), each byte as the character of its code.
+QString BytesToText(const ReplyBuffer &buffer, int start, int count);
+
+// Sets the six ControllerInfo labels, rebuilds the low-battery items for the nominal
+// voltage and makes the maximum current the maximum of speBasCurrLim.
+void DecodeInfoReply(const ReplyBuffer &buffer, FieldAccess &fields);
+
+// Applies the block's device values to its fields in frame order ('R' first rebuilds
+// the low-battery items from the nominal-voltage label).
+void DecodeReadReply(char letter, const ReplyBuffer &buffer, FieldAccess &fields);
+
+enum class AckOutcome { Rejected, Accepted, NamedNothing };
+
+struct Rejection
+{
+    QString message;
+    int page;
+    FieldId field;
+};
+
+// The field a status code rejects, if it names one.
+std::optional<Rejection> RejectionFor(char letter, int statusCode);
+
+// The controller's verdict on a written block. For a rejection it shows the message
+// (caption "Error", warning icon) and, once closed, switches to the page and focuses
+// the field.
+AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback);
+
+} // namespace torvane::codec

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "profile/ProfileWindow.h"
+#include "settings/FieldAccess.h"
+#include "settings/UserFeedback.h"
+
+#include <QString>
+
+namespace torvane {
+
+// The File menu: Save, Save As, Load, their dialogs' close checks, and the default
+// profile at start. activeFile is the window's ActiveFile. SaveProfile's errors
+// (EConvertError, EWriteError) pass to the caller, which reports them.
+class ProfileCommands
+{
+public:
+    ProfileCommands(QString &activeFile, FieldAccess &fields, UserFeedback &feedback,
+                    ProfileWindow &window);
+
+    void mnSaveClick();
+    void mnSaveAsClick();
+    void mnLoadClick();
+    void LoadFileDialogCanClose(const QString &name);
+    void SaveFileDialogCanClose(const QString &name);
+
+    // The last step of the window's start: program folder + "Profiles/DefaultProfile.el".
+    void LoadDefaultProfile();
+
+private:
+    QString &ActiveFile;
+    FieldAccess &m_fields;
+    UserFeedback &m_feedback;
+    ProfileWindow &m_window;
+};
+
+} // namespace torvane

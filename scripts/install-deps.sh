@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the tools need; skips the
+# package manager entirely when everything is already there.
+set -euo pipefail
+packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev
+          qt6-qpa-plugins fonts-wine xvfb xauth clang libclang-rt-14-dev poppler-utils)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

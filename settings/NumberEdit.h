@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractSpinBox>
+
+namespace torvane {
+
+// A whole-number entry with arrows. Unlike QSpinBox it keeps what the user typed until
+// focus leaves, shows a value unchanged when MinValue equals MaxValue, and accepts a
+// maximum below the minimum (as after a controller reports a maximum current of 0).
+class NumberEdit : public QAbstractSpinBox
+{
+    Q_OBJECT
+public:
+    explicit NumberEdit(QWidget *parent = nullptr);
+
+    int minValue() const;
+    void setMinValue(int v);
+    int maxValue() const;
+    void setMaxValue(int v); // the value is not set again
+
+    // The typed text as a whole number, or minValue() when it is none. Never clamps.
+    int value() const;
+    // Shows v clamped: below min gives min, then above max gives max; unchanged when
+    // min equals max.
+    void setValue(int v);
+
+    // (implementation details are the settings code's)
+};
+
+} // namespace torvane

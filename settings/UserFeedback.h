@@ -1,0 +1,31 @@
+#pragma once
+
+#include "settings/FieldId.h"
+
+#include <QString>
+
+namespace torvane {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+
+// What the link control and the profile commands show the user. The window shows real
+// modal message boxes (the event loop keeps running under them); tests record instead.
+class UserFeedback
+{
+public:
+    virtual ~UserFeedback() = default;
+
+    // A modal box with a single OK button.
+    virtual void showMessage(const QString &text, const QString &caption, MessageIcon icon) = 0;
+
+    // A modal box with Yes and No and no icon; true for Yes.
+    virtual bool askYesNo(const QString &text, const QString &caption) = 0;
+
+    // Makes page 0 ("Basic"), 1 ("Pedal Assist") or 2 ("Throttle Handle") active.
+    virtual void showPage(int index) = 0;
+
+    // Gives the keyboard focus to a field's control.
+    virtual void focusField(FieldId id) = 0;
+};
+
+} // namespace torvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+// A controller on the other end of a pseudo-terminal (or of a given serial device). It
+// runs its own thread, answers the program's frames at line speed and records what it
+// receives. Thread-safe: every public call may come from any thread.
+class ControllerEmulator
+{
+public:
+    struct Identity
+    {
+        QByteArray manufacturer = "TRVN"; // 4 bytes
+        QByteArray model = "M250";        // 4 bytes
+        QByteArray hardware = "12";       // 2 character bytes: V1.2
+        QByteArray firmware = "3456";     // 4 character bytes: V3.4.5.6
+        quint8 nominalVoltageCode = 2;    // 48V
+        quint8 maxCurrent = 25;
+    };
+
+    struct ReceivedFrame
+    {
+        QByteArray bytes;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    enum class PortEvent { Opened, Closed };
+    struct PortEventRecord
+    {
+        PortEvent event;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    // How the next replies misbehave; Normal answers properly.
+    enum class Fault {
+        Normal,
+        Silent,        // answers nothing
+        Garbage,       // answers bytes that begin with no reply letter
+        SplitReply,    // a pause longer than 100 ms in the middle of each reply
+        ShortReply,    // only the first few bytes of each reply
+        OversizeReply, // a reply followed by more than 1024 bytes without a pause
+    };
+
+    ControllerEmulator();
+    ~ControllerEmulator();
+
+    // Opens a pseudo-terminal and starts serving it; false on failure.
+    bool start();
+    // Serves an existing serial device instead (for a person with a null-modem pair).
+    bool startOnDevice(const QString &path);
+    void stop();
+
+    // The path the program opens (the pty's slave), e.g. /dev/pts/7.
+    QString portName() const;
+
+    void setIdentity(const Identity &identity);
+    // The device values of block 'R' (24), 'S' (11) or 'T' (6).
+    void setBlock(char letter, const QByteArray &deviceValues);
+    QByteArray block(char letter) const;
+    // Limits for writes: a written value outside [min, max] is rejected with its
+    // field's status code (the first such value in frame order).
+    void setLimits(char letter, const QByteArray &minValues, const QByteArray &maxValues);
+    // Answer every WriteAck of this block with this status code instead (-1: normal).
+    void forceStatus(char letter, int statusCode);
+    void setFault(Fault fault);
+    // false: send at once instead of at 8.33 ms a byte (for soak tests).
+    void setPaced(bool paced);
+
+    // Drops the line like a pulled cable: the pty goes away.
+    void pullCable();
+
+    std::vector<ReceivedFrame> receivedFrames() const;
+    std::vector<PortEventRecord> portEvents() const;
+    void clearRecords();
+
+    // Blocks up to timeoutMs until count frames have been received in all.
+    bool waitForFrames(int count, int timeoutMs) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
