@@ -21,6 +21,7 @@ QByteArray ReadRequest(char letter);
 QByteArray WriteRequest(char letter, const FieldAccess &fields);
 
 // Copies a chunk to the start of the buffer, never past its end (a longer chunk is cut).
+// The rest of the buffer is cleared, so no byte of an earlier reply survives.
 void CopyChunk(const QByteArray &chunk, ReplyBuffer &buffer);
 
 // The number of bytes a reply must have for every position its decoder reads:

@@ -7,6 +7,7 @@
 #include "settings/UserFeedback.h"
 
 #include <QByteArray>
+#include <vector>
 
 namespace torvane {
 
@@ -55,6 +56,15 @@ private:
     void HandlePedalAssistWriteAck();
     void HandleThrottleReadReply();
     void HandleThrottleWriteAck();
+
+    // The follow-up of a reply is a short list of steps taken in order; the lists are
+    // tables beside the handlers.
+    struct Step;
+    struct BlockFollowUp;
+    static const BlockFollowUp &followUpOf(char letter);
+    void handleReadReply(char letter);
+    void handleWriteAck(char letter);
+    void takeSteps(const std::vector<Step> &steps);
 
     int &next_op;
     CommPortApi &m_port;

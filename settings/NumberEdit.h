@@ -24,7 +24,19 @@ public:
     // min equals max.
     void setValue(int v);
 
-    // (implementation details are the settings code's)
+    // Arrow keys and spin buttons: the value plus steps, set (and so clamped).
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool isTypingAccepted(const QString &typed) const;
+
+    int m_minValue = 0;
+    int m_maxValue = 0;
 };
 
 } // namespace torvane

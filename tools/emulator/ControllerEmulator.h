@@ -29,7 +29,11 @@ public:
         std::chrono::steady_clock::time_point at;
     };
 
-    enum class PortEvent { Opened, Closed };
+    enum class PortEvent
+    {
+        Opened,
+        Closed
+    };
     struct PortEventRecord
     {
         PortEvent event;
@@ -37,9 +41,10 @@ public:
     };
 
     // How the next replies misbehave; Normal answers properly.
-    enum class Fault {
+    enum class Fault
+    {
         Normal,
-        Silent,        // answers nothing
+        Silent,        // answers nothing (a write is still taken)
         Garbage,       // answers bytes that begin with no reply letter
         SplitReply,    // a pause longer than 100 ms in the middle of each reply
         ShortReply,    // only the first few bytes of each reply
@@ -66,12 +71,14 @@ public:
     // field's status code (the first such value in frame order).
     void setLimits(char letter, const QByteArray &minValues, const QByteArray &maxValues);
     // Answer every WriteAck of this block with this status code instead (-1: normal).
+    // The block is stored only when the code sent is the one that accepts it.
     void forceStatus(char letter, int statusCode);
     void setFault(Fault fault);
     // false: send at once instead of at 8.33 ms a byte (for soak tests).
     void setPaced(bool paced);
 
-    // Drops the line like a pulled cable: the pty goes away.
+    // Drops the line like a pulled cable: the pty goes away. Serving ends there; stop()
+    // and start() give a fresh port.
     void pullCable();
 
     std::vector<ReceivedFrame> receivedFrames() const;

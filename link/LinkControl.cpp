@@ -1,0 +1,337 @@
+#include "link/LinkControl.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr quint32 kBaudRate = 1200;
+constexpr int kConnectWaitMs = 80;
+constexpr int kBlockWaitMs = 50;
+
+const QString kErrorCaption = QStringLiteral("ERROR");
+const QString kInfoCaption = QStringLiteral("Information");
+
+bool isReading(int op)
+{
+    return op == opReadOne || op == opReadAll;
+}
+bool isWriting(int op)
+{
+    return op == opWriteOne || op == opWriteAll;
+}
+
+} // namespace
+
+struct LinkControl::Step
+{
+    enum Kind
+    {
+        Restart,
+        Idle,
+        Inform,
+        SendRead,
+        SendWrite
+    };
+    Kind kind;
+    const char *text = nullptr; // Inform: the success message
+    char letter = 0;            // SendRead, SendWrite: the next block of the chain
+};
+
+// What follows each reply of a block, by the operation under way and the verdict. The
+// order inside a list is deliberate: message boxes run the event loop, so a reply that
+// arrives while one is up sees next_op and the port exactly as the steps before it left
+// them. A write chain whose block is not accepted ends with no steps at all.
+struct LinkControl::BlockFollowUp
+{
+    char letter;
+    std::vector<Step> readOne;
+    std::vector<Step> readAll;
+    std::vector<Step> writeOneAccepted;
+    std::vector<Step> writeOneOther; // rejected (after its report), or a code naming nothing
+    std::vector<Step> writeAllAccepted;
+};
+
+const LinkControl::BlockFollowUp &LinkControl::followUpOf(char letter)
+{
+    const Step restart{Step::Restart};
+    const Step idle{Step::Idle};
+    const auto inform = [](const char *text) { return Step{Step::Inform, text}; };
+    const auto sendRead = [](char next) { return Step{Step::SendRead, nullptr, next}; };
+    const auto sendWrite = [](char next) { return Step{Step::SendWrite, nullptr, next}; };
+
+    static const BlockFollowUp table[] = {
+        {'R',
+         {restart, idle, inform("Basic flash read successful")},
+         {restart, sendRead('S')},
+         {inform("Basic flash write successful"), idle, restart},
+         {idle, restart},
+         {restart, sendWrite('S')}},
+        {'S',
+         {restart, idle, inform("Pedal Assist flash read successful")},
+         {restart, sendRead('T')},
+         {idle, restart, inform("Pedal Assist flash write successful")},
+         {idle, restart},
+         {restart, sendWrite('T')}},
+        {'T',
+         {restart, inform("Throttle Handle flash read successful"), idle},
+         {restart, inform("Flash read successful"), idle},
+         {restart, inform("Throttle Handle flash write successful"), idle},
+         // A single throttle write that is not accepted ends as the other blocks' do, so
+         // the link is not left in opWriteOne with nothing more to come.
+         {idle, restart},
+         {restart, inform("Flash write successful"), idle}},
+    };
+    for (const BlockFollowUp &row : table) {
+        if (row.letter == letter)
+            return row;
+    }
+    return table[0]; // not reached: the dispatcher passes only 'R', 'S' and 'T'
+}
+
+LinkControl::LinkControl(int &nextOp, CommPortApi &port, FieldAccess &fields,
+                         UserFeedback &feedback, LinkWindow &window)
+    : next_op(nextOp), m_port(port), m_fields(fields), m_feedback(feedback), m_window(window)
+{}
+
+void LinkControl::btnPortConnectClick()
+{
+    m_port.setCommName(m_window.pickedPortName());
+    m_port.setBaudRate(kBaudRate);
+    m_port.StartComm(); // a failure ends the click here and reaches the error report
+    m_window.stopConnectTimer();
+    m_window.setDisconnectEnabled(true);
+    m_window.setConnectEnabled(false);
+    next_op = opConnect;
+    SendConnectRequest();
+}
+
+void LinkControl::btnPortDisconnectClick()
+{
+    m_window.stopConnectTimer();
+    m_port.StopComm();
+    m_window.setConnectEnabled(true);
+    m_window.setDisconnectEnabled(false);
+    m_window.setBlockButtonsEnabled(false);
+}
+
+void LinkControl::TimerConnectTimer()
+{
+    m_window.stopConnectTimer();
+    SendConnectRequest();
+}
+
+void LinkControl::btnBasReadClick()
+{
+    next_op = opReadOne;
+    SendReadRequest('R');
+}
+
+void LinkControl::btnPASReadClick()
+{
+    next_op = opReadOne;
+    SendReadRequest('S');
+}
+
+void LinkControl::btnThrReadClick()
+{
+    next_op = opReadOne;
+    SendReadRequest('T');
+}
+
+void LinkControl::btnBasWriteClick()
+{
+    next_op = opWriteOne;
+    SendWriteRequest('R');
+}
+
+void LinkControl::btnPASWriteClick()
+{
+    next_op = opWriteOne;
+    SendWriteRequest('S');
+}
+
+void LinkControl::btnThrWriteClick()
+{
+    next_op = opWriteOne;
+    SendWriteRequest('T');
+}
+
+void LinkControl::btnReadFlashClick()
+{
+    next_op = opReadAll;
+    SendReadRequest('R');
+}
+
+void LinkControl::btnWriteFlashClick()
+{
+    next_op = opWriteAll;
+    SendWriteRequest('R');
+}
+
+void LinkControl::SendConnectRequest()
+{
+    m_window.wait(kConnectWaitMs);
+    const QByteArray frame = codec::ConnectRequest();
+    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
+        // The timer stays stopped: a refused hand-off ends the retry.
+        m_feedback.showMessage(QStringLiteral("Cannot connect to controller!"), kErrorCaption,
+                               MessageIcon::Error);
+        return;
+    }
+    m_window.wait(kConnectWaitMs);
+    m_window.startConnectTimer();
+}
+
+void LinkControl::SendReadRequest(char letter)
+{
+    m_window.wait(kBlockWaitMs);
+    const QByteArray frame = codec::ReadRequest(letter);
+    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size())))
+        m_feedback.showMessage(QStringLiteral("Communication error!"), kErrorCaption,
+                               MessageIcon::Error);
+}
+
+void LinkControl::SendWriteRequest(char letter)
+{
+    // Built before the wait: a field that cannot be encoded throws and nothing is sent.
+    const QByteArray frame = codec::WriteRequest(letter, m_fields);
+    m_window.wait(kBlockWaitMs);
+    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size())))
+        m_feedback.showMessage(QStringLiteral("Cannot send to controller!"), kErrorCaption,
+                               MessageIcon::Error);
+}
+
+void LinkControl::RestartPort()
+{
+    m_port.StopComm();
+    m_port.StartComm();
+}
+
+void LinkControl::CommPortReceiveData(const QByteArray &buffer)
+{
+    // Routed by the chunk's own first byte: an empty chunk must not be taken for
+    // whatever an earlier chunk left at the start of the reply buffer.
+    if (buffer.isEmpty())
+        return;
+    const auto first = static_cast<quint8>(buffer.at(0));
+    void (LinkControl::*handler)() = nullptr;
+    switch (first) {
+    case 'Q':
+        if (next_op == opConnect)
+            handler = &LinkControl::HandleInfoReply;
+        break;
+    case 'R':
+        if (isReading(next_op))
+            handler = &LinkControl::HandleBasicReadReply;
+        else if (isWriting(next_op))
+            handler = &LinkControl::HandleBasicWriteAck;
+        break;
+    case 'S':
+        if (isReading(next_op))
+            handler = &LinkControl::HandlePedalAssistReadReply;
+        else if (isWriting(next_op))
+            handler = &LinkControl::HandlePedalAssistWriteAck;
+        break;
+    case 'T':
+        if (isReading(next_op))
+            handler = &LinkControl::HandleThrottleReadReply;
+        else if (isWriting(next_op))
+            handler = &LinkControl::HandleThrottleWriteAck;
+        break;
+    default:
+        break;
+    }
+    if (handler == nullptr)
+        return;
+    // A reply too short for what it is taken for would be decoded from positions that
+    // hold no received byte, and those values could later be written to the controller.
+    if (buffer.size() < codec::RequiredReplyLength(first, isWriting(next_op)))
+        return;
+    codec::CopyChunk(buffer, m_buffer);
+    (this->*handler)();
+}
+
+void LinkControl::HandleInfoReply()
+{
+    m_window.stopConnectTimer();
+    codec::DecodeInfoReply(m_buffer, m_fields);
+    m_window.setDisconnectEnabled(true);
+    m_window.setBlockButtonsEnabled(true);
+    next_op = opIdle;
+    RestartPort();
+}
+
+void LinkControl::HandleBasicReadReply()
+{
+    handleReadReply('R');
+}
+void LinkControl::HandleBasicWriteAck()
+{
+    handleWriteAck('R');
+}
+void LinkControl::HandlePedalAssistReadReply()
+{
+    handleReadReply('S');
+}
+void LinkControl::HandlePedalAssistWriteAck()
+{
+    handleWriteAck('S');
+}
+void LinkControl::HandleThrottleReadReply()
+{
+    handleReadReply('T');
+}
+void LinkControl::HandleThrottleWriteAck()
+{
+    handleWriteAck('T');
+}
+
+void LinkControl::handleReadReply(char letter)
+{
+    codec::DecodeReadReply(letter, m_buffer, m_fields);
+    const BlockFollowUp &followUp = followUpOf(letter);
+    takeSteps(next_op == opReadAll ? followUp.readAll : followUp.readOne);
+}
+
+void LinkControl::handleWriteAck(char letter)
+{
+    // The row is the one of the moment the reply arrived; the rejection report below is
+    // modal, and whatever is handled under it must not pick a different row.
+    const bool chain = next_op == opWriteAll;
+    // Shows the rejection report, if any, before any other step.
+    const codec::AckOutcome outcome = codec::HandleWriteAck(letter, m_buffer, m_feedback);
+    const BlockFollowUp &followUp = followUpOf(letter);
+    const bool accepted = outcome == codec::AckOutcome::Accepted;
+    if (chain) {
+        if (accepted)
+            takeSteps(followUp.writeAllAccepted);
+        return; // otherwise the chain ends where it is
+    }
+    takeSteps(accepted ? followUp.writeOneAccepted : followUp.writeOneOther);
+}
+
+void LinkControl::takeSteps(const std::vector<Step> &steps)
+{
+    for (const Step &step : steps) {
+        switch (step.kind) {
+        case Step::Restart:
+            RestartPort(); // a failure skips the steps after it
+            break;
+        case Step::Idle:
+            next_op = opIdle;
+            break;
+        case Step::Inform:
+            m_feedback.showMessage(QString::fromLatin1(step.text), kInfoCaption,
+                                   MessageIcon::Information);
+            break;
+        case Step::SendRead:
+            SendReadRequest(step.letter);
+            break;
+        case Step::SendWrite:
+            SendWriteRequest(step.letter);
+            break;
+        }
+    }
+}
+
+} // namespace torvane

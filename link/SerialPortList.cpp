@@ -1,0 +1,93 @@
+#include "link/SerialPortList.h"
+
+#include "link/PortAnnouncement.h"
+
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace torvane {
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Compares two runs of digits by value without converting them, so that any length
+// works; on equal value the shorter run (fewer leading zeros) comes first.
+int compareDigitRuns(QStringView a, QStringView b)
+{
+    auto stripZeros = [](QStringView s) {
+        qsizetype i = 0;
+        while (i + 1 < s.size() && s[i] == u'0')
+            ++i;
+        return s.mid(i);
+    };
+    const QStringView ta = stripZeros(a);
+    const QStringView tb = stripZeros(b);
+    if (ta.size() != tb.size())
+        return ta.size() < tb.size() ? -1 : 1;
+    if (const int c = ta.compare(tb); c != 0)
+        return c;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool naturalLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            const qsizetype si = i;
+            const qsizetype sj = j;
+            while (i < a.size() && isAsciiDigit(a[i]))
+                ++i;
+            while (j < b.size() && isAsciiDigit(b[j]))
+                ++j;
+            if (const int c = compareDigitRuns(QStringView(a).mid(si, i - si),
+                                               QStringView(b).mid(sj, j - sj));
+                c != 0)
+                return c < 0;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+} // namespace
+
+QStringList sortPortNamesNaturally(QStringList names)
+{
+    std::stable_sort(names.begin(), names.end(), naturalLess);
+    return names;
+}
+
+QStringList GetSerialPortList()
+{
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+#ifdef Q_OS_WIN
+        names << info.portName();
+#else
+        // The bare name would be looked up under /dev only; the full path always opens.
+        names << info.systemLocation();
+#endif
+    }
+    names.removeDuplicates();
+    names = sortPortNamesNaturally(names);
+    // Ports offered for the session (the controller emulator's) follow the real ones;
+    // with none offered the list is exactly the system's.
+    for (const QString &port : PortAnnouncement::announcedPorts()) {
+        if (!names.contains(port))
+            names << port;
+    }
+    return names;
+}
+
+} // namespace torvane

@@ -1,0 +1,135 @@
+#include "link/SerialWorker.h"
+
+#include <QTimer>
+
+namespace torvane {
+
+SerialWorker::SerialWorker(QObject *parent) : QObject(parent) {}
+
+// Created on first use so that the port and the timer belong to the serial thread.
+void SerialWorker::createPort()
+{
+    m_port = new QSerialPort(this);
+    m_silence = new QTimer(this);
+    m_silence->setSingleShot(true);
+    m_silence->setTimerType(Qt::PreciseTimer);
+    m_silence->setInterval(silenceMs);
+    connect(m_port, &QSerialPort::readyRead, this, &SerialWorker::readAvailable);
+    connect(m_port, &QSerialPort::errorOccurred, this, &SerialWorker::portError);
+    connect(m_silence, &QTimer::timeout, this, &SerialWorker::flushChunk);
+}
+
+SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate,
+                                            quint64 generation)
+{
+    if (!m_port)
+        createPort();
+    m_port->setPortName(name);
+    m_port->setBaudRate(baudRate);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    // No flow control of any kind. XON/XOFF in particular stays off: the frames carry
+    // 0x11 and 0x13 as data (every request begins with 0x11, and values 17 and 19 occur
+    // in replies), and a port that took them for flow control would swallow those bytes
+    // and shift every later field of a reply.
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+
+    // QSerialPort opens exclusively and holds a lock file, so a second open of the same
+    // device fails here.
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        // A path that exists but is no serial device fails its terminal ioctls.
+        const bool notSerial = m_port->error() == QSerialPort::UnsupportedOperationError;
+        m_port->clearError();
+        return notSerial ? OpenResult::NotASerialDevice : OpenResult::Failed;
+    }
+
+    // A pseudo-terminal has no modem lines and refuses these; the line works without.
+    m_port->setDataTerminalReady(true);
+    m_port->setRequestToSend(true);
+    m_port->clearError();
+    // The port does not flush on open: bytes that came while it was closed would be
+    // delivered now.
+    m_port->clear();
+
+    m_pending.clear();
+    m_generation = generation;
+    m_dropQueued = false;
+    m_open = true;
+    return OpenResult::Opened;
+}
+
+void SerialWorker::close()
+{
+    m_open = false;
+    if (!m_port || !m_port->isOpen())
+        return;
+    m_silence->stop();
+    m_pending.clear();
+    m_port->clear();
+    m_port->close();
+    m_port->clearError();
+}
+
+void SerialWorker::write(const QByteArray &data)
+{
+    // A failed write is not reported: the request in question simply gets no reply.
+    if (m_port && m_port->isOpen())
+        m_port->write(data);
+}
+
+void SerialWorker::applyBaudRate(qint32 baudRate)
+{
+    if (m_port && m_port->isOpen())
+        m_port->setBaudRate(baudRate);
+}
+
+void SerialWorker::readAvailable()
+{
+    m_pending += m_port->readAll();
+    while (m_pending.size() >= maxChunk) {
+        emit chunkReceived(m_pending.left(maxChunk), m_generation);
+        m_pending.remove(0, maxChunk);
+    }
+    if (m_pending.isEmpty())
+        m_silence->stop();
+    else
+        m_silence->start();
+}
+
+void SerialWorker::flushChunk()
+{
+    if (m_pending.isEmpty())
+        return;
+    emit chunkReceived(m_pending, m_generation);
+    m_pending.clear();
+}
+
+// When the other end vanishes the port stays open and reports a read or resource error
+// on every turn of the event loop. Take that as a lost line and close the port; the
+// close is queued because the port is still inside its own notification here.
+void SerialWorker::portError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (m_dropQueued)
+        return;
+    m_dropQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this, generation = m_generation] { dropLine(generation); }, Qt::QueuedConnection);
+}
+
+void SerialWorker::dropLine(quint64 generation)
+{
+    // The port may have been closed, or closed and opened again, since the error.
+    if (generation != m_generation || !m_port->isOpen())
+        return;
+    m_open = false;
+    m_silence->stop();
+    // What had arrived before the line went is still a chunk of its own.
+    flushChunk();
+    m_port->close();
+    m_port->clearError();
+}
+
+} // namespace torvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <atomic>
+
+class QTimer;
+
+namespace torvane {
+
+// The serial port itself, living on the serial thread that TComm owns.
+//
+// Threading: after moveToThread every member but isOpen() runs on the serial thread.
+// TComm calls open() and close() through blocking queued calls and write() and
+// applyBaudRate() through queued ones, so the port is touched by this thread alone and
+// writes go out in the order they were handed over. Chunks leave as a queued signal
+// tagged with the generation given to open(), so the receiver can drop chunks of an
+// earlier open. A lost line closes the port here; isOpen() then says so at once.
+class SerialWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class OpenResult
+    {
+        Opened,
+        Failed,
+        NotASerialDevice
+    };
+
+    // A chunk ends after more than this much silence on the line, or at maxChunk bytes.
+    static constexpr int silenceMs = 100;
+    static constexpr qsizetype maxChunk = 1024;
+
+    explicit SerialWorker(QObject *parent = nullptr);
+
+    // Safe from any thread.
+    bool isOpen() const { return m_open.load(); }
+
+    OpenResult open(const QString &name, qint32 baudRate, quint64 generation);
+    void close();
+    void write(const QByteArray &data);
+    void applyBaudRate(qint32 baudRate);
+
+signals:
+    void chunkReceived(const QByteArray &chunk, quint64 generation);
+
+private:
+    void createPort();
+    void readAvailable();
+    void flushChunk();
+    void portError(QSerialPort::SerialPortError error);
+    void dropLine(quint64 generation);
+
+    QSerialPort *m_port = nullptr;
+    QTimer *m_silence = nullptr;
+    QByteArray m_pending;
+    quint64 m_generation = 0;
+    bool m_dropQueued = false;
+    std::atomic<bool> m_open{false};
+};
+
+} // namespace torvane

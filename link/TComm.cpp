@@ -1,0 +1,92 @@
+#include "link/TComm.h"
+
+#include "link/CommsError.h"
+#include "link/SerialWorker.h"
+
+namespace torvane {
+
+TComm::TComm(QObject *parent) : QObject(parent), m_worker(new SerialWorker)
+{
+    m_thread.setObjectName(QStringLiteral("serial port"));
+    m_worker->moveToThread(&m_thread);
+    // Deferred deletions still run once the thread's event loop has stopped.
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &SerialWorker::chunkReceived, this, &TComm::deliverChunk,
+            Qt::QueuedConnection);
+    m_thread.start();
+}
+
+TComm::~TComm()
+{
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TComm::setBaudRate(quint32 rate)
+{
+    if (rate == m_baudRate)
+        return;
+    m_baudRate = rate;
+    if (isOpen()) {
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, rate] { worker->applyBaudRate(qint32(rate)); },
+            Qt::QueuedConnection);
+    }
+}
+
+bool TComm::isOpen() const
+{
+    return m_worker->isOpen();
+}
+
+void TComm::StartComm()
+{
+    if (isOpen())
+        throw ECommsError(QStringLiteral("This serial port already opened"));
+
+    const quint64 generation = ++m_generation;
+    auto result = SerialWorker::OpenResult::Failed;
+    QMetaObject::invokeMethod(
+        m_worker, [&] { result = m_worker->open(m_commName, qint32(m_baudRate), generation); },
+        Qt::BlockingQueuedConnection);
+
+    switch (result) {
+    case SerialWorker::OpenResult::Opened:
+        return;
+    case SerialWorker::OpenResult::NotASerialDevice:
+        throw ECommsError(QStringLiteral("File handle is not a comm handle "));
+    case SerialWorker::OpenResult::Failed:
+        break;
+    }
+    throw ECommsError(QStringLiteral("Error opening serial port"));
+}
+
+void TComm::StopComm()
+{
+    // Chunks still on their way belong to the old generation and are dropped, also
+    // those a lost line left behind.
+    ++m_generation;
+    if (!isOpen())
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+}
+
+bool TComm::WriteCommData(const char *data, quint16 size)
+{
+    if (!isOpen() || size == 0 || data == nullptr)
+        return false;
+    return QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, copy = QByteArray(data, size)] { worker->write(copy); },
+        Qt::QueuedConnection);
+}
+
+void TComm::deliverChunk(const QByteArray &chunk, quint64 generation)
+{
+    if (generation == m_generation)
+        emit ReceiveData(chunk);
+}
+
+} // namespace torvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "link/CommPortApi.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+namespace torvane {
+
+class SerialWorker;
+
+// The serial port component: opens, feeds and closes one serial port and delivers what
+// it receives as chunks.
+//
+// Threading: a TComm is used from the thread it lives in (the window's) alone. The port
+// runs on a thread of its own behind a SerialWorker; StartComm and StopComm wait for it,
+// WriteCommData hands it a copy and returns. Received bytes are gathered into chunks on
+// the serial thread, so a busy or blocked receiving thread neither merges nor splits
+// them, and arrive here as ReceiveData, one chunk per emission, in order of arrival.
+class TComm : public QObject, public CommPortApi
+{
+    Q_OBJECT
+
+public:
+    explicit TComm(QObject *parent = nullptr);
+    ~TComm() override;
+
+    QString commName() const override { return m_commName; }
+    void setCommName(const QString &name) override { m_commName = name; }
+    quint32 baudRate() const override { return m_baudRate; }
+    void setBaudRate(quint32 rate) override;
+
+    void StartComm() override;
+    void StopComm() override;
+    bool WriteCommData(const char *data, quint16 size) override;
+
+    // False after StopComm and after the line was lost (the port then closes itself).
+    bool isOpen() const;
+
+signals:
+    void ReceiveData(const QByteArray &buffer);
+
+private:
+    void deliverChunk(const QByteArray &chunk, quint64 generation);
+
+    QThread m_thread;
+    SerialWorker *m_worker = nullptr;
+    QString m_commName;
+    quint32 m_baudRate = 1200;
+    // Counts opens and closes; a chunk tagged with an older value is dropped.
+    quint64 m_generation = 0;
+};
+
+} // namespace torvane

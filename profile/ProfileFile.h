@@ -1,0 +1,34 @@
+#pragma once
+
+#include "settings/FieldAccess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace torvane {
+
+// Reads the profile at path into the fields, key by key in table order. Never fails: a
+// missing or unreadable file, a missing key or a malformed value gives the key's
+// default. Number fields clamp what they are given; pick lists lose their selection
+// for an index outside their items.
+void LoadProfile(const QString &path, FieldAccess &fields);
+
+// Writes the 42 values of the fields to the profile at path, keeping every other line
+// of an existing file. The low-battery text is converted first, so a text that is no
+// whole number throws EConvertError with nothing written. A refused write throws
+// EWriteError and leaves an existing file as it was.
+void SaveProfile(const QString &path, const FieldAccess &fields);
+
+// Replaces the whole file at path with bytes in one step, or throws EWriteError.
+using ProfileWriter = std::function<void(const QString &path, const QByteArray &bytes)>;
+
+// SaveProfile with its final write handed to writer.
+void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWriter &writer);
+
+// The writer SaveProfile uses: a temporary file renamed over the target, so a crash or
+// a full disk never leaves half a profile. A read-only file is refused here, since the
+// rename would replace it anyway.
+void writeProfileFile(const QString &path, const QByteArray &bytes);
+
+} // namespace torvane

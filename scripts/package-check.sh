@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a build tree, installs it on this machine, checks every
+# installed piece, starts the installed program headless and removes the package again.
+# Needs root (dpkg). Every missing piece is reported; the exit status is 1 if any is.
+#
+# usage: scripts/package-check.sh [build-tree]      (default: build)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build}")
+package=torvane-config
+home=/opt/torvane-config
+icon_sizes="256 128 72 64 48 32 24 16"
+failures=0
+
+fail() {
+    echo "package-check: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+ok() { echo "package-check: ok: $*"; }
+die() {
+    echo "package-check: FAIL: $*" >&2
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || die "must run as root (dpkg -i, dpkg -r)"
+dpkg -s "$package" >/dev/null 2>&1 && die "$package is installed already; remove it first (dpkg -r $package)"
+
+# --- build the package ---
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || die "configure failed"
+fi
+cmake --build "$build" --target torvane-config torvane-help -j2 || die "build failed"
+rm -rf "$build/package"
+(cd "$build" && cpack -G DEB -B "$build/package") || die "cpack failed"
+deb=$(ls "$build"/package/${package}_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || die "no .deb in $build/package"
+ok "built $(basename "$deb")"
+
+# --- the package's own data ---
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "$package" ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "1.0.0.0" ] || fail "Version is '$(field Version)'"
+[ "$(field Description | head -n 1)" = "KVX VOVUD ZMO CONTROLLER SOFTWARE" ] ||
+    fail "Description is '$(field Description | head -n 1)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Section)" ] || fail "no Section"
+depends=$(field Depends)
+for dep in libqt6core6 qt6-qpa-plugins; do
+    grep -q "\b$dep\b" <<<"$depends" || fail "Depends lacks $dep: '$depends'"
+done
+echo "package-check: Depends: $depends"
+
+# --- install, and remove again whatever happens next ---
+dpkg -i "$deb" || die "dpkg -i failed"
+trap 'dpkg -r "$package" >/dev/null 2>&1' EXIT
+ok "installed"
+
+check_file() { # path description
+    if [ -s "$1" ]; then ok "$2: $1"; else fail "$2 missing or empty: $1"; fi
+}
+[ -x "$home/torvane-config" ] && ok "program: $home/torvane-config" || fail "program missing: $home/torvane-config"
+check_file "$home/Help.pdf" "help document"
+[ "$(head -c 5 "$home/Help.pdf" 2>/dev/null)" = "%PDF-" ] || fail "$home/Help.pdf is no PDF"
+check_file "$home/Profiles/DefaultProfile.el" "default profile"
+desktop=/usr/share/applications/torvane-config.desktop
+check_file "$desktop" "desktop entry"
+for line in "Name=KVX VOVUD ZMO CONTROLLER SOFTWARE" "Exec=torvane-config" "Icon=torvane-config" \
+    "Categories=Utility;" "Type=Application"; do
+    grep -qxF "$line" "$desktop" 2>/dev/null || fail "desktop entry lacks '$line'"
+done
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+fi
+for size in $icon_sizes; do
+    check_file "/usr/share/icons/hicolor/${size}x${size}/apps/torvane-config.png" "icon ${size}px"
+done
+launcher=$(command -v torvane-config)
+[ "$launcher" = /usr/bin/torvane-config ] && ok "launcher on the PATH: $launcher" ||
+    fail "launcher not found on the PATH as /usr/bin/torvane-config (found '$launcher')"
+
+# --- start the installed program headless, through the launcher ---
+log=$(mktemp)
+pidfile=$(mktemp)
+tracer=()
+if command -v strace >/dev/null; then
+    tracer=(strace -f -e trace=openat -o "$log")
+else
+    echo "package-check: strace not installed: the opening of the default profile is not checked"
+fi
+# The shell writes its pid and then becomes the launcher, which becomes the program.
+QT_QPA_PLATFORM=offscreen "${tracer[@]}" sh -c 'echo $$ >"$1"; exec torvane-config' sh "$pidfile" \
+    >"$log.out" 2>&1 &
+runner=$!
+sleep 3
+pid=$(cat "$pidfile")
+if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    ok "program still running after 3 s (pid $pid)"
+    kill -TERM "$pid"
+else
+    fail "program ended within 3 s; its output:"
+    cat "$log.out" >&2
+fi
+for _ in $(seq 50); do
+    kill -0 "$runner" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$runner" 2>/dev/null && fail "program did not end on SIGTERM"
+if [ ${#tracer[@]} -gt 0 ]; then
+    opened=$(grep -F "\"$home/Profiles/DefaultProfile.el\"" "$log" | grep -v ENOENT)
+    if [ -n "$opened" ]; then
+        ok "program opened its default profile:"
+        echo "  $opened" | head -n 1
+    else
+        fail "program did not open $home/Profiles/DefaultProfile.el"
+    fi
+fi
+rm -f "$log" "$log.out" "$pidfile"
+
+# --- remove ---
+trap - EXIT
+dpkg -r "$package" >/dev/null || fail "dpkg -r failed"
+[ -e "$home/torvane-config" ] && fail "$home/torvane-config left behind after dpkg -r"
+[ -e /usr/bin/torvane-config ] && fail "/usr/bin/torvane-config left behind after dpkg -r"
+ok "removed"
+
+if [ "$failures" -gt 0 ]; then
+    echo "package-check: $failures check(s) FAILED" >&2
+    exit 1
+fi
+echo "package-check: all checks passed"

@@ -1,0 +1,122 @@
+#include "settings/BlockCodec.h"
+
+#include "settings/Encodings.h"
+#include "settings/FieldTable.h"
+#include "settings/RunTimeLists.h"
+
+namespace torvane {
+
+namespace {
+
+// The device value of one field; speBasSpdMtrSig travels inside cbbBasSpdMtrType's.
+quint8 encodeField(FieldId id, const FieldAccess &fields)
+{
+    switch (codingOf(id)) {
+    case Coding::LowBattery:
+        return encodeLowBattery(fields.text(id));
+    case Coding::WheelDiameter:
+        return encodeWheelDiameter(fields.value(id), fields.text(id));
+    case Coding::SpeedMeter:
+        return encodeSpeedMeter(fields.value(id), fields.value(FieldId::speBasSpdMtrSig));
+    case Coding::PlainIndex:
+        return encodePlainIndex(fields.value(id));
+    case Coding::AssistLevel:
+        return encodeAssistLevel(fields.value(id));
+    case Coding::SpeedLimit:
+        return encodeSpeedLimit(fields.value(id));
+    case Coding::SlowStartMode:
+        return encodeSlowStartMode(fields.value(id));
+    case Coding::WorkMode:
+        return encodeWorkMode(fields.value(id));
+    case Coding::Number:
+        return encodeNumber(fields.value(id));
+    case Coding::SpeedMeterSignals:
+    case Coding::None:
+        break;
+    }
+    Q_UNREACHABLE();
+    return 0;
+}
+
+void decodeField(FieldId id, int c, FieldAccess &fields)
+{
+    switch (codingOf(id)) {
+    case Coding::LowBattery: {
+        const int index = decodeLowBattery(c, fields.items(id));
+        if (index >= 0)
+            fields.setValue(id, index);
+        return;
+    }
+    case Coding::WheelDiameter:
+        fields.setValue(id, decodeWheelDiameter(c));
+        return;
+    case Coding::SpeedMeter: {
+        const SpeedMeterSetting setting = decodeSpeedMeter(c);
+        fields.setValue(id, setting.typeIndex);
+        fields.setValue(FieldId::speBasSpdMtrSig, setting.signalCount);
+        return;
+    }
+    case Coding::PlainIndex:
+        fields.setValue(id, decodePlainIndex(c));
+        return;
+    case Coding::AssistLevel:
+        fields.setValue(id, decodeAssistLevel(c));
+        return;
+    case Coding::SpeedLimit:
+        fields.setValue(id, decodeSpeedLimit(c));
+        return;
+    case Coding::SlowStartMode:
+        fields.setValue(id, decodeSlowStartMode(c));
+        return;
+    case Coding::WorkMode:
+        fields.setValue(id, decodeWorkMode(c));
+        return;
+    case Coding::Number:
+        fields.setValue(id, c);
+        return;
+    case Coding::SpeedMeterSignals:
+    case Coding::None:
+        return;
+    }
+}
+
+bool hasOwnDeviceValue(FieldId id)
+{
+    return codingOf(id) != Coding::SpeedMeterSignals;
+}
+
+} // namespace
+
+QByteArray encodeBlock(char letter, const FieldAccess &fields)
+{
+    // A conversion error leaves through here with the half-built array, so no caller
+    // ever holds a partial block.
+    QByteArray values;
+    for (FieldId id : fieldsOfBlock(letter)) {
+        if (hasOwnDeviceValue(id))
+            values.append(char(encodeField(id, fields)));
+    }
+    Q_ASSERT(values.size() == deviceValueCount(letter));
+    return values;
+}
+
+void decodeBlock(char letter, const quint8 *deviceValues, FieldAccess &fields)
+{
+    int position = 0;
+    for (FieldId id : fieldsOfBlock(letter)) {
+        if (hasOwnDeviceValue(id))
+            decodeField(id, deviceValues[position++], fields);
+    }
+}
+
+void rebuildLowBatItems(const QString &nominalVoltageText, FieldAccess &fields)
+{
+    fields.setItems(FieldId::cbbBasLowBat, lowBatteryItems(nominalVoltageText));
+}
+
+void applyMaxCurrent(int m, FieldAccess &fields)
+{
+    fields.setMaxValue(FieldId::speBasCurrLim, m);
+}
+
+} // namespace torvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "settings/FieldId.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace torvane {
+
+// What the window's definition says about one field.
+struct FieldDef
+{
+    FieldId id;
+    const char *name; // the control's name, also its objectName
+    FieldKind kind;
+    int minValue;   // number fields; 0 otherwise
+    int maxValue;   // number fields; 0 otherwise
+    int startValue; // number: value; pick list: index, -1 for none; otherwise 0
+    char block;     // 'R', 'S' or 'T'; 0 for the info labels
+    int page;       // 0 "Basic", 1 "Pedal Assist", 2 "Throttle Handle"; -1 for the labels
+};
+
+const FieldDef &fieldDef(FieldId id);
+QString fieldName(FieldId id);
+std::optional<FieldId> fieldFromName(QStringView name);
+
+// The items a list has when the window is created. The wheel-diameter and
+// speed-meter lists start empty; they are filled when the window is first shown.
+QStringList startItems(FieldId id);
+
+// The fields of a block in frame order ('R' lists cbbBasSpdMtrType and speBasSpdMtrSig,
+// which share the last device value, one after the other). Empty for any other letter.
+const std::vector<FieldId> &fieldsOfBlock(char letter);
+
+// Device values of a block: 'R' 24, 'S' 11, 'T' 6; 0 for any other letter.
+int deviceValueCount(char letter);
+
+// 0, 1, 2 for 'R', 'S', 'T'; -1 otherwise.
+int pageOfBlock(char letter);
+QString pageCaption(int page);
+
+} // namespace torvane

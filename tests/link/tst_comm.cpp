@@ -1,0 +1,624 @@
+// The serial port component against a real pseudo-terminal: the test plays the far end
+// on the master side, with its own timing.
+
+#include "emulator/ControllerEmulator.h"
+#include "link/CommsError.h"
+#include "link/FrameCodec.h"
+#include "link/SerialPortList.h"
+#include "link/TComm.h"
+
+#include <QSerialPortInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace torvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// At 1200 baud 8N1 one byte takes 8.33 ms on the wire.
+constexpr int kByteTimeUs = 8333;
+// Long enough for any chunk to have ended and been handed over.
+constexpr int kSettleMs = 400;
+
+// What the far end sends: after a pause, bytes spaced gapUs apart (0: all at once).
+struct Burst
+{
+    int pauseMs = 0;
+    QByteArray bytes;
+    int gapUs = 0;
+};
+using Bursts = QList<Burst>;
+
+// The master side of a pseudo-terminal in raw mode; its slave is the port under test.
+class PtyPeer
+{
+public:
+    PtyPeer()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        termios raw{};
+        tcgetattr(m_master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_master, TCSANOW, &raw);
+        m_slave = QString::fromLocal8Bit(ptsname(m_master));
+    }
+    ~PtyPeer()
+    {
+        join();
+        closeMaster();
+    }
+    PtyPeer(const PtyPeer &) = delete;
+    PtyPeer &operator=(const PtyPeer &) = delete;
+
+    QString slavePath() const { return m_slave; }
+
+    // Sends on a thread of its own, so the test's thread may block meanwhile.
+    void send(const Bursts &bursts)
+    {
+        join();
+        m_writer = std::thread([fd = m_master, bursts] {
+            for (const Burst &burst : bursts) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(burst.pauseMs));
+                if (burst.gapUs == 0) {
+                    writeAll(fd, burst.bytes);
+                    continue;
+                }
+                for (char byte : burst.bytes) {
+                    writeAll(fd, QByteArray(1, byte));
+                    std::this_thread::sleep_for(std::chrono::microseconds(burst.gapUs));
+                }
+            }
+        });
+    }
+    void sendNow(const QByteArray &bytes) { writeAll(m_master, bytes); }
+
+    void join()
+    {
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+
+    // What the port sent, until count bytes are in or timeoutMs passed without one.
+    QByteArray receive(qsizetype count, int timeoutMs = 3000)
+    {
+        QByteArray received;
+        while (received.size() < count) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            received.append(buffer, n);
+        }
+        return received;
+    }
+
+    // The far end goes away, as when a USB adapter is pulled.
+    void closeMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+private:
+    static void writeAll(int fd, const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                return;
+            done += n;
+        }
+    }
+
+    int m_master = -1;
+    QString m_slave;
+    std::thread m_writer;
+};
+
+QList<QByteArray> chunksOf(const QSignalSpy &spy)
+{
+    QList<QByteArray> chunks;
+    for (const QList<QVariant> &arguments : spy)
+        chunks << arguments.at(0).toByteArray();
+    return chunks;
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + 3);
+    return bytes;
+}
+
+// Bytes a terminal in cooked mode, or a port with XON/XOFF, would eat or change.
+const QByteArray kControlBytes("\x11\x13\x00\x0d\x0a\x03\x04\x1a\x7f\xff\x11\x13", 12);
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QString openError(TComm &comm)
+{
+    try {
+        comm.StartComm();
+    } catch (const ECommsError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Bursts)
+Q_DECLARE_METATYPE(ControllerEmulator::Fault)
+
+class TstComm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openCloseAndReopen();
+    void chunking_data();
+    void chunking();
+    void chunkingWhileReceiverBlocked_data();
+    void chunkingWhileReceiverBlocked();
+    void sendsBytesUnchangedAndInOrder_data();
+    void sendsBytesUnchangedAndInOrder();
+    void writeRefused_data();
+    void writeRefused();
+    void noStaleChunk_data();
+    void noStaleChunk();
+    void openErrors_data();
+    void openErrors();
+    void openTwice();
+    void destructionReleasesPort();
+    void lostLine();
+    void repliesOfEmulator_data();
+    void repliesOfEmulator();
+    void emulatorCablePulled();
+    void naturalOrder_data();
+    void naturalOrder();
+    void portListNamesOpenablePaths();
+};
+
+void TstComm::openCloseAndReopen()
+{
+    PtyPeer peer;
+    QVERIFY(!peer.slavePath().isEmpty());
+    TComm comm;
+    QSignalSpy spy(&comm, &TComm::ReceiveData);
+    comm.setCommName(peer.slavePath());
+    QCOMPARE(comm.baudRate(), 1200u);
+    // The handler runs on the component's own thread, never on the serial thread.
+    QList<QThread *> deliveredOn;
+    connect(
+        &comm, &TComm::ReceiveData, &comm,
+        [&deliveredOn] { deliveredOn << QThread::currentThread(); }, Qt::DirectConnection);
+
+    comm.StopComm(); // closed: nothing happens
+    QVERIFY(!comm.isOpen());
+
+    for (int round = 0; round < 2; ++round) {
+        comm.StartComm();
+        QVERIFY(comm.isOpen());
+        const QByteArray request = "ping" + QByteArray::number(round);
+        QVERIFY(comm.WriteCommData(request.constData(), quint16(request.size())));
+        QCOMPARE(peer.receive(request.size()), request);
+
+        const QByteArray reply = "pong" + QByteArray::number(round);
+        peer.sendNow(reply);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), round + 1, 5000);
+        QCOMPARE(spy.last().at(0).toByteArray(), reply);
+
+        comm.StopComm();
+        QVERIFY(!comm.isOpen());
+        comm.StopComm();
+        QVERIFY(!comm.isOpen());
+    }
+    QCOMPARE(deliveredOn, QList<QThread *>(2, QThread::currentThread()));
+}
+
+void TstComm::chunking_data()
+{
+    QTest::addColumn<Bursts>("bursts");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    const QByteArray reply = pattern(26);
+    QTest::newRow("paced reply is one chunk")
+        << Bursts{{0, reply, kByteTimeUs}} << QList<QByteArray>{reply};
+    QTest::newRow("short gap keeps one chunk")
+        << Bursts{{0, "abcde", kByteTimeUs}, {30, "fgh", kByteTimeUs}}
+        << QList<QByteArray>{"abcdefgh"};
+    QTest::newRow("pause over 100 ms splits")
+        << Bursts{{0, "abcde", kByteTimeUs}, {200, "fgh", kByteTimeUs}}
+        << QList<QByteArray>{"abcde", "fgh"};
+    QTest::newRow("control and zero bytes are data")
+        << Bursts{{0, kControlBytes, kByteTimeUs}} << QList<QByteArray>{kControlBytes};
+
+    const QByteArray big = pattern(2500);
+    QTest::newRow("cut at 1024 bytes")
+        << Bursts{{0, big, 0}}
+        << QList<QByteArray>{big.left(1024), big.mid(1024, 1024), big.mid(2048)};
+    const QByteArray exact = pattern(2048);
+    QTest::newRow("exact multiple of 1024 leaves no empty chunk")
+        << Bursts{{0, exact, 0}} << QList<QByteArray>{exact.left(1024), exact.mid(1024)};
+}
+
+void TstComm::chunking()
+{
+    QFETCH(Bursts, bursts);
+    QFETCH(QList<QByteArray>, expected);
+
+    PtyPeer peer;
+    TComm comm;
+    QSignalSpy spy(&comm, &TComm::ReceiveData);
+    comm.setCommName(peer.slavePath());
+    comm.StartComm();
+
+    peer.send(bursts);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= expected.size(), 10000);
+    peer.join();
+    QTest::qWait(kSettleMs);
+    QCOMPARE(chunksOf(spy), expected);
+}
+
+void TstComm::chunkingWhileReceiverBlocked_data()
+{
+    QTest::addColumn<int>("blockedMs");
+
+    // The window's own waits before and after a request.
+    QTest::newRow("one 80 ms wait during the reply") << 80;
+    // Blocked through both replies: only the serial thread can tell them apart.
+    QTest::newRow("blocked through both replies") << 600;
+}
+
+void TstComm::chunkingWhileReceiverBlocked()
+{
+    QFETCH(int, blockedMs);
+
+    PtyPeer peer;
+    TComm comm;
+    QSignalSpy spy(&comm, &TComm::ReceiveData);
+    comm.setCommName(peer.slavePath());
+    comm.StartComm();
+
+    const QByteArray first = pattern(18);
+    const QByteArray second = "second reply";
+    peer.send({{20, first, kByteTimeUs}, {150, second, kByteTimeUs}});
+    QThread::msleep(blockedMs);
+
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    peer.join();
+    QTest::qWait(kSettleMs);
+    QCOMPARE(chunksOf(spy), (QList<QByteArray>{first, second}));
+}
+
+void TstComm::sendsBytesUnchangedAndInOrder_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+
+    QTest::newRow("control and zero bytes") << QList<QByteArray>{kControlBytes};
+    QTest::newRow("several writes in order")
+        << QList<QByteArray>{QByteArray("\x11", 1), "RS", QByteArray("\x13\x00T", 3), pattern(300)};
+}
+
+void TstComm::sendsBytesUnchangedAndInOrder()
+{
+    QFETCH(QList<QByteArray>, writes);
+
+    PtyPeer peer;
+    TComm comm;
+    comm.setCommName(peer.slavePath());
+    comm.StartComm();
+
+    QByteArray expected;
+    for (QByteArray bytes : writes) {
+        expected += bytes;
+        QVERIFY(comm.WriteCommData(bytes.constData(), quint16(bytes.size())));
+        // The component works on a copy: the caller's buffer may change at once.
+        bytes.fill('#');
+    }
+    QCOMPARE(peer.receive(expected.size()), expected);
+}
+
+void TstComm::writeRefused_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("openedBefore");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("never opened") << false << false << 3;
+    QTest::newRow("after StopComm") << false << true << 3;
+    QTest::newRow("open, size 0") << true << true << 0;
+}
+
+void TstComm::writeRefused()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, openedBefore);
+    QFETCH(int, size);
+
+    PtyPeer peer;
+    TComm comm;
+    comm.setCommName(peer.slavePath());
+    if (openedBefore)
+        comm.StartComm();
+    if (!open)
+        comm.StopComm();
+
+    QVERIFY(!comm.WriteCommData("abc", quint16(size)));
+    if (open)
+        QCOMPARE(peer.receive(1, 300), QByteArray());
+}
+
+void TstComm::noStaleChunk_data()
+{
+    QTest::addColumn<int>("blockedMs");
+    QTest::addColumn<bool>("reopen");
+
+    // Stopped while the bytes are still being gathered.
+    QTest::newRow("stopped while gathering") << 40 << false;
+    // Stopped after the chunk was handed over but before it was delivered.
+    QTest::newRow("stopped while handed over") << 300 << false;
+    QTest::newRow("restarted while handed over") << 300 << true;
+}
+
+void TstComm::noStaleChunk()
+{
+    QFETCH(int, blockedMs);
+    QFETCH(bool, reopen);
+
+    PtyPeer peer;
+    TComm comm;
+    QSignalSpy spy(&comm, &TComm::ReceiveData);
+    comm.setCommName(peer.slavePath());
+    comm.StartComm();
+
+    peer.sendNow("stale");
+    QThread::msleep(blockedMs);
+    comm.StopComm();
+    if (reopen)
+        comm.StartComm();
+    QTest::qWait(kSettleMs);
+    QCOMPARE(spy.count(), 0);
+
+    // Bytes that came while the port was closed are discarded at the next open.
+    if (!reopen) {
+        peer.sendNow("while closed");
+        QThread::msleep(50);
+        comm.StartComm();
+        QTest::qWait(kSettleMs);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    peer.sendNow("fresh");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("fresh"));
+}
+
+void TstComm::openErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+
+    const QString openFailed = QStringLiteral("Error opening serial port");
+    const QString notSerial = QStringLiteral("File handle is not a comm handle ");
+
+    QTest::newRow("missing device") << "/dev/ttyTorvaneMissing0" << openFailed;
+    QTest::newRow("empty name") << QString() << openFailed;
+    QTest::newRow("directory") << "DIR" << openFailed;
+    QTest::newRow("null device") << "/dev/null" << notSerial;
+    QTest::newRow("regular file") << "FILE" << notSerial;
+}
+
+void TstComm::openErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    if (name == "DIR")
+        name = dir.path();
+    if (name == "FILE")
+        name = file.fileName();
+
+    TComm comm;
+    comm.setCommName(name);
+    QCOMPARE(openError(comm), message);
+    QVERIFY(!comm.isOpen());
+    QVERIFY(!comm.WriteCommData("x", 1));
+
+    // The failure leaves the component ready for a port that works.
+    PtyPeer peer;
+    comm.setCommName(peer.slavePath());
+    QCOMPARE(openError(comm), QString());
+    QVERIFY(comm.isOpen());
+}
+
+void TstComm::openTwice()
+{
+    PtyPeer peer;
+    TComm first;
+    QSignalSpy spy(&first, &TComm::ReceiveData);
+    first.setCommName(peer.slavePath());
+    first.StartComm();
+
+    QCOMPARE(openError(first), QStringLiteral("This serial port already opened"));
+    QVERIFY(first.isOpen());
+
+    TComm second;
+    second.setCommName(peer.slavePath());
+    QCOMPARE(openError(second), QStringLiteral("Error opening serial port"));
+    QVERIFY(!second.isOpen());
+
+    // Neither failure disturbed the open port.
+    peer.sendNow("still here");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("still here"));
+
+    first.StopComm();
+    QCOMPARE(openError(second), QString());
+}
+
+void TstComm::destructionReleasesPort()
+{
+    PtyPeer peer;
+    {
+        TComm comm;
+        comm.setCommName(peer.slavePath());
+        comm.StartComm();
+        QVERIFY(comm.WriteCommData("x", 1));
+    }
+    TComm next;
+    next.setCommName(peer.slavePath());
+    QCOMPARE(openError(next), QString());
+}
+
+void TstComm::lostLine()
+{
+    PtyPeer peer;
+    TComm comm;
+    comm.setCommName(peer.slavePath());
+    comm.StartComm();
+
+    peer.closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!comm.isOpen(), 1000);
+    QVERIFY(!comm.WriteCommData("x", 1));
+
+    // A port left spinning on its read error would burn a whole core meanwhile.
+    const double cpuBefore = cpuSeconds();
+    QTest::qWait(500);
+    QVERIFY2(cpuSeconds() - cpuBefore < 0.25, "the process is busy after the line was lost");
+
+    comm.StopComm();
+    QCOMPARE(openError(comm), QStringLiteral("Error opening serial port"));
+}
+
+void TstComm::repliesOfEmulator_data()
+{
+    QTest::addColumn<ControllerEmulator::Fault>("fault");
+    QTest::addColumn<int>("chunks");
+
+    QTest::newRow("reply in one piece") << ControllerEmulator::Fault::Normal << 1;
+    QTest::newRow("reply with a pause inside") << ControllerEmulator::Fault::SplitReply << 2;
+}
+
+void TstComm::repliesOfEmulator()
+{
+    QFETCH(ControllerEmulator::Fault, fault);
+    QFETCH(int, chunks);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    emulator.setFault(fault);
+    // Device values that look like flow control and NUL must come through as they are.
+    QByteArray values = pattern(24);
+    values.replace(0, kControlBytes.size(), kControlBytes);
+    emulator.setBlock('R', values);
+    TComm comm;
+    QSignalSpy spy(&comm, &TComm::ReceiveData);
+    comm.setCommName(emulator.portName());
+    comm.StartComm();
+
+    const QByteArray request = codec::ReadRequest('R');
+    QVERIFY(comm.WriteCommData(request.constData(), quint16(request.size())));
+    // The window blocks after sending, as it does between its requests.
+    QThread::msleep(80);
+    QVERIFY(emulator.waitForFrames(1, 5000));
+    QCOMPARE(emulator.receivedFrames().front().bytes, request);
+
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), chunks, 10000);
+    QTest::qWait(kSettleMs);
+    QCOMPARE(spy.count(), chunks);
+    QCOMPARE(spy.at(0).at(0).toByteArray().at(0), 'R');
+    QByteArray reply;
+    for (const QByteArray &chunk : chunksOf(spy))
+        reply += chunk;
+    QCOMPARE(reply, QByteArray("R\x18", 2) + values);
+}
+
+void TstComm::emulatorCablePulled()
+{
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    TComm comm;
+    comm.setCommName(emulator.portName());
+    comm.StartComm();
+
+    emulator.pullCable();
+    QTRY_VERIFY_WITH_TIMEOUT(!comm.isOpen(), 1000);
+    QVERIFY(!comm.WriteCommData("x", 1));
+    QCOMPARE(openError(comm), QStringLiteral("Error opening serial port"));
+}
+
+void TstComm::naturalOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("none") << QStringList() << QStringList();
+    QTest::newRow("numbers by value")
+        << QStringList{"/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyUSB1"}
+        << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB10"};
+    QTest::newRow("text before number")
+        << QStringList{"/dev/ttyUSB0", "/dev/ttyS10", "/dev/ttyACM3", "/dev/ttyS9"}
+        << QStringList{"/dev/ttyACM3", "/dev/ttyS9", "/dev/ttyS10", "/dev/ttyUSB0"};
+    QTest::newRow("windows names")
+        << QStringList{"COM10", "COM3", "COM1"} << QStringList{"COM1", "COM3", "COM10"};
+    QTest::newRow("prefix first") << QStringList{"COM1x", "COM1"} << QStringList{"COM1", "COM1x"};
+    QTest::newRow("leading zeros after equal value")
+        << QStringList{"p007", "p7", "p10"} << QStringList{"p7", "p007", "p10"};
+    QTest::newRow("numbers longer than any integer")
+        << QStringList{"x123456789012345678901234", "x99999999999999999999999"}
+        << QStringList{"x99999999999999999999999", "x123456789012345678901234"};
+}
+
+void TstComm::naturalOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(sortPortNamesNaturally(names), expected);
+}
+
+void TstComm::portListNamesOpenablePaths()
+{
+    const QStringList ports = GetSerialPortList();
+
+    QStringList locations;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        locations << info.systemLocation();
+    QCOMPARE(QSet<QString>(ports.begin(), ports.end()),
+             QSet<QString>(locations.begin(), locations.end()));
+    QCOMPARE(sortPortNamesNaturally(ports), ports);
+}
+
+QTEST_GUILESS_MAIN(TstComm)
+#include "tst_comm.moc"

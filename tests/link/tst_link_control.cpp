@@ -1,0 +1,670 @@
+#include "link/CommsError.h"
+#include "link/FrameCodec.h"
+#include "link/LinkControl.h"
+#include "settings/UserError.h"
+#include "support/FakeCommPort.h"
+#include "support/FieldModel.h"
+#include "support/Recorder.h"
+
+#include <QTest>
+#include <functional>
+#include <map>
+
+using namespace torvane;
+using torvane::test::FakeCommPort;
+using torvane::test::Recorder;
+
+namespace {
+
+// The link control with everything it drives replaced by recorders sharing one log.
+struct Rig
+{
+    QStringList log;
+    int nextOp = opIdle;
+    FakeCommPort port{log};
+    Recorder recorder{log};
+    FieldModel fields;
+    LinkControl link{nextOp, port, fields, recorder, recorder};
+
+    Rig()
+    {
+        // Fields a Basic write request can be built from; the Pedal Assist and Throttle
+        // Handle blocks build from their start values.
+        fields.fillRunTimeLists();
+        fields.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
+        fields.setValue(FieldId::cbbBasWheelDiam, 12); // "700C"
+        port.setOpen(true);
+    }
+
+    QString sent(char letter) const
+    {
+        return QStringLiteral("write ") +
+               QString::fromLatin1(codec::WriteRequest(letter, fields).toHex(' '));
+    }
+};
+
+QString info(const char *text)
+{
+    return Recorder::messageEntry(QString::fromLatin1(text), QStringLiteral("Information"),
+                                  MessageIcon::Information);
+}
+
+QString linkError(const char *text)
+{
+    return Recorder::messageEntry(QString::fromLatin1(text), QStringLiteral("ERROR"),
+                                  MessageIcon::Error);
+}
+
+QStringList rejection(const char *text, int page, FieldId field)
+{
+    return {Recorder::messageEntry(QString::fromLatin1(text), QStringLiteral("Error"),
+                                   MessageIcon::Warning),
+            QStringLiteral("page %1").arg(page), Recorder::focusEntry(field)};
+}
+
+const QStringList restart = {QStringLiteral("stop"), QStringLiteral("start")};
+const QString connectFrame = QStringLiteral("11 51 04 b0 05");
+
+QByteArray infoReply()
+{
+    // manufacturer, model, hardware and firmware version, 48V, 25 A
+    return QByteArray("Q\x00TRVNM250123456", 16) + QByteArray("\x02\x19", 2);
+}
+
+// A read reply: its letter, the unread byte, then 'count' device values starting at
+// 'first' and counting up, so each block's fields get values inside their ranges.
+QByteArray readReply(char letter, int count, int first)
+{
+    QByteArray reply;
+    reply.append(letter).append('\0');
+    for (int i = 0; i < count; ++i)
+        reply.append(static_cast<char>(first + i));
+    return reply;
+}
+
+QByteArray basicReply()
+{
+    return readReply('R', 24, 5);
+}
+QByteArray pasReply()
+{
+    return readReply('S', 11, 2);
+}
+QByteArray throttleReply()
+{
+    return readReply('T', 6, 7);
+}
+
+QByteArray ack(char letter, int status)
+{
+    return QByteArray(1, letter) + QByteArray(1, static_cast<char>(status));
+}
+
+using Action = std::function<void(LinkControl &)>;
+
+const std::map<QString, Action> &actions()
+{
+    static const std::map<QString, Action> all = {
+        {"connect", [](LinkControl &l) { l.btnPortConnectClick(); }},
+        {"tick", [](LinkControl &l) { l.TimerConnectTimer(); }},
+        {"basRead", [](LinkControl &l) { l.btnBasReadClick(); }},
+        {"pasRead", [](LinkControl &l) { l.btnPASReadClick(); }},
+        {"thrRead", [](LinkControl &l) { l.btnThrReadClick(); }},
+        {"basWrite", [](LinkControl &l) { l.btnBasWriteClick(); }},
+        {"pasWrite", [](LinkControl &l) { l.btnPASWriteClick(); }},
+        {"thrWrite", [](LinkControl &l) { l.btnThrWriteClick(); }},
+        {"readFlash", [](LinkControl &l) { l.btnReadFlashClick(); }},
+        {"writeFlash", [](LinkControl &l) { l.btnWriteFlashClick(); }},
+    };
+    return all;
+}
+
+} // namespace
+
+class TestLinkControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectHandshake();
+    void connectOpenFailureChangesNothing();
+    void disconnectKeepsNextOp();
+    void blockButtons_data();
+    void blockButtons();
+    void refusedHandOff_data();
+    void refusedHandOff();
+    void writeBuildFailureSendsNothing_data();
+    void writeBuildFailureSendsNothing();
+    void followUp_data();
+    void followUp();
+    void replyFillsItsFields_data();
+    void replyFillsItsFields();
+    void droppedChunk_data();
+    void droppedChunk();
+    void nestedUnderMessage_data();
+    void nestedUnderMessage();
+    void restartFailure_data();
+    void restartFailure();
+    void readFlashChain();
+    void writeFlashChainStopsAtRejection();
+};
+
+void TestLinkControl::connectHandshake()
+{
+    Rig rig;
+    rig.port.setOpen(false);
+    rig.recorder.portName = QStringLiteral("ttyUSB3");
+
+    rig.link.btnPortConnectClick();
+    QCOMPARE(rig.log, QStringList({"name ttyUSB3", "baud 1200", "start", "timer stop",
+                                   "disconnect on", "connect off", "wait 80",
+                                   "write " + connectFrame, "wait 80", "timer start"}));
+    QCOMPARE(rig.nextOp, int(opConnect));
+
+    // No answer yet: each tick sends the request again.
+    rig.log.clear();
+    rig.link.TimerConnectTimer();
+    QCOMPARE(rig.log, QStringList({"timer stop", "wait 80", "write " + connectFrame, "wait 80",
+                                   "timer start"}));
+
+    rig.log.clear();
+    rig.link.CommPortReceiveData(infoReply());
+    QCOMPARE(rig.log, QStringList({"timer stop", "disconnect on", "blocks on", "stop", "start"}));
+    QCOMPARE(rig.nextOp, int(opIdle));
+    QCOMPARE(rig.fields.text(FieldId::lbManuf), QStringLiteral("TRVN"));
+    QCOMPARE(rig.fields.text(FieldId::lbMaxCurr), QStringLiteral("25A"));
+
+    // The answer to an earlier attempt arrives after the connect is done.
+    rig.log.clear();
+    rig.link.CommPortReceiveData(infoReply());
+    QVERIFY(rig.log.isEmpty());
+    QCOMPARE(rig.nextOp, int(opIdle));
+}
+
+void TestLinkControl::connectOpenFailureChangesNothing()
+{
+    Rig rig;
+    rig.port.setOpen(false);
+    rig.port.setStartError(QStringLiteral("Error opening serial port"));
+    rig.nextOp = opReadAll;
+
+    QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.btnPortConnectClick());
+    QCOMPARE(rig.log, QStringList({"name ", "baud 1200", "start"}));
+    QCOMPARE(rig.nextOp, int(opReadAll));
+}
+
+void TestLinkControl::disconnectKeepsNextOp()
+{
+    Rig rig;
+    rig.nextOp = opConnect;
+    rig.link.btnPortDisconnectClick();
+    QCOMPARE(rig.log,
+             QStringList({"timer stop", "stop", "connect on", "disconnect off", "blocks off"}));
+    QVERIFY(!rig.port.isOpen());
+    QCOMPARE(rig.nextOp, int(opConnect));
+}
+
+void TestLinkControl::blockButtons_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<bool>("write");
+
+    QTest::newRow("Basic READ") << "basRead" << int(opReadOne) << 'R' << false;
+    QTest::newRow("Pedal Assist READ") << "pasRead" << int(opReadOne) << 'S' << false;
+    QTest::newRow("Throttle READ") << "thrRead" << int(opReadOne) << 'T' << false;
+    QTest::newRow("Basic WRITE") << "basWrite" << int(opWriteOne) << 'R' << true;
+    QTest::newRow("Pedal Assist WRITE") << "pasWrite" << int(opWriteOne) << 'S' << true;
+    QTest::newRow("Throttle WRITE") << "thrWrite" << int(opWriteOne) << 'T' << true;
+    QTest::newRow("Read Flash") << "readFlash" << int(opReadAll) << 'R' << false;
+    QTest::newRow("Write Flash") << "writeFlash" << int(opWriteAll) << 'R' << true;
+}
+
+void TestLinkControl::blockButtons()
+{
+    QFETCH(QString, action);
+    QFETCH(int, op);
+    QFETCH(char, letter);
+    QFETCH(bool, write);
+
+    Rig rig;
+    rig.nextOp = opWriteAll; // a button is obeyed whatever is under way
+    const QString frame =
+        write ? rig.sent(letter) : QStringLiteral("write 11 %1").arg(int(letter), 2, 16);
+    actions().at(action)(rig.link);
+    QCOMPARE(rig.log, QStringList({"wait 50", frame}));
+    QCOMPARE(rig.nextOp, op);
+}
+
+void TestLinkControl::refusedHandOff_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("opAfter");
+
+    const QString refusedConnect = "refused " + connectFrame;
+    const QString noConnect = linkError("Cannot connect to controller!");
+    // The port opens, but the hand-off to its sending side fails: the retry ends.
+    QTest::newRow("Connect") << "connect" << int(opIdle) << false
+                             << QStringList{"name ",      "baud 1200",     "start",
+                                            "timer stop", "disconnect on", "connect off",
+                                            "wait 80",    refusedConnect,  noConnect}
+                             << int(opConnect);
+    QTest::newRow("retry tick") << "tick" << int(opConnect) << false
+                                << QStringList{"timer stop", "wait 80", refusedConnect, noConnect}
+                                << int(opConnect);
+    QTest::newRow("READ") << "thrRead" << int(opIdle) << false
+                          << QStringList{"wait 50", "refused 11 54",
+                                         linkError("Communication error!")}
+                          << int(opReadOne);
+    QTest::newRow("Read Flash") << "readFlash" << int(opWriteOne) << false
+                                << QStringList{"wait 50", "refused 11 52",
+                                               linkError("Communication error!")}
+                                << int(opReadAll);
+    QTest::newRow("port open, hand-off fails")
+        << "basRead" << int(opIdle) << true
+        << QStringList{"wait 50", "refused 11 52", linkError("Communication error!")}
+        << int(opReadOne);
+}
+
+void TestLinkControl::refusedHandOff()
+{
+    QFETCH(QString, action);
+    QFETCH(int, opBefore);
+    QFETCH(bool, portOpen);
+    QFETCH(QStringList, expected);
+    QFETCH(int, opAfter);
+
+    Rig rig;
+    rig.port.setOpen(portOpen);
+    rig.port.setRefuseWrites(true);
+    rig.nextOp = opBefore;
+    actions().at(action)(rig.link);
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.nextOp, opAfter);
+}
+
+void TestLinkControl::writeBuildFailureSendsNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("lowBat");
+    QTest::addColumn<int>("wheel");
+    QTest::addColumn<int>("opAfter");
+
+    QTest::newRow("empty low battery") << "basWrite"
+                                       << "" << 12 << int(opWriteOne);
+    QTest::newRow("empty low battery, Write Flash") << "writeFlash"
+                                                    << "" << 12 << int(opWriteAll);
+    QTest::newRow("no wheel diameter") << "basWrite"
+                                       << "42" << -1 << int(opWriteOne);
+}
+
+void TestLinkControl::writeBuildFailureSendsNothing()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, lowBat);
+    QFETCH(int, wheel);
+    QFETCH(int, opAfter);
+
+    Rig rig;
+    rig.fields.setText(FieldId::cbbBasLowBat, lowBat);
+    rig.fields.setValue(FieldId::cbbBasWheelDiam, wheel);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, actions().at(action)(rig.link));
+    QVERIFY(rig.log.isEmpty());
+    QCOMPARE(rig.nextOp, opAfter);
+}
+
+void TestLinkControl::followUp_data()
+{
+    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("opAfter");
+
+    // Expected logs are built from these; the write frames are filled in by the test,
+    // which knows the fields.
+    const QString sendS = "<write S>";
+    const QString sendT = "<write T>";
+
+    QTest::newRow("Q connect") << int(opConnect) << infoReply()
+                               << QStringList{"timer stop", "disconnect on", "blocks on", "stop",
+                                              "start"}
+                               << int(opIdle);
+
+    QTest::newRow("R read one") << int(opReadOne) << basicReply()
+                                << restart + QStringList{info("Basic flash read successful")}
+                                << int(opIdle);
+    QTest::newRow("R read all") << int(opReadAll) << basicReply()
+                                << restart + QStringList{"wait 50", "write 11 53"}
+                                << int(opReadAll);
+    QTest::newRow("R read one, longer than the buffer")
+        << int(opReadOne) << basicReply() + QByteArray(400, '\x07')
+        << restart + QStringList{info("Basic flash read successful")} << int(opIdle);
+    QTest::newRow("S read one") << int(opReadOne) << pasReply()
+                                << restart + QStringList{info("Pedal Assist flash read successful")}
+                                << int(opIdle);
+    QTest::newRow("S read all") << int(opReadAll) << pasReply()
+                                << restart + QStringList{"wait 50", "write 11 54"}
+                                << int(opReadAll);
+    QTest::newRow("T read one") << int(opReadOne) << throttleReply()
+                                << restart +
+                                       QStringList{info("Throttle Handle flash read successful")}
+                                << int(opIdle);
+    QTest::newRow("T read all") << int(opReadAll) << throttleReply()
+                                << restart + QStringList{info("Flash read successful")}
+                                << int(opIdle);
+
+    const QStringList rejectR = rejection("Speed Limit for PAS0 out of range, please reset!", 0,
+                                          FieldId::speBasAssist0SpdLim);
+    const QStringList rejectS =
+        rejection("Keep Current out of range, please reset!", 1, FieldId::spePASKeepCurr);
+    const QStringList rejectT =
+        rejection("Start Voltage out of range, please reset!", 2, FieldId::speThrStartVolt);
+
+    QTest::newRow("R write one accepted")
+        << int(opWriteOne) << ack('R', 24)
+        << QStringList{info("Basic flash write successful")} + restart << int(opIdle);
+    QTest::newRow("R write one rejected")
+        << int(opWriteOne) << ack('R', 3) << rejectR + restart << int(opIdle);
+    QTest::newRow("R write one, code names nothing")
+        << int(opWriteOne) << ack('R', 25) << restart << int(opIdle);
+    QTest::newRow("R write all accepted")
+        << int(opWriteAll) << ack('R', 24) << restart + QStringList{"wait 50", sendS}
+        << int(opWriteAll);
+    QTest::newRow("R write all rejected")
+        << int(opWriteAll) << ack('R', 3) << rejectR << int(opWriteAll);
+    QTest::newRow("R write all, code names nothing")
+        << int(opWriteAll) << ack('R', 255) << QStringList{} << int(opWriteAll);
+
+    QTest::newRow("S write one accepted")
+        << int(opWriteOne) << ack('S', 11)
+        << restart + QStringList{info("Pedal Assist flash write successful")} << int(opIdle);
+    QTest::newRow("S write one rejected")
+        << int(opWriteOne) << ack('S', 10) << rejectS + restart << int(opIdle);
+    QTest::newRow("S write one, code names nothing")
+        << int(opWriteOne) << ack('S', 12) << restart << int(opIdle);
+    QTest::newRow("S write all accepted")
+        << int(opWriteAll) << ack('S', 11) << restart + QStringList{"wait 50", sendT}
+        << int(opWriteAll);
+    QTest::newRow("S write all rejected")
+        << int(opWriteAll) << ack('S', 10) << rejectS << int(opWriteAll);
+    QTest::newRow("S write all, code names nothing")
+        << int(opWriteAll) << ack('S', 12) << QStringList{} << int(opWriteAll);
+
+    QTest::newRow("T write one accepted")
+        << int(opWriteOne) << ack('T', 6)
+        << restart + QStringList{info("Throttle Handle flash write successful")} << int(opIdle);
+    QTest::newRow("T write one rejected")
+        << int(opWriteOne) << ack('T', 0) << rejectT + restart << int(opIdle);
+    QTest::newRow("T write one, code names nothing")
+        << int(opWriteOne) << ack('T', 7) << restart << int(opIdle);
+    QTest::newRow("T write all accepted")
+        << int(opWriteAll) << ack('T', 6) << restart + QStringList{info("Flash write successful")}
+        << int(opIdle);
+    QTest::newRow("T write all rejected")
+        << int(opWriteAll) << ack('T', 0) << rejectT << int(opWriteAll);
+    QTest::newRow("T write all, code names nothing")
+        << int(opWriteAll) << ack('T', 200) << QStringList{} << int(opWriteAll);
+}
+
+void TestLinkControl::followUp()
+{
+    QFETCH(int, opBefore);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, expected);
+    QFETCH(int, opAfter);
+
+    Rig rig;
+    expected.replaceInStrings(QStringLiteral("<write S>"), rig.sent('S'));
+    expected.replaceInStrings(QStringLiteral("<write T>"), rig.sent('T'));
+    rig.nextOp = opBefore;
+    rig.link.CommPortReceiveData(chunk);
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.nextOp, opAfter);
+    QVERIFY(rig.port.isOpen());
+}
+
+void TestLinkControl::replyFillsItsFields_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<FieldId>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Q") << int(opConnect) << infoReply() << FieldId::lbFWVer << "V3.4.5.6";
+    // The first assist current limit is the third device value, the first Pedal Assist
+    // start current the fourth, the throttle start voltage the first.
+    QTest::newRow("R") << int(opReadAll) << basicReply() << FieldId::speBasAssist0CurrLim << "7";
+    QTest::newRow("S") << int(opReadOne) << pasReply() << FieldId::spePASStartCurr << "5";
+    QTest::newRow("T") << int(opReadOne) << throttleReply() << FieldId::speThrStartVolt << "7";
+}
+
+void TestLinkControl::replyFillsItsFields()
+{
+    QFETCH(int, op);
+    QFETCH(QByteArray, chunk);
+    QFETCH(FieldId, field);
+    QFETCH(QString, text);
+
+    Rig rig;
+    rig.nextOp = op;
+    rig.link.CommPortReceiveData(chunk);
+    QCOMPARE(rig.fields.text(field), text);
+}
+
+void TestLinkControl::droppedChunk_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QByteArray>("before"); // handled first, so the buffer holds a reply
+    QTest::addColumn<QByteArray>("chunk");
+
+    const QByteArray none;
+    QTest::newRow("R while idle") << int(opIdle) << none << basicReply();
+    QTest::newRow("S while connecting") << int(opConnect) << none << pasReply();
+    QTest::newRow("T ack while idle") << int(opIdle) << none << ack('T', 6);
+    QTest::newRow("Q while idle") << int(opIdle) << none << infoReply();
+    QTest::newRow("Q while reading") << int(opReadOne) << none << infoReply();
+    QTest::newRow("Q while writing all") << int(opWriteAll) << none << infoReply();
+    QTest::newRow("unknown letter") << int(opReadOne) << none << QByteArray(26, 'r');
+    QTest::newRow("zero byte first") << int(opWriteOne) << none << QByteArray(2, '\0');
+    QTest::newRow("short Q") << int(opConnect) << none << infoReply().left(17);
+    QTest::newRow("short R") << int(opReadOne) << none << basicReply().left(25);
+    QTest::newRow("short S") << int(opReadAll) << none << pasReply().left(12);
+    QTest::newRow("short T") << int(opReadOne) << none << throttleReply().left(7);
+    QTest::newRow("ack without status") << int(opWriteOne) << none << QByteArray("R");
+    QTest::newRow("empty") << int(opReadOne) << none << QByteArray();
+    QTest::newRow("empty after a reply") << int(opReadOne) << basicReply() << QByteArray();
+    QTest::newRow("short after a reply") << int(opReadOne) << basicReply() << basicReply().left(3);
+}
+
+void TestLinkControl::droppedChunk()
+{
+    QFETCH(int, op);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, chunk);
+
+    Rig rig;
+    rig.nextOp = op;
+    if (!before.isEmpty()) {
+        rig.link.CommPortReceiveData(before);
+        rig.nextOp = op;
+        rig.log.clear();
+    }
+    const FieldModel fieldsBefore = rig.fields;
+    rig.link.CommPortReceiveData(chunk);
+    QVERIFY2(rig.log.isEmpty(), qPrintable(rig.log.join(" | ")));
+    QCOMPARE(rig.nextOp, op);
+    QVERIFY(rig.fields == fieldsBefore);
+}
+
+void TestLinkControl::nestedUnderMessage_data()
+{
+    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("message"); // the box under which the nested chunk arrives
+    QTest::addColumn<int>("opUnderMessage");
+    QTest::addColumn<bool>("restartedUnderMessage");
+    QTest::addColumn<QByteArray>("nested");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("opAfter");
+
+    // Still opWriteOne and not restarted: a Pedal Assist acknowledgement is taken as one.
+    QTest::newRow("Basic write successful")
+        << int(opWriteOne) << ack('R', 24) << "Basic flash write successful" << int(opWriteOne)
+        << false << ack('S', 11)
+        << QStringList{info("Basic flash write successful")} + restart +
+               QStringList{info("Pedal Assist flash write successful")} + restart
+        << int(opIdle);
+    // Idle and restarted already: the same acknowledgement is dropped.
+    QTest::newRow("Pedal Assist write successful")
+        << int(opWriteOne) << ack('S', 11) << "Pedal Assist flash write successful" << int(opIdle)
+        << true << ack('R', 24)
+        << restart + QStringList{info("Pedal Assist flash write successful")} << int(opIdle);
+    QTest::newRow("Basic read successful")
+        << int(opReadOne) << basicReply() << "Basic flash read successful" << int(opIdle) << true
+        << throttleReply() << restart + QStringList{info("Basic flash read successful")}
+        << int(opIdle);
+    // Restarted but not yet idle: a late reply is still read as a single read.
+    QTest::newRow("Throttle read successful")
+        << int(opReadOne) << throttleReply() << "Throttle Handle flash read successful"
+        << int(opReadOne) << true << pasReply()
+        << restart + QStringList{info("Throttle Handle flash read successful")} + restart +
+               QStringList{info("Pedal Assist flash read successful")}
+        << int(opIdle);
+    QTest::newRow("rejection report")
+        << int(opWriteOne) << ack('S', 10) << "Keep Current out of range, please reset!"
+        << int(opWriteOne) << false << ack('T', 6)
+        << QStringList{Recorder::messageEntry("Keep Current out of range, please reset!", "Error",
+                                              MessageIcon::Warning)} +
+               restart + QStringList{info("Throttle Handle flash write successful")} +
+               QStringList{"page 1", Recorder::focusEntry(FieldId::spePASKeepCurr)} + restart
+        << int(opIdle);
+    // The chain's row was chosen when the verdict arrived: that a late verdict finished
+    // the chain under the report must not turn this one into a single write's ending.
+    QTest::newRow("rejection report in Write Flash")
+        << int(opWriteAll) << ack('R', 3) << "Speed Limit for PAS0 out of range, please reset!"
+        << int(opWriteAll) << false << ack('T', 6)
+        << QStringList{Recorder::messageEntry("Speed Limit for PAS0 out of range, please reset!",
+                                              "Error", MessageIcon::Warning)} +
+               restart +
+               QStringList{info("Flash write successful"), "page 0",
+                           Recorder::focusEntry(FieldId::speBasAssist0SpdLim)}
+        << int(opIdle);
+}
+
+void TestLinkControl::nestedUnderMessage()
+{
+    QFETCH(int, opBefore);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, message);
+    QFETCH(int, opUnderMessage);
+    QFETCH(bool, restartedUnderMessage);
+    QFETCH(QByteArray, nested);
+    QFETCH(QStringList, expected);
+    QFETCH(int, opAfter);
+
+    Rig rig;
+    rig.nextOp = opBefore;
+    bool seen = false;
+    int opSeen = -1;
+    bool restartSeen = false;
+    rig.recorder.onMessage = [&](const QString &text) {
+        if (seen || text != message)
+            return;
+        seen = true;
+        opSeen = rig.nextOp;
+        restartSeen = rig.log.contains(QStringLiteral("stop"));
+        rig.link.CommPortReceiveData(nested);
+    };
+    rig.link.CommPortReceiveData(chunk);
+    QVERIFY(seen);
+    QCOMPARE(opSeen, opUnderMessage);
+    QCOMPARE(restartSeen, restartedUnderMessage);
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.nextOp, opAfter);
+}
+
+void TestLinkControl::restartFailure_data()
+{
+    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("opAfter");
+
+    QTest::newRow("Q: idle before the restart")
+        << int(opConnect) << infoReply()
+        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart << int(opIdle);
+    QTest::newRow("R read one: no message, not idle")
+        << int(opReadOne) << basicReply() << restart << int(opReadOne);
+    QTest::newRow("S read all: next request not sent")
+        << int(opReadAll) << pasReply() << restart << int(opReadAll);
+    QTest::newRow("T read one: no message, not idle")
+        << int(opReadOne) << throttleReply() << restart << int(opReadOne);
+    QTest::newRow("R write one: message before")
+        << int(opWriteOne) << ack('R', 24)
+        << QStringList{info("Basic flash write successful")} + restart << int(opIdle);
+    QTest::newRow("S write one: idle before, no message")
+        << int(opWriteOne) << ack('S', 11) << restart << int(opIdle);
+    QTest::newRow("T write one: restart first")
+        << int(opWriteOne) << ack('T', 6) << restart << int(opWriteOne);
+    QTest::newRow("R write all: next request not sent")
+        << int(opWriteAll) << ack('R', 24) << restart << int(opWriteAll);
+    QTest::newRow("T write all: no message")
+        << int(opWriteAll) << ack('T', 6) << restart << int(opWriteAll);
+}
+
+void TestLinkControl::restartFailure()
+{
+    QFETCH(int, opBefore);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, expected);
+    QFETCH(int, opAfter);
+
+    Rig rig;
+    rig.port.setStartError(QStringLiteral("Error opening serial port"));
+    rig.nextOp = opBefore;
+    QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.CommPortReceiveData(chunk));
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.nextOp, opAfter);
+    QVERIFY(!rig.port.isOpen());
+}
+
+void TestLinkControl::readFlashChain()
+{
+    Rig rig;
+    rig.link.btnReadFlashClick();
+    rig.link.CommPortReceiveData(basicReply());
+    rig.link.CommPortReceiveData(pasReply());
+    rig.link.CommPortReceiveData(throttleReply());
+    QCOMPARE(rig.log, QStringList({"wait 50", "write 11 52"}) + restart +
+                          QStringList({"wait 50", "write 11 53"}) + restart +
+                          QStringList({"wait 50", "write 11 54"}) + restart +
+                          QStringList({info("Flash read successful")}));
+    QCOMPARE(rig.nextOp, int(opIdle));
+}
+
+void TestLinkControl::writeFlashChainStopsAtRejection()
+{
+    Rig rig;
+    const QString sendR = rig.sent('R');
+    const QString sendSBefore = rig.sent('S');
+    rig.link.btnWriteFlashClick();
+
+    // A field changed while the chain runs goes out with its block.
+    rig.fields.setValue(FieldId::spePASKeepCurr, 99);
+    const QString sendS = rig.sent('S');
+    QVERIFY(sendS != sendSBefore);
+    rig.link.CommPortReceiveData(ack('R', 24));
+    rig.link.CommPortReceiveData(ack('S', 5));
+
+    QCOMPARE(rig.log,
+             QStringList({"wait 50", sendR}) + restart + QStringList({"wait 50", sendS}) +
+                 rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg));
+    QCOMPARE(rig.nextOp, int(opWriteAll));
+}
+
+QTEST_GUILESS_MAIN(TestLinkControl)
+#include "tst_link_control.moc"

@@ -1,0 +1,319 @@
+#include "profile/ProfileCommands.h"
+#include "profile/ProfileFile.h"
+#include "settings/UserError.h"
+#include "support/FieldModel.h"
+#include "support/Recorder.h"
+
+#include <QtTest>
+
+using namespace torvane;
+using test::Recorder;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The window's File menu side, logging into the same list as the message recorder.
+class FakeWindow : public ProfileWindow
+{
+public:
+    explicit FakeWindow(QStringList &log) : m_log(log) {}
+
+    QString folder; // what programFolder() gives
+
+    void setSaveEnabled(bool enabled) override
+    {
+        m_log << (enabled ? QStringLiteral("save on") : QStringLiteral("save off"));
+    }
+    void setCaption(const QString &caption) override { m_log << "caption " + caption; }
+    QString programFolder() const override { return folder; }
+    void runLoadDialog(const QString &initialDir) override { m_log << "load dialog " + initialDir; }
+    void runSaveDialog(const QString &initialDir) override { m_log << "save dialog " + initialDir; }
+
+private:
+    QStringList &m_log;
+};
+
+const QString kReplace =
+    QStringLiteral("ask Question: File already exists. Do you want to replace it?");
+
+QString notFound(const QString &path)
+{
+    return Recorder::messageEntry(QStringLiteral("File \"%1\" not found!").arg(path),
+                                  "File load error", MessageIcon::Error);
+}
+
+} // namespace
+
+class tst_ProfileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void saveWithoutActiveFile();
+    void saveToActiveFile();
+    void saveAfterFileVanished();
+    void dialogsStartInProfilesFolder();
+    void saveAsOntoExistingFile_data();
+    void saveAsOntoExistingFile();
+    void saveAsName_data();
+    void saveAsName();
+    void saveAsConversionError();
+    void load_data();
+    void load();
+    void defaultProfile_data();
+    void defaultProfile();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_log;
+    QString m_activeFile;
+    FieldModel m_fields;
+    std::unique_ptr<Recorder> m_feedback;
+    std::unique_ptr<FakeWindow> m_window;
+    std::unique_ptr<ProfileCommands> m_commands;
+};
+
+void tst_ProfileCommands::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_log.clear();
+    m_activeFile.clear();
+    m_fields = FieldModel();
+    m_fields.fillRunTimeLists();
+    m_fields.setText(FieldId::cbbBasLowBat, "42");
+    m_feedback = std::make_unique<Recorder>(m_log);
+    m_window = std::make_unique<FakeWindow>(m_log);
+    m_window->folder = m_dir->path() + '/';
+    m_commands = std::make_unique<ProfileCommands>(m_activeFile, m_fields, *m_feedback, *m_window);
+}
+
+void tst_ProfileCommands::saveWithoutActiveFile()
+{
+    m_commands->mnSaveClick();
+    QCOMPARE(m_log, QStringList{"save off"});
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+// A save changes neither the active file nor the caption and says nothing.
+void tst_ProfileCommands::saveToActiveFile()
+{
+    writeFile(path("shop.el"), "[Basic]\r\nLBP=40\r\n");
+    m_activeFile = path("shop.el");
+    m_commands->mnSaveClick();
+    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_activeFile, path("shop.el"));
+    QVERIFY(readFile(path("shop.el")).startsWith("[Basic]\r\nLBP=42\r\n"));
+}
+
+void tst_ProfileCommands::saveAfterFileVanished()
+{
+    m_activeFile = path("gone.el");
+    m_commands->mnSaveClick();
+    QCOMPARE(m_log, QStringList{notFound(path("gone.el"))});
+    QVERIFY(!QFileInfo::exists(path("gone.el")));
+    QCOMPARE(m_activeFile, path("gone.el"));
+}
+
+void tst_ProfileCommands::dialogsStartInProfilesFolder()
+{
+    m_commands->mnSaveAsClick();
+    m_commands->mnLoadClick();
+    QCOMPARE(m_log, (QStringList{"save dialog " + m_dir->path() + "/Profiles",
+                                 "load dialog " + m_dir->path() + "/Profiles"}));
+    QCOMPARE(m_activeFile, QString());
+}
+
+void tst_ProfileCommands::saveAsOntoExistingFile_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("Yes") << true;
+    QTest::newRow("No") << false;
+}
+
+void tst_ProfileCommands::saveAsOntoExistingFile()
+{
+    QFETCH(bool, answerYes);
+
+    const QByteArray before("; workshop settings\r\n"
+                            "[Basic]\r\n"
+                            "LBP=40\r\n"
+                            "Customer=Smith\r\n"
+                            "\r\n"
+                            "[Service]\r\n"
+                            "Next=2025-04\r\n");
+    writeFile(path("shop.el"), before);
+    m_activeFile = path("old.el");
+    m_feedback->answerYes = answerYes;
+
+    m_commands->SaveFileDialogCanClose(path("shop.el"));
+
+    const QByteArray after = readFile(path("shop.el"));
+    if (!answerYes) {
+        QCOMPARE(m_log, QStringList{kReplace});
+        QCOMPARE(after, before);
+        QCOMPARE(m_activeFile, path("old.el"));
+        return;
+    }
+    QCOMPARE(m_log,
+             (QStringList{kReplace, "save on", "caption Torvane Configuration Tool - shop.el"}));
+    QCOMPARE(m_activeFile, path("shop.el"));
+    QVERIFY(
+        after.startsWith("; workshop settings\r\n[Basic]\r\nLBP=42\r\nCustomer=Smith\r\nLC=1\r\n"));
+    QVERIFY(after.contains("\r\n\r\n[Service]\r\nNext=2025-04\r\n[Pedal Assist]\r\n"));
+}
+
+void tst_ProfileCommands::saveAsName_data()
+{
+    QTest::addColumn<QString>("name");     // as the dialog returns it
+    QTest::addColumn<QString>("existing"); // a file that is there before, or empty
+    QTest::addColumn<QString>("written");  // the file that is saved
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("small .el used as is") << "shop.el"
+                                          << ""
+                                          << "shop.el" << false;
+    QTest::newRow("no extension") << "shop"
+                                  << ""
+                                  << "shop.el" << false;
+    QTest::newRow("other extension") << "shop.txt"
+                                     << ""
+                                     << "shop.txt.el" << false;
+    QTest::newRow("capital .EL gets .el") << "shop.EL"
+                                          << ""
+                                          << "shop.EL.el" << false;
+    QTest::newRow("mixed case .El gets .el") << "shop.El"
+                                             << ""
+                                             << "shop.El.el" << false;
+    QTest::newRow("dot in folder only") << "my.bikes/shop"
+                                        << ""
+                                        << "my.bikes/shop.el" << false;
+    QTest::newRow("existing .el asked") << "shop.el"
+                                        << "shop.el"
+                                        << "shop.el" << true;
+    QTest::newRow("existing .EL not written, not asked") << "shop.EL"
+                                                         << "shop.EL"
+                                                         << "shop.EL.el" << false;
+    QTest::newRow("file .EL.el to be replaced is asked about") << "shop.EL"
+                                                               << "shop.EL.el"
+                                                               << "shop.EL.el" << true;
+    QTest::newRow("existing name without extension") << "shop"
+                                                     << "shop"
+                                                     << "shop.el" << false;
+}
+
+void tst_ProfileCommands::saveAsName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, existing);
+    QFETCH(QString, written);
+    QFETCH(bool, asked);
+
+    QVERIFY(QDir(m_dir->path()).mkdir("my.bikes"));
+    const QByteArray old("old text\r\n");
+    if (!existing.isEmpty())
+        writeFile(path(existing), old);
+    m_feedback->answerYes = true;
+
+    m_commands->SaveFileDialogCanClose(path(name));
+
+    QStringList expectedLog{"save on", "caption Torvane Configuration Tool - " +
+                                           QFileInfo(written).fileName()};
+    if (asked)
+        expectedLog.prepend(kReplace);
+    QCOMPARE(m_log, expectedLog);
+    QCOMPARE(m_activeFile, path(written));
+    QVERIFY(readFile(path(written)).contains("[Throttle Handle]\r\n"));
+    if (!existing.isEmpty() && existing != written)
+        QCOMPARE(readFile(path(existing)), old);
+}
+
+// The new path is taken before the save fails; Save and the caption stay as they were.
+void tst_ProfileCommands::saveAsConversionError()
+{
+    m_activeFile = path("old.el");
+    m_fields.setText(FieldId::cbbBasLowBat, "");
+    QVERIFY_THROWS_EXCEPTION(EConvertError, m_commands->SaveFileDialogCanClose(path("new")));
+    QCOMPARE(m_activeFile, path("new.el"));
+    QCOMPARE(m_log, QStringList());
+    QVERIFY(!QFileInfo::exists(path("new.el")));
+}
+
+void tst_ProfileCommands::load_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("existing profile") << "bike.el" << true;
+    QTest::newRow("any existing file") << "notes.txt" << true;
+    QTest::newRow("missing file") << "gone.el" << false;
+    QTest::newRow("a folder") << "folder.el" << false;
+    QTest::newRow("empty name") << "" << false;
+}
+
+void tst_ProfileCommands::load()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+
+    QVERIFY(QDir(m_dir->path()).mkdir("folder.el"));
+    const QString full = name.isEmpty() ? QString() : path(name);
+    if (exists)
+        writeFile(full, "[Basic]\r\nLBP=38\r\nLC=20\r\n");
+    m_activeFile = path("old.el");
+    const FieldModel before = m_fields;
+
+    m_commands->LoadFileDialogCanClose(full);
+
+    if (!exists) {
+        QCOMPARE(m_log, name.isEmpty() ? QStringList() : QStringList{notFound(full)});
+        QCOMPARE(m_activeFile, path("old.el"));
+        QVERIFY(m_fields == before);
+        return;
+    }
+    QCOMPARE(m_log, (QStringList{"save on", "caption Torvane Configuration Tool - " + name}));
+    QCOMPARE(m_activeFile, full);
+    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString("38"));
+    QCOMPARE(m_fields.value(FieldId::speBasCurrLim), 20);
+    QCOMPARE(m_fields.value(FieldId::cbbBasWheelDiam), 10);
+}
+
+void tst_ProfileCommands::defaultProfile_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("present") << true;
+    QTest::newRow("missing") << false;
+}
+
+// The default profile only supplies values: no message, no active file, no caption.
+void tst_ProfileCommands::defaultProfile()
+{
+    QFETCH(bool, present);
+    if (present) {
+        QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
+        writeFile(path("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
+    }
+    m_commands->LoadDefaultProfile();
+    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString(present ? "44" : "10"));
+    QCOMPARE(m_fields.value(FieldId::speBasCurrLim), 10);
+    QCOMPARE(m_log, QStringList());
+    QCOMPARE(m_activeFile, QString());
+}
+
+QTEST_GUILESS_MAIN(tst_ProfileCommands)
+#include "tst_ProfileCommands.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "link/LinkWindow.h"
+#include "settings/UserFeedback.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace torvane::test {
+
+// Stands in for the window's message boxes, pages, focus, buttons, timer and waits. Each
+// call is appended to a log shared with the other recorders, in order:
+//   "message <caption>/<icon>: <text>", "ask <caption>: <text>", "page <index>",
+//   "focus <FieldId as a number>", "connect on|off", "disconnect on|off",
+//   "blocks on|off", "timer start", "timer stop", "wait <ms>".
+// Waits are logged, never slept.
+class Recorder : public UserFeedback, public LinkWindow
+{
+public:
+    explicit Recorder(QStringList &log) : m_log(log) {}
+
+    static QString messageEntry(const QString &text, const QString &caption, MessageIcon icon);
+    static QString focusEntry(FieldId id);
+
+    // Runs after a message is logged, while the "box" is up: what it does is handled
+    // nested inside the caller, as under a real modal box.
+    std::function<void(const QString &text)> onMessage;
+
+    QString portName;       // what pickedPortName() gives
+    bool answerYes = false; // what askYesNo() gives
+
+    void showMessage(const QString &text, const QString &caption, MessageIcon icon) override;
+    bool askYesNo(const QString &text, const QString &caption) override;
+    void showPage(int index) override;
+    void focusField(FieldId id) override;
+
+    QString pickedPortName() const override { return portName; }
+    void setConnectEnabled(bool enabled) override;
+    void setDisconnectEnabled(bool enabled) override;
+    void setBlockButtonsEnabled(bool enabled) override;
+    void startConnectTimer() override;
+    void stopConnectTimer() override;
+    void wait(int milliseconds) override;
+
+private:
+    QStringList &m_log;
+};
+
+} // namespace torvane::test

@@ -1,0 +1,973 @@
+// The main window on its own: start-up state, controls and their places, keyboard,
+// menu shortcuts, the window's own commands and the one error report. No serial
+// traffic; the conversation with a controller is tested end to end elsewhere.
+
+#include "link/CommsError.h"
+#include "link/SerialPortList.h"
+#include "settings/FieldTable.h"
+#include "settings/LowBatCombo.h"
+#include "settings/NumberEdit.h"
+#include "settings/PickList.h"
+#include "support/MessageBoxWatcher.h"
+#include "ui/Application.h"
+#include "ui/ClickableLabel.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainForm.h"
+#include "ui/ProfileFileDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+using namespace torvane;
+
+namespace {
+
+const QString kTitle = QString::fromLatin1(kApplicationTitle);
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+// Receives the documents the program asks the desktop to open.
+class DocumentOpener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void startUpState();
+    void startValuesWithoutDefaultProfile_data();
+    void startValuesWithoutDefaultProfile();
+    void portListAsFound();
+    void controlsFoundByName_data();
+    void controlsFoundByName();
+    void placesAndSizes_data();
+    void placesAndSizes();
+    void fonts_data();
+    void fonts();
+    void tooltipsOnlyWhereGiven_data();
+    void tooltipsOnlyWhereGiven();
+    void keyboardOrder_data();
+    void keyboardOrder();
+
+    void menuShortcuts_data();
+    void menuShortcuts();
+    void helpFile_data();
+    void helpFile();
+    void rescanChangesOnlyThePortList();
+    void exitEndsAtOnce_data();
+    void exitEndsAtOnce();
+    void onlyTheFirstShowPreparesTheWindow();
+
+    void errorReportText_data();
+    void errorReportText();
+    void errorReportBox_data();
+    void errorReportBox();
+    void handlerErrorsReachTheReport();
+
+    void fileDialogStandIn_data();
+    void fileDialogStandIn();
+    void realDialogRunsCloseCheck();
+    void lowBatteryTyping_data();
+    void lowBatteryTyping();
+    void fieldAccessOverControls();
+    void userFeedbackBoxes_data();
+    void userFeedbackBoxes();
+
+    void pageScreenshots();
+
+private:
+    void activate();
+    QWidget *named(const char *name) const;
+
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+    QTemporaryDir m_temp;
+    bool m_madeProfilesFolder = false;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    setUpApplication(*qApp);
+    // A test closes windows; the test program must go on.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY2(!QFile::exists(programFolder() + "Profiles/DefaultProfile.el"),
+             "a default profile beside the test program would change the start values");
+    QVERIFY2(!QFile::exists(programFolder() + "Help.pdf"),
+             "a help document beside the test program would be opened");
+    QVERIFY(m_temp.isValid());
+    // The dialogs start in the profiles folder beside the program, which must exist for
+    // a dialog to show it.
+    m_madeProfilesFolder = QDir(programFolder()).mkdir("Profiles");
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    if (m_madeProfilesFolder)
+        QDir(programFolder()).rmdir("Profiles");
+}
+
+void tst_MainWindow::init()
+{
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+    QFile::remove(programFolder() + "Help.pdf");
+}
+
+void tst_MainWindow::activate()
+{
+    m_form->activateWindow();
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+QWidget *tst_MainWindow::named(const char *name) const
+{
+    return m_form->findChild<QWidget *>(QString::fromLatin1(name));
+}
+
+// ---- Start-up ----
+
+void tst_MainWindow::startUpState()
+{
+    TMainForm &f = *m_form;
+    QCOMPARE(f.windowTitle(), kTitle);
+    QCOMPARE(f.centralWidget()->size(), QSize(678, 586));
+    QCOMPARE(f.pctrlProfile->geometry(), QRect(0, 0, 417, 586));
+    QCOMPARE(f.pGeneral->geometry(), QRect(417, 0, 261, 586));
+    // Fixed size, minimisable, never maximised.
+    QCOMPARE(f.minimumSize(), f.maximumSize());
+    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!f.windowIcon().isNull());
+
+    QCOMPARE(f.next_op, 0);
+    QVERIFY(f.ActiveFile.isEmpty());
+    QVERIFY(!f.TimerConnect->isActive());
+    QCOMPARE(f.TimerConnect->interval(), 500);
+
+    QVERIFY(f.btnPortConnect->isEnabled());
+    for (QPushButton *off :
+         {f.btnPortDisconnect, f.btnBasRead, f.btnBasWrite, f.btnPASRead, f.btnPASWrite,
+          f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash})
+        QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+    QVERIFY(!f.mnSave->isEnabled());
+    for (QAction *on : {f.mnSaveAs, f.mnLoad, f.mnExit, f.mnHelpFile})
+        QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+
+    QCOMPARE(f.pctrlProfile->currentIndex(), 0);
+    QCOMPARE(f.pctrlProfile->tabText(0), QStringLiteral("Basic"));
+    QCOMPARE(f.pctrlProfile->tabText(1), QStringLiteral("Pedal Assist"));
+    QCOMPARE(f.pctrlProfile->tabText(2), QStringLiteral("Throttle Handle"));
+    for (QLabel *info : {f.lbManuf, f.lbModel, f.lbHWVer, f.lbFWVer, f.lbNomVolt, f.lbMaxCurr})
+        QVERIFY2(info->text().isEmpty(), qPrintable(info->objectName()));
+
+    // The run-time lists, filled before the profile picked from them.
+    QCOMPARE(f.cbbBasWheelDiam->count(), 16);
+    QCOMPARE(f.cbbBasWheelDiam->itemText(0), QStringLiteral("16"));
+    QCOMPARE(f.cbbBasWheelDiam->itemText(12), QStringLiteral("700C"));
+    QCOMPARE(f.cbbBasWheelDiam->itemText(13), QStringLiteral("28"));
+    QCOMPARE(f.cbbBasSpdMtrType->count(), 3);
+    QCOMPARE(f.cbbBasSpdMtrType->itemText(2), QStringLiteral("By Motor Phase"));
+
+    QCOMPARE(f.focusWidget(), f.cbbPort);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_MainWindow::startValuesWithoutDefaultProfile_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("expected"); // number, index or text as shown
+
+    for (int i = 0; i < kParameterFieldCount; ++i) {
+        const auto id = FieldId(i);
+        QString expected;
+        switch (fieldDef(id).kind) {
+        case FieldKind::Number:
+            // Every number's key defaults to 10; current decay only reaches 8.
+            expected = id == FieldId::spePASCurrDecay ? "8" : "10";
+            break;
+        case FieldKind::PickList:
+            expected = id == FieldId::cbbBasWheelDiam ? "text 26" : "index 0";
+            break;
+        case FieldKind::EditableList:
+            expected = "text 10";
+            break;
+        case FieldKind::Info:
+            break;
+        }
+        QTest::newRow(fieldDef(id).name) << i << expected;
+    }
+}
+
+void tst_MainWindow::startValuesWithoutDefaultProfile()
+{
+    QFETCH(int, field);
+    QFETCH(QString, expected);
+    const auto id = FieldId(field);
+    QString shown;
+    if (expected.startsWith("text "))
+        shown = "text " + m_form->text(id);
+    else if (expected.startsWith("index "))
+        shown = "index " + QString::number(m_form->value(id));
+    else
+        shown = QString::number(m_form->value(id));
+    QCOMPARE(shown, expected);
+    QVERIFY(m_form->ActiveFile.isEmpty());
+}
+
+void tst_MainWindow::portListAsFound()
+{
+    const QStringList found = GetSerialPortList();
+    QStringList shown;
+    for (int i = 0; i < m_form->cbbPort->count(); ++i)
+        shown << m_form->cbbPort->itemText(i);
+    QCOMPARE(shown, found);
+    QCOMPARE(m_form->cbbPort->currentIndex(), found.isEmpty() ? -1 : 0);
+    QCOMPARE(m_form->pickedPortName(), found.value(0));
+}
+
+// ---- Controls ----
+
+void tst_MainWindow::controlsFoundByName_data()
+{
+    QTest::addColumn<QString>("className");
+
+    const char *const kindClass[] = {"torvane::NumberEdit", "torvane::PickList",
+                                     "torvane::LowBatCombo", "QLabel"};
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldDef &def = fieldDef(FieldId(i));
+        QTest::newRow(def.name) << QString::fromLatin1(kindClass[int(def.kind)]);
+    }
+    const struct
+    {
+        const char *name;
+        const char *className;
+    } others[] = {
+        {"MainMenu", "QMenuBar"},
+        {"mnFile", "QMenu"},
+        {"mnHelp", "QMenu"},
+        {"mnSave", "QAction"},
+        {"mnSaveAs", "QAction"},
+        {"mnLoad", "QAction"},
+        {"mnExit", "QAction"},
+        {"mnHelpFile", "QAction"},
+        {"CommPort", "torvane::TComm"},
+        {"TimerConnect", "QTimer"},
+        {"LoadFileDialog", "QFileDialog"},
+        {"SaveFileDialog", "QFileDialog"},
+        {"pGeneral", "QWidget"},
+        {"imgVelmora", "QLabel"},
+        {"imgSearchPorts", "QLabel"},
+        {"gbCommIF", "QGroupBox"},
+        {"gbControllerInfo", "QGroupBox"},
+        {"lbCOMPort", "QLabel"},
+        {"cbbPort", "QComboBox"},
+        {"btnPortConnect", "QPushButton"},
+        {"btnPortDisconnect", "QPushButton"},
+        {"btnReadFlash", "QPushButton"},
+        {"btnWriteFlash", "QPushButton"},
+        {"lbManufTitle", "QLabel"},
+        {"lbMaxCurrTitle", "QLabel"},
+        {"pctrlProfile", "QTabWidget"},
+        {"tabGeneral", "QWidget"},
+        {"tabPedalAssist", "QWidget"},
+        {"tabThrottleHandle", "QWidget"},
+        {"lbBasLowBatProt", "QLabel"},
+        {"lbBasCurrLimTItle", "QLabel"},
+        {"lbBasAssist0", "QLabel"},
+        {"lbBasAssist9", "QLabel"},
+        {"lbBasWheelDiam", "QLabel"},
+        {"lbPASWorkMode", "QLabel"},
+        {"lbPASKeepCurr", "QLabel"},
+        {"lbThrAsistLevel", "QLabel"},
+        {"lbThrStartCurr", "QLabel"},
+        {"btnBasRead", "QPushButton"},
+        {"btnBasWrite", "QPushButton"},
+        {"btnPASRead", "QPushButton"},
+        {"btnPASWrite", "QPushButton"},
+        {"btnThrRead", "QPushButton"},
+        {"btnThrWrite", "QPushButton"},
+    };
+    for (const auto &other : others)
+        QTest::newRow(other.name) << QString::fromLatin1(other.className);
+}
+
+void tst_MainWindow::controlsFoundByName()
+{
+    QFETCH(QString, className);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QObject *found = m_form->findChild<QObject *>(name);
+    QVERIFY2(found, "no child of that name");
+    QVERIFY2(found->inherits(className.toLatin1().constData()), found->metaObject()->className());
+}
+
+void tst_MainWindow::placesAndSizes_data()
+{
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("mayGrow"); // a label widened to show its whole text
+
+    auto row = [](const char *name, int x, int y, int w, int h, bool label = false) {
+        QTest::newRow(name) << QRect(x, y, w, h) << label;
+    };
+    row("imgVelmora", 12, 8, 237, 203);
+    row("gbCommIF", 12, 220, 237, 93);
+    row("gbControllerInfo", 12, 320, 237, 201);
+    row("btnReadFlash", 20, 538, 100, 25);
+    row("btnWriteFlash", 141, 538, 100, 25);
+    row("lbCOMPort", 12, 26, 50, 13, true);
+    row("cbbPort", 81, 22, 120, 21);
+    row("imgSearchPorts", 208, 24, 16, 16);
+    row("btnPortConnect", 12, 58, 100, 25);
+    row("btnPortDisconnect", 124, 58, 100, 25);
+    row("lbManufTitle", 12, 24, 69, 13, true);
+    row("lbManuf", 107, 24, 110, 13);
+    row("lbMaxCurrTitle", 12, 174, 65, 13, true);
+    row("lbMaxCurr", 107, 174, 110, 13);
+    row("lbBasLowBatProt", 12, 16, 131, 13, true);
+    row("cbbBasLowBat", 147, 12, 100, 21);
+    row("speBasCurrLim", 147, 42, 100, 22);
+    row("lbBasSpdLimTitle", 283, 80, 92, 13, true);
+    row("lbBasAssist9", 12, 376, 41, 13, true);
+    row("speBasAssist0CurrLim", 147, 102, 100, 22);
+    row("speBasAssist9SpdLim", 283, 372, 100, 22);
+    row("cbbBasSpdMtrType", 147, 402, 150, 21);
+    row("speBasSpdMtrSig", 147, 432, 100, 22);
+    row("lbBasWheelDiam", 12, 466, 113, 13, true);
+    row("cbbBasWheelDiam", 147, 462, 100, 21);
+    row("btnBasRead", 85, 502, 89, 25);
+    row("btnBasWrite", 235, 502, 89, 25);
+    row("lbPASWorkMode", 12, 196, 221, 13, true);
+    row("cbbPASWorkMode", 245, 192, 148, 21);
+    row("spePASKeepCurr", 245, 312, 148, 22);
+    row("btnPASWrite", 235, 502, 89, 25);
+    row("lbThrEndVolt", 12, 45, 113, 13, true);
+    row("edThrSpeedLim", 147, 132, 148, 21);
+    row("speThrStartCurr", 147, 162, 148, 22);
+    row("btnThrRead", 85, 502, 89, 25);
+}
+
+void tst_MainWindow::placesAndSizes()
+{
+    QFETCH(QRect, geometry);
+    QFETCH(bool, mayGrow);
+    QWidget *control = named(QTest::currentDataTag());
+    QVERIFY(control);
+    QCOMPARE(control->pos(), geometry.topLeft());
+    if (!mayGrow) {
+        QCOMPARE(control->size(), geometry.size());
+        return;
+    }
+    QVERIFY(control->width() >= geometry.width());
+    QVERIFY(control->height() >= geometry.height());
+    // Its whole text fits, whatever font stands in for Tahoma.
+    QVERIFY(control->width() >= control->sizeHint().width());
+}
+
+void tst_MainWindow::fonts_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("tab captions") << 21 << false;
+    QTest::newRow("gbCommIF") << 11 << true;
+    QTest::newRow("gbControllerInfo") << 11 << true;
+    QTest::newRow("cbbPort") << 11 << true;
+    QTest::newRow("lbCOMPort") << 11 << false;
+    QTest::newRow("lbNomVoltTitle") << 11 << false;
+    QTest::newRow("lbNomVolt") << 11 << false;
+    QTest::newRow("btnPortDisconnect") << 11 << true;
+    QTest::newRow("btnWriteFlash") << 11 << true;
+    QTest::newRow("btnThrWrite") << 11 << true;
+    QTest::newRow("lbBasAssistTitle") << 11 << true;
+    QTest::newRow("lbBasCurrLimTItle") << 11 << true;
+    QTest::newRow("lbBasAssist3") << 11 << false;
+    QTest::newRow("cbbBasLowBat") << 11 << false;
+    QTest::newRow("spePASStopDecay") << 11 << false;
+    QTest::newRow("lbThrMode") << 11 << false;
+}
+
+void tst_MainWindow::fonts()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    const QByteArray tag = QTest::currentDataTag();
+    QWidget *control = tag == "tab captions" ? m_form->pctrlProfile->tabBar() : named(tag);
+    QVERIFY(control);
+    QCOMPARE(control->font().pixelSize(), pixelSize);
+    QCOMPARE(control->font().bold(), bold);
+}
+
+void tst_MainWindow::tooltipsOnlyWhereGiven_data()
+{
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("imgSearchPorts") << "Click to rescan for available COM ports";
+    QTest::newRow("btnPortConnect") << "Connect to selected COM port";
+    QTest::newRow("btnPortDisconnect") << "";
+    QTest::newRow("btnReadFlash") << "Read all settings from controller";
+    QTest::newRow("btnWriteFlash") << "Write all settings to controller";
+    QTest::newRow("btnBasRead") << "Read only the general settings from controller";
+    QTest::newRow("btnBasWrite") << "Read only the general settings to controller";
+    QTest::newRow("btnPASRead") << "Read only the pedal assist settings from controller";
+    QTest::newRow("btnPASWrite") << "Read only the pedal assist settings to controller";
+    QTest::newRow("btnThrRead") << "Read only the throttle handle settings from controller";
+    QTest::newRow("btnThrWrite") << "Write only the throttle handle settings to controller";
+    QTest::newRow("cbbPort") << "";
+    QTest::newRow("imgVelmora") << "";
+    QTest::newRow("speBasCurrLim") << "";
+    QTest::newRow("pctrlProfile") << "";
+}
+
+void tst_MainWindow::tooltipsOnlyWhereGiven()
+{
+    QFETCH(QString, tip);
+    QWidget *control = named(QTest::currentDataTag());
+    QVERIFY(control);
+    QCOMPARE(control->toolTip(), tip);
+}
+
+void tst_MainWindow::keyboardOrder_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");
+
+    const QStringList panel{"cbbPort",      "btnPortConnect", "btnPortDisconnect",
+                            "btnReadFlash", "btnWriteFlash",  "pctrlProfile"};
+    QStringList basic{"cbbBasLowBat", "cbbBasSpdMtrType", "cbbBasWheelDiam", "btnBasRead",
+                      "btnBasWrite",  "speBasCurrLim",    "speBasSpdMtrSig"};
+    for (int n = 0; n < 10; ++n)
+        basic << QStringLiteral("speBasAssist%1CurrLim").arg(n);
+    for (int n = 0; n < 10; ++n)
+        basic << QStringLiteral("speBasAssist%1SpdLim").arg(n);
+    QTest::newRow("Basic") << 0 << panel + basic + QStringList{"cbbPort"};
+    QTest::newRow("Pedal Assist") << 1
+                                  << panel +
+                                         QStringList{"cbbPASPedalSensType", "cbbPASDesigAssist",
+                                                     "cbbPASSpdLim",        "cbbPASSlowStartMode",
+                                                     "cbbPASWorkMode",      "btnPASRead",
+                                                     "btnPASWrite",         "spePASStartCurr",
+                                                     "spePASStartDeg",      "spePASStopDelay",
+                                                     "spePASCurrDecay",     "spePASStopDecay",
+                                                     "spePASKeepCurr",      "cbbPort"};
+    QTest::newRow("Throttle Handle")
+        << 2 << panel + QStringList{"cbbThrMode",    "cbbThrAssistLvl", "edThrSpeedLim",
+                                    "btnThrRead",    "btnThrWrite",     "speThrStartVolt",
+                                    "speThrEndVolt", "speThrStartCurr", "cbbPort"};
+}
+
+void tst_MainWindow::keyboardOrder()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+
+    // Every button enabled, so that none is skipped.
+    m_form->setDisconnectEnabled(true);
+    m_form->setBlockButtonsEnabled(true);
+    m_form->pctrlProfile->setCurrentIndex(page);
+    activate();
+    m_form->cbbPort->setFocus();
+
+    auto focusedName = [&] {
+        // The named control that holds the focus (its inner edit or tab bar may have it).
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (order.contains(w->objectName()))
+                return w->objectName();
+        }
+        return QStringLiteral("(none)");
+    };
+    QStringList visited{focusedName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focusedName();
+    }
+    QCOMPARE(visited, order);
+}
+
+// ---- Menu and the window's own commands ----
+
+void tst_MainWindow::menuShortcuts_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("Ctrl+L loads") << QKeySequence(Qt::CTRL | Qt::Key_L) << "mnLoad" << true;
+    QTest::newRow("F1 opens help") << QKeySequence(Qt::Key_F1) << "mnHelpFile" << true;
+    QTest::newRow("Alt+X exits") << QKeySequence(Qt::ALT | Qt::Key_X) << "mnExit" << true;
+    QTest::newRow("Ctrl+S while Save is off")
+        << QKeySequence(Qt::CTRL | Qt::Key_S) << "mnSave" << false;
+}
+
+void tst_MainWindow::menuShortcuts()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, action);
+    QFETCH(bool, runs);
+
+    QStringList dialogs;
+    m_form->fileDialogStandIn = [&](QFileDialog &dialog) {
+        dialogs << dialog.objectName();
+        return QString(); // Cancel
+    };
+    auto *item = m_form->findChild<QAction *>(action);
+    QVERIFY(item);
+    QSignalSpy chosen(item, &QAction::triggered);
+    activate();
+    // From deep inside a page: the shortcuts work wherever the focus is.
+    m_form->speBasAssist5SpdLim->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), keys);
+
+    QCOMPARE(chosen.count(), runs ? 1 : 0);
+    QCOMPARE(dialogs, action == "mnLoad" ? QStringList{"LoadFileDialog"} : QStringList{});
+    QCOMPARE(m_form->isVisible(), action != "mnExit");
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_MainWindow::helpFile_data()
+{
+    QTest::addColumn<bool>("documentPresent");
+    QTest::newRow("Help.pdf beside the program") << true;
+    QTest::newRow("no Help.pdf") << false;
+}
+
+void tst_MainWindow::helpFile()
+{
+    QFETCH(bool, documentPresent);
+    const QString document = programFolder() + "Help.pdf";
+    if (documentPresent)
+        QVERIFY(writeFile(document, "%PDF-1.4\n"));
+
+    DocumentOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    m_form->mnHelpFile->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+
+    const QList<QUrl> expected =
+        documentPresent ? QList<QUrl>{QUrl::fromLocalFile(document)} : QList<QUrl>{};
+    QCOMPARE(opener.opened, expected);
+    QCOMPARE(m_boxes->count(), 0);
+    QVERIFY(m_form->isVisible());
+}
+
+void tst_MainWindow::rescanChangesOnlyThePortList()
+{
+    TMainForm &f = *m_form;
+    // Connected, in the middle of a chain, with another port picked.
+    f.setConnectEnabled(false);
+    f.setDisconnectEnabled(true);
+    f.setBlockButtonsEnabled(true);
+    f.next_op = opReadAll;
+    f.cbbPort->clear();
+    f.cbbPort->addItems({"first", "second"});
+    f.cbbPort->setCurrentIndex(1);
+
+    QCOMPARE(f.imgSearchPorts->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(f.imgSearchPorts, Qt::LeftButton);
+
+    const QStringList found = GetSerialPortList();
+    QCOMPARE(f.cbbPort->count(), found.size());
+    QCOMPARE(f.cbbPort->currentIndex(), found.isEmpty() ? -1 : 0);
+    QCOMPARE(f.next_op, int(opReadAll));
+    QVERIFY(!f.btnPortConnect->isEnabled());
+    QVERIFY(f.btnPortDisconnect->isEnabled());
+    for (QPushButton *block : {f.btnBasRead, f.btnBasWrite, f.btnPASRead, f.btnPASWrite,
+                               f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash})
+        QVERIFY2(block->isEnabled(), qPrintable(block->objectName()));
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_MainWindow::exitEndsAtOnce_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::newRow("File > Exit") << true;
+    QTest::newRow("close box") << false;
+}
+
+void tst_MainWindow::exitEndsAtOnce()
+{
+    QFETCH(bool, fromMenu);
+    // While waiting for a controller: no question is asked.
+    m_form->next_op = opConnect;
+    m_form->startConnectTimer();
+    if (fromMenu)
+        m_form->mnExit->trigger();
+    else
+        QVERIFY(m_form->close());
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_MainWindow::onlyTheFirstShowPreparesTheWindow()
+{
+    TMainForm &f = *m_form;
+    f.next_op = opWriteAll;
+    f.ActiveFile = QStringLiteral("/some/profile.el");
+    f.setSaveEnabled(true);
+    f.pctrlProfile->setCurrentIndex(2);
+
+    f.showMinimized();
+    f.showNormal();
+    f.hide();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+    QCOMPARE(f.next_op, int(opWriteAll));
+    QCOMPARE(f.ActiveFile, QStringLiteral("/some/profile.el"));
+    QVERIFY(f.mnSave->isEnabled());
+    QCOMPARE(f.pctrlProfile->currentIndex(), 2);
+}
+
+// ---- The error report ----
+
+void tst_MainWindow::errorReportText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("letter") << "Error opening serial port"
+                            << "Error opening serial port.";
+    QTest::newRow("trailing space") << "File handle is not a comm handle "
+                                    << "File handle is not a comm handle ";
+    QTest::newRow("exclamation mark") << "Cannot connect!"
+                                      << "Cannot connect!";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("comma sorts before") << "a,"
+                                        << "a,";
+    QTest::newRow("hyphen sorts before") << "a-"
+                                         << "a-";
+    QTest::newRow("slash sorts after") << "a/"
+                                       << "a/.";
+    QTest::newRow("digit") << "Unable to write to 5"
+                           << "Unable to write to 5.";
+    QTest::newRow("quote sorts before") << "'x' is not a valid integer value'"
+                                        << "'x' is not a valid integer value'";
+    QTest::newRow("non-ASCII letter") << "Fehler ä"
+                                      << "Fehler ä.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_MainWindow::errorReportText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(torvane::errorReportText(message), shown);
+}
+
+void tst_MainWindow::errorReportBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("serial port") << 0 << "Error opening serial port.";
+    QTest::newRow("conversion") << 1 << "'' is not a valid integer value.";
+    QTest::newRow("other exception") << 2 << "bad thing!";
+}
+
+void tst_MainWindow::errorReportBox()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+
+    bool wentOn = false;
+    reportErrors([&] {
+        switch (kind) {
+        case 0:
+            throw ECommsError(QStringLiteral("Error opening serial port"));
+        case 1:
+            throw EConvertError(QString());
+        default:
+            throw std::runtime_error("bad thing!");
+        }
+    });
+    wentOn = true;
+
+    QVERIFY(wentOn);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().text, shown);
+    QCOMPARE(m_boxes->last().caption, kTitle);
+    QCOMPARE(m_boxes->last().icon, QMessageBox::Critical);
+    QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void tst_MainWindow::handlerErrorsReachTheReport()
+{
+    TMainForm &f = *m_form;
+    // A port that cannot be opened: the report, and the connect goes no further.
+    f.cbbPort->clear();
+    f.cbbPort->addItem(m_temp.filePath("no-such-port"));
+    QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Error opening serial port."));
+    QCOMPARE(m_boxes->last().caption, kTitle);
+    QVERIFY(f.btnPortConnect->isEnabled());
+    QVERIFY(!f.btnPortDisconnect->isEnabled());
+    QCOMPARE(f.next_op, 0);
+
+    // A pasted low-battery text that is no number: the clamp's conversion fails.
+    f.cbbBasLowBat->setText(QStringLiteral("abc"));
+    f.cbbBasLowBatChange();
+    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->last().text, QStringLiteral("'abc' is not a valid integer value."));
+    QCOMPARE(f.cbbBasLowBat->text(), QStringLiteral("abc"));
+}
+
+// ---- Profiles through the window ----
+
+void tst_MainWindow::fileDialogStandIn_data()
+{
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<QString>("confirmed"); // relative to the temporary folder; "-" cancels
+    QTest::addColumn<QString>("activeFile");
+
+    QTest::newRow("load a profile") << true << "given.el"
+                                    << "given.el";
+    QTest::newRow("load cancelled") << true << "-"
+                                    << "";
+    QTest::newRow("save as a new name") << false << "fresh"
+                                        << "fresh.el";
+    QTest::newRow("save as cancelled") << false << "-"
+                                       << "";
+}
+
+void tst_MainWindow::fileDialogStandIn()
+{
+    QFETCH(bool, load);
+    QFETCH(QString, confirmed);
+    QFETCH(QString, activeFile);
+    TMainForm &f = *m_form;
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath("given.el"), "[Basic]\r\nLC=42\r\n"));
+
+    QString title, directory;
+    f.fileDialogStandIn = [&](QFileDialog &dialog) {
+        title = dialog.windowTitle();
+        directory = dialog.directory().absolutePath();
+        return confirmed == "-" ? QString() : folder.filePath(confirmed);
+    };
+    (load ? f.mnLoad : f.mnSaveAs)->trigger();
+
+    QCOMPARE(title,
+             load ? QStringLiteral("Select profile to load") : QStringLiteral("Save profile"));
+    QCOMPARE(directory, QDir(programFolder() + "Profiles").absolutePath());
+    QCOMPARE(m_boxes->count(), 0);
+    if (activeFile.isEmpty()) {
+        QVERIFY(f.ActiveFile.isEmpty());
+        QVERIFY(!f.mnSave->isEnabled());
+        QCOMPARE(f.windowTitle(), kTitle);
+        return;
+    }
+    QCOMPARE(f.ActiveFile, folder.filePath(activeFile));
+    QVERIFY(f.mnSave->isEnabled());
+    QCOMPARE(f.windowTitle(), "Torvane Configuration Tool - " + activeFile);
+    if (load)
+        QCOMPARE(f.speBasCurrLim->value(), 42);
+    else
+        QVERIFY(QFile::exists(f.ActiveFile));
+}
+
+void tst_MainWindow::realDialogRunsCloseCheck()
+{
+    TMainForm &f = *m_form;
+    QTemporaryDir folder;
+    const QString profile = folder.filePath("chosen.el");
+    QVERIFY(writeFile(profile, "[Pedal Assist]\r\nCD=3\r\n"));
+
+    // A person picks the file and confirms; the check must run before the dialog closes.
+    bool stillOpenDuringCheck = false;
+    QPointer<QFileDialog> dialog = f.LoadFileDialog;
+    auto check = f.LoadFileDialog->closeCheck;
+    f.LoadFileDialog->closeCheck = [&](const QString &name) {
+        stillOpenDuringCheck = dialog && dialog->isVisible();
+        check(name);
+    };
+    QTimer::singleShot(0, dialog, [dialog, profile] {
+        dialog->selectFile(profile);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    f.mnLoad->trigger();
+
+    QVERIFY(stillOpenDuringCheck);
+    QVERIFY(!f.LoadFileDialog->isVisible());
+    QCOMPARE(f.ActiveFile, profile);
+    QCOMPARE(f.spePASCurrDecay->value(), 3);
+}
+
+// ---- The window's fields ----
+
+void tst_MainWindow::lowBatteryTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    // Items are "18" to "55" until a controller answers.
+    QTest::newRow("letter dropped") << "a"
+                                    << "";
+    QTest::newRow("low digit becomes the first item") << "5"
+                                                      << "18";
+    QTest::newRow("above the last item") << "52"
+                                         << "55";
+    QTest::newRow("letters among digits") << "x5-2."
+                                          << "55";
+    QTest::newRow("backspace passes") << "52\b"
+                                      << "18";
+}
+
+void tst_MainWindow::lowBatteryTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    activate();
+    m_form->cbbBasLowBat->setText(QString());
+    m_form->cbbBasLowBat->setFocus();
+    QTest::keyClicks(m_form->cbbBasLowBat->lineEdit(), typed);
+    QCOMPARE(m_form->cbbBasLowBat->text(), shown);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_MainWindow::fieldAccessOverControls()
+{
+    TMainForm &f = *m_form;
+    // Replacing a pick list's items selects nothing.
+    f.setItems(FieldId::cbbPASSpdLim, {"a", "b"});
+    QCOMPARE(f.items(FieldId::cbbPASSpdLim), QStringList({"a", "b"}));
+    QCOMPARE(f.value(FieldId::cbbPASSpdLim), -1);
+    QCOMPARE(f.text(FieldId::cbbPASSpdLim), QString());
+    f.setValue(FieldId::cbbPASSpdLim, 1);
+    QCOMPARE(f.text(FieldId::cbbPASSpdLim), QStringLiteral("b"));
+    f.setValue(FieldId::cbbPASSpdLim, 2);
+    QCOMPARE(f.value(FieldId::cbbPASSpdLim), -1);
+
+    // The low-battery entry keeps its text across new items; a value picks an item.
+    f.setText(FieldId::cbbBasLowBat, "42");
+    f.setItems(FieldId::cbbBasLowBat, {"38", "39", "40"});
+    QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("42"));
+    f.setValue(FieldId::cbbBasLowBat, 2);
+    QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("40"));
+    f.setValue(FieldId::cbbBasLowBat, 3);
+    QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("40"));
+
+    // A number clamps when set; a lower maximum does not set it again.
+    f.setValue(FieldId::speBasCurrLim, 300);
+    QCOMPARE(f.value(FieldId::speBasCurrLim), 255);
+    f.setMaxValue(FieldId::speBasCurrLim, 25);
+    QCOMPARE(f.value(FieldId::speBasCurrLim), 255);
+    f.setValue(FieldId::speBasCurrLim, 30);
+    QCOMPARE(f.value(FieldId::speBasCurrLim), 25);
+
+    // Info labels show controller text as it is.
+    f.setText(FieldId::lbManuf, "<b>X</b>");
+    QCOMPARE(f.lbManuf->text(), QStringLiteral("<b>X</b>"));
+    QCOMPARE(f.lbManuf->textFormat(), Qt::PlainText);
+    QCOMPARE(f.lbManuf->width(), 110);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_MainWindow::userFeedbackBoxes_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("boxIcon");
+    QTest::newRow("information") << int(MessageIcon::Information) << int(QMessageBox::Information);
+    QTest::newRow("warning") << int(MessageIcon::Warning) << int(QMessageBox::Warning);
+    QTest::newRow("error") << int(MessageIcon::Error) << int(QMessageBox::Critical);
+    QTest::newRow("none") << int(MessageIcon::None) << int(QMessageBox::NoIcon);
+}
+
+void tst_MainWindow::userFeedbackBoxes()
+{
+    QFETCH(int, icon);
+    QFETCH(int, boxIcon);
+    TMainForm &f = *m_form;
+
+    f.showMessage(QStringLiteral("Flash read successful"), QStringLiteral("Caption"),
+                  MessageIcon(icon));
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(m_boxes->last().caption, QStringLiteral("Caption"));
+    QCOMPARE(int(m_boxes->last().icon), boxIcon);
+
+    // Yes and No, no icon; the answer is the person's.
+    m_boxes->queueAnswer(QMessageBox::Yes);
+    m_boxes->queueAnswer(QMessageBox::No);
+    QVERIFY(f.askYesNo("Replace?", "Question"));
+    QVERIFY(!f.askYesNo("Replace?", "Question"));
+    QCOMPARE(m_boxes->last().icon, QMessageBox::NoIcon);
+    QCOMPARE(m_boxes->last().buttons, QMessageBox::Yes | QMessageBox::No);
+
+    // A rejected field: its page, then the focus on it.
+    activate();
+    f.showPage(2);
+    f.focusField(FieldId::edThrSpeedLim);
+    QCOMPARE(f.pctrlProfile->currentIndex(), 2);
+    QCOMPARE(QApplication::focusWidget(), f.edThrSpeedLim);
+}
+
+// ---- Pictures of the pages for the documentation ----
+
+void tst_MainWindow::pageScreenshots()
+{
+    // Only on request (scripts/screenshots.sh): writes one PNG per page.
+    const QString folder = qEnvironmentVariable("TORVANE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TORVANE_SCREENSHOT_DIR not set");
+    QVERIFY(QDir().mkpath(folder));
+    const char *const files[] = {"basic.png", "pedal-assist.png", "throttle-handle.png"};
+    for (int page = 0; page < 3; ++page) {
+        m_form->pctrlProfile->setCurrentIndex(page);
+        QTest::qWait(50);
+        QVERIFY(m_form->grab().save(QDir(folder).filePath(files[page])));
+    }
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,473 @@
+#include "emulator/ControllerEmulator.h"
+
+#include "emulator/ControllerModel.h"
+#include "emulator/RequestParser.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+// 10 bits a byte at 1200 baud: 1/120 s, kept exact by counting in thirds of nanoseconds.
+Clock::duration byteOffset(long long index)
+{
+    return std::chrono::nanoseconds(index * 25'000'000 / 3);
+}
+
+constexpr auto turnaround = 2ms;
+constexpr auto splitPause = 250ms;
+// A frame that began but stopped this long is given up, so a cut-off write cannot
+// swallow the requests that follow it.
+constexpr auto abandonAfter = 200ms;
+constexpr int oversizeExtra = 1100;
+
+struct Segment
+{
+    QByteArray bytes;
+    Clock::duration pauseBefore{};
+};
+
+std::vector<Segment> shape(const QByteArray &reply, ControllerEmulator::Fault fault)
+{
+    using Fault = ControllerEmulator::Fault;
+    switch (fault) {
+    case Fault::Normal:
+        return {{reply}};
+    case Fault::Silent:
+        return {};
+    case Fault::Garbage:
+        return {{QByteArray("\xA5\x5A\xC3\x3C\x0F\xF0\xA5\x5A\xC3\x3C\x0F\xF0", 12)}};
+    case Fault::SplitReply: {
+        const int half = reply.size() / 2;
+        return {{reply.left(half)}, {reply.mid(half), splitPause}};
+    }
+    case Fault::ShortReply:
+        return {{reply.left(3)}};
+    case Fault::OversizeReply:
+        return {{reply + QByteArray(oversizeExtra, '\0')}};
+    }
+    return {};
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool makeRaw(int fd, bool serialDevice)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return false;
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B1200);
+    ::cfsetospeed(&tio, B1200);
+    if (serialDevice) {
+        tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+        tio.c_cflag |= CLOCAL | CREAD | CS8;
+    }
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+} // namespace
+
+struct ControllerEmulator::Private
+{
+    struct OutByte
+    {
+        char byte;
+        Clock::time_point due;
+    };
+
+    // Guarded by mutex.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    ControllerModel model;
+    Fault fault = Fault::Normal;
+    bool paced = true;
+    std::vector<ReceivedFrame> frames;
+    std::vector<PortEventRecord> events;
+    QString portName;
+    bool pullRequested = false;
+    bool cablePulled = false;
+
+    // start/stop/pullCable against each other.
+    std::mutex lifecycle;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+
+    // Owned by the thread while it runs.
+    int lineFd = -1;  // pty master or the serial device
+    int slaveFd = -1; // our own hold on the pty's slave
+    int inotifyFd = -1;
+    int wakeFd = -1;
+    int programOpens = 0;
+    bool lineBlocked = false;
+    RequestParser parser;
+    std::deque<OutByte> out;
+    Clock::time_point lastInput;
+
+    void run();
+    void wake() const;
+    void receive();
+    void readPortEvents();
+    void handle(const std::vector<RequestParser::Request> &requests, Clock::time_point at);
+    void schedule(const std::vector<Segment> &segments, Clock::time_point requestEnd);
+    void sendDue();
+    void pull();
+    timespec nextTimeout() const;
+    bool launch();
+    void closeAll();
+};
+
+void ControllerEmulator::Private::wake() const
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+}
+
+bool ControllerEmulator::Private::launch()
+{
+    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0)
+        return false;
+    parser = RequestParser();
+    out.clear();
+    programOpens = 0;
+    lineBlocked = false;
+    {
+        std::lock_guard lock(mutex);
+        pullRequested = false;
+        cablePulled = false;
+    }
+    stopping = false;
+    thread = std::thread([this] { run(); });
+    return true;
+}
+
+void ControllerEmulator::Private::closeAll()
+{
+    closeFd(inotifyFd);
+    closeFd(lineFd);
+    closeFd(slaveFd);
+    closeFd(wakeFd);
+}
+
+timespec ControllerEmulator::Private::nextTimeout() const
+{
+    Clock::time_point until = Clock::time_point::max();
+    if (!out.empty() && !lineBlocked)
+        until = out.front().due;
+    if (parser.hasPartialFrame())
+        until = std::min(until, lastInput + abandonAfter);
+    if (until == Clock::time_point::max())
+        return {-1, 0};
+    const auto left = std::max(Clock::duration::zero(), until - Clock::now());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    return {time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+}
+
+void ControllerEmulator::Private::run()
+{
+    while (!stopping) {
+        bool pullNow = false;
+        {
+            std::lock_guard lock(mutex);
+            pullNow = pullRequested && !cablePulled;
+        }
+        if (pullNow)
+            pull();
+
+        sendDue();
+        if (parser.hasPartialFrame() && Clock::now() >= lastInput + abandonAfter)
+            handle(parser.abandonPartialFrame(), Clock::now());
+
+        pollfd fds[3] = {{wakeFd, POLLIN, 0},
+                         {lineFd, short(POLLIN | (lineBlocked ? POLLOUT : 0)), 0},
+                         {inotifyFd, POLLIN, 0}};
+        const timespec timeout = nextTimeout();
+        const int ready = ::ppoll(fds, 3, timeout.tv_sec < 0 ? nullptr : &timeout, nullptr);
+        if (ready < 0)
+            continue; // EINTR: go round again
+        if (fds[0].revents & POLLIN) {
+            quint64 count;
+            [[maybe_unused]] const auto n = ::read(wakeFd, &count, sizeof count);
+        }
+        if (fds[2].revents & POLLIN)
+            readPortEvents();
+        if (fds[1].revents & POLLOUT)
+            lineBlocked = false;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
+            receive();
+    }
+}
+
+void ControllerEmulator::Private::receive()
+{
+    char buffer[4096];
+    const auto n = ::read(lineFd, buffer, sizeof buffer);
+    if (n > 0) {
+        lastInput = Clock::now();
+        handle(parser.feed(QByteArray(buffer, int(n))), lastInput);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // The line is gone for good (a device unplugged); stop watching it rather than
+        // spin on its hang-up.
+        closeFd(lineFd);
+    }
+}
+
+void ControllerEmulator::Private::readPortEvents()
+{
+    alignas(inotify_event) char buffer[4096];
+    const auto n = ::read(inotifyFd, buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    const auto at = Clock::now();
+    std::lock_guard lock(mutex);
+    for (const char *p = buffer; p < buffer + n;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(p);
+        if (event->mask & IN_OPEN) {
+            ++programOpens;
+            events.push_back({PortEvent::Opened, at});
+        }
+        if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+            events.push_back({PortEvent::Closed, at});
+            // Our hold keeps the terminal alive past the program's last close, so the
+            // exclusive-use flag the program set would outlive it and refuse its next
+            // open; clear it as the last close would have.
+            if (--programOpens <= 0) {
+                programOpens = 0;
+                ::ioctl(slaveFd, TIOCNXCL);
+            }
+        }
+        p += sizeof(inotify_event) + event->len;
+    }
+    changed.notify_all();
+}
+
+void ControllerEmulator::Private::handle(const std::vector<RequestParser::Request> &requests,
+                                         Clock::time_point at)
+{
+    if (requests.empty())
+        return;
+    std::lock_guard lock(mutex);
+    for (const auto &request : requests) {
+        frames.push_back({request.bytes, at});
+        const QByteArray reply = model.answer(request);
+        if (!reply.isEmpty())
+            schedule(shape(reply, fault), at);
+    }
+    changed.notify_all();
+}
+
+void ControllerEmulator::Private::schedule(const std::vector<Segment> &segments,
+                                           Clock::time_point requestEnd)
+{
+    Clock::time_point start = paced ? requestEnd + turnaround : requestEnd;
+    if (!out.empty())
+        start = std::max(start, out.back().due + (paced ? byteOffset(1) : Clock::duration{}));
+    long long index = 0;
+    Clock::duration pauses{};
+    for (const Segment &segment : segments) {
+        pauses += segment.pauseBefore;
+        for (const char byte : segment.bytes) {
+            out.push_back({byte, start + pauses + (paced ? byteOffset(index) : Clock::duration{})});
+            ++index;
+        }
+    }
+}
+
+void ControllerEmulator::Private::sendDue()
+{
+    if (lineFd < 0) {
+        out.clear();
+        return;
+    }
+    const auto now = Clock::now();
+    QByteArray due;
+    for (auto it = out.begin(); it != out.end() && it->due <= now; ++it)
+        due.append(it->byte);
+    if (due.isEmpty())
+        return;
+    const auto n = ::write(lineFd, due.constData(), size_t(due.size()));
+    if (n > 0)
+        out.erase(out.begin(), out.begin() + n);
+    // A full queue on the program's side: wait until it drains.
+    lineBlocked = n < due.size();
+}
+
+void ControllerEmulator::Private::pull()
+{
+    // Unwatch first: our own close of the slave is not the program's.
+    closeFd(inotifyFd);
+    closeFd(lineFd);
+    closeFd(slaveFd);
+    out.clear();
+    parser = RequestParser();
+    std::lock_guard lock(mutex);
+    cablePulled = true;
+    changed.notify_all();
+}
+
+ControllerEmulator::ControllerEmulator() : d(std::make_unique<Private>()) {}
+
+ControllerEmulator::~ControllerEmulator()
+{
+    stop();
+}
+
+bool ControllerEmulator::start()
+{
+    std::lock_guard guard(d->lifecycle);
+    if (d->thread.joinable())
+        return false;
+    d->lineFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[128] = {};
+    const bool ok = d->lineFd >= 0 && ::grantpt(d->lineFd) == 0 && ::unlockpt(d->lineFd) == 0 &&
+                    ::ptsname_r(d->lineFd, name, sizeof name) == 0;
+    if (ok)
+        d->slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (ok && d->slaveFd >= 0 && makeRaw(d->slaveFd, false)) {
+        // Watch only after our own open, so it is not taken for the program's.
+        d->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (d->inotifyFd >= 0 &&
+            ::inotify_add_watch(d->inotifyFd, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) >=
+                0 &&
+            d->launch()) {
+            std::lock_guard lock(d->mutex);
+            d->portName = QString::fromLocal8Bit(name);
+            return true;
+        }
+    }
+    d->closeAll();
+    return false;
+}
+
+bool ControllerEmulator::startOnDevice(const QString &path)
+{
+    std::lock_guard guard(d->lifecycle);
+    if (d->thread.joinable())
+        return false;
+    d->lineFd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (d->lineFd >= 0 && makeRaw(d->lineFd, true) && ::tcflush(d->lineFd, TCIOFLUSH) == 0 &&
+        d->launch()) {
+        std::lock_guard lock(d->mutex);
+        d->portName = path;
+        return true;
+    }
+    d->closeAll();
+    return false;
+}
+
+void ControllerEmulator::stop()
+{
+    std::lock_guard guard(d->lifecycle);
+    if (!d->thread.joinable())
+        return;
+    d->stopping = true;
+    d->wake();
+    d->thread.join();
+    d->closeAll();
+}
+
+QString ControllerEmulator::portName() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->portName;
+}
+
+void ControllerEmulator::setIdentity(const Identity &identity)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.setIdentity(identity);
+}
+
+void ControllerEmulator::setBlock(char letter, const QByteArray &deviceValues)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.setBlock(letter, deviceValues);
+}
+
+QByteArray ControllerEmulator::block(char letter) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.block(letter);
+}
+
+void ControllerEmulator::setLimits(char letter, const QByteArray &minValues,
+                                   const QByteArray &maxValues)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.setLimits(letter, minValues, maxValues);
+}
+
+void ControllerEmulator::forceStatus(char letter, int statusCode)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.forceStatus(letter, statusCode);
+}
+
+void ControllerEmulator::setFault(Fault fault)
+{
+    std::lock_guard lock(d->mutex);
+    d->fault = fault;
+}
+
+void ControllerEmulator::setPaced(bool paced)
+{
+    std::lock_guard lock(d->mutex);
+    d->paced = paced;
+}
+
+void ControllerEmulator::pullCable()
+{
+    std::lock_guard guard(d->lifecycle);
+    if (!d->thread.joinable())
+        return;
+    std::unique_lock lock(d->mutex);
+    d->pullRequested = true;
+    d->wake();
+    d->changed.wait(lock, [this] { return d->cablePulled; });
+}
+
+std::vector<ControllerEmulator::ReceivedFrame> ControllerEmulator::receivedFrames() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->frames;
+}
+
+std::vector<ControllerEmulator::PortEventRecord> ControllerEmulator::portEvents() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->events;
+}
+
+void ControllerEmulator::clearRecords()
+{
+    std::lock_guard lock(d->mutex);
+    d->frames.clear();
+    d->events.clear();
+}
+
+bool ControllerEmulator::waitForFrames(int count, int timeoutMs) const
+{
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return int(d->frames.size()) >= count; });
+}

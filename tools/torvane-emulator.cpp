@@ -1,0 +1,104 @@
+// Serves an emulated controller for a person trying the program by hand: on a fresh
+// pseudo-terminal (or a given serial device), until Ctrl+C, printing every frame it gets.
+#include "emulator/ControllerEmulator.h"
+#include "link/PortAnnouncement.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <memory>
+#include <cstdio>
+
+namespace {
+
+bool parseByte(const QCommandLineParser &parser, const QString &option, quint8 &out)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const uint value = parser.value(option).toUInt(&ok, 0);
+    if (!ok || value > 255) {
+        std::fprintf(stderr, "--%s wants a number from 0 to 255\n", qPrintable(option));
+        return false;
+    }
+    out = quint8(value);
+    return true;
+}
+
+void printNew(const ControllerEmulator &emulator, std::size_t &framesShown,
+              std::size_t &eventsShown, std::chrono::steady_clock::time_point begin)
+{
+    const auto seconds = [begin](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration<double>(at - begin).count();
+    };
+    const auto events = emulator.portEvents();
+    for (; eventsShown < events.size(); ++eventsShown) {
+        const auto &e = events[eventsShown];
+        std::printf("%10.3f  port %s\n", seconds(e.at),
+                    e.event == ControllerEmulator::PortEvent::Opened ? "opened" : "closed");
+    }
+    const auto frames = emulator.receivedFrames();
+    for (; framesShown < frames.size(); ++framesShown) {
+        const auto &f = frames[framesShown];
+        std::printf("%10.3f  %s\n", seconds(f.at), f.bytes.toHex(' ').toUpper().constData());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Emulated motor controller on a pseudo-terminal.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"device", "Serve this serial device instead of a pseudo-terminal.", "path"},
+        {"voltage-code", "Nominal-voltage code of the identity (0-255, default 2).", "code"},
+        {"max-current", "Maximum current in amperes (0-255, default 25).", "amperes"},
+        {"unpaced", "Send replies at once instead of at 1200 baud."},
+    });
+    parser.process(app);
+
+    ControllerEmulator::Identity identity;
+    if (!parseByte(parser, "voltage-code", identity.nominalVoltageCode) ||
+        !parseByte(parser, "max-current", identity.maxCurrent))
+        return 2;
+
+    // Ctrl+C is taken by sigtimedwait below; the serving thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    ControllerEmulator emulator;
+    emulator.setIdentity(identity);
+    emulator.setPaced(!parser.isSet("unpaced"));
+    const bool started =
+        parser.isSet("device") ? emulator.startOnDevice(parser.value("device")) : emulator.start();
+    if (!started) {
+        std::perror("cannot open the port");
+        return 1;
+    }
+    // A pseudo-terminal is in no system port listing: offer it to the program for as
+    // long as we serve it. A real device is listed already.
+    std::unique_ptr<torvane::PortAnnouncement> announcement;
+    if (!parser.isSet("device"))
+        announcement = std::make_unique<torvane::PortAnnouncement>(emulator.portName());
+    std::printf("Serving on %s (Ctrl+C ends)%s\n", qPrintable(emulator.portName()),
+                announcement && announcement->isActive() ? "; it is in the program's port list"
+                                                         : "");
+    std::fflush(stdout);
+
+    const auto begin = std::chrono::steady_clock::now();
+    std::size_t framesShown = 0;
+    std::size_t eventsShown = 0;
+    const timespec tick{0, 100'000'000};
+    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0)
+        printNew(emulator, framesShown, eventsShown, begin);
+    printNew(emulator, framesShown, eventsShown, begin);
+    emulator.stop();
+    return 0;
+}

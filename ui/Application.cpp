@@ -1,0 +1,35 @@
+#include "ui/Application.h"
+
+#include "ui/MainForm.h"
+#include "ui/Pictures.h"
+#include "ui/Theme.h"
+#include "ui/WindowFonts.h"
+
+#include <QApplication>
+
+namespace torvane {
+
+void setUpApplication(QApplication &app)
+{
+    applyLightTheme(app);
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    loadWindowFonts();
+    QApplication::setFont(windowFont());
+    loadPictures();
+    QApplication::setWindowIcon(programIcon());
+}
+
+int runProgram(int argc, char *argv[])
+{
+    // The program takes no command line: not even Qt's own options reach the application.
+    int programOnly = argc > 0 ? 1 : 0;
+    QApplication app(programOnly, argv);
+    setUpApplication(app);
+    TMainForm MainForm;
+    MainForm.show();
+    return app.exec();
+}
+
+} // namespace torvane

@@ -1,0 +1,120 @@
+#include "ui/FieldControls.h"
+
+#include "settings/FieldTable.h"
+#include "settings/LowBatCombo.h"
+#include "settings/NumberEdit.h"
+#include "settings/PickList.h"
+
+#include <QLabel>
+
+namespace torvane {
+
+QWidget *FieldControls::create(FieldId id, QWidget *parent)
+{
+    const FieldDef &def = fieldDef(id);
+    QWidget *control = nullptr;
+    switch (def.kind) {
+    case FieldKind::Number: {
+        auto *edit = new NumberEdit(parent);
+        edit->setMinValue(def.minValue);
+        edit->setMaxValue(def.maxValue);
+        edit->setValue(def.startValue);
+        control = edit;
+        break;
+    }
+    case FieldKind::PickList: {
+        auto *list = new PickList(parent);
+        list->addItems(startItems(id));
+        list->applyIndex(def.startValue);
+        control = list;
+        break;
+    }
+    case FieldKind::EditableList: {
+        auto *list = new LowBatCombo(parent);
+        list->setItems(startItems(id));
+        control = list;
+        break;
+    }
+    case FieldKind::Info: {
+        auto *label = new QLabel(parent);
+        // Controller bytes are shown as they come, never read as markup.
+        label->setTextFormat(Qt::PlainText);
+        control = label;
+        break;
+    }
+    }
+    control->setObjectName(QString::fromLatin1(def.name));
+    m_controls[index(id)] = control;
+    return control;
+}
+
+int FieldControls::value(FieldId id) const
+{
+    if (auto *edit = controlAs<NumberEdit>(id))
+        return edit->value();
+    if (auto *list = controlAs<QComboBox>(id))
+        return list->currentIndex();
+    return 0;
+}
+
+void FieldControls::setValue(FieldId id, int v)
+{
+    if (auto *edit = controlAs<NumberEdit>(id)) {
+        edit->setValue(v);
+    } else if (auto *list = controlAs<PickList>(id)) {
+        list->applyIndex(v);
+    } else if (auto *lowBat = controlAs<LowBatCombo>(id)) {
+        if (v >= 0 && v < lowBat->count())
+            lowBat->pickItem(v);
+    }
+}
+
+QString FieldControls::text(FieldId id) const
+{
+    if (auto *lowBat = controlAs<LowBatCombo>(id))
+        return lowBat->text();
+    if (auto *list = controlAs<QComboBox>(id))
+        return list->currentText();
+    if (auto *label = controlAs<QLabel>(id))
+        return label->text();
+    if (auto *edit = controlAs<NumberEdit>(id))
+        return edit->text();
+    return {};
+}
+
+void FieldControls::setText(FieldId id, const QString &text)
+{
+    if (auto *lowBat = controlAs<LowBatCombo>(id))
+        lowBat->setText(text);
+    else if (auto *label = controlAs<QLabel>(id))
+        label->setText(text);
+}
+
+QStringList FieldControls::items(FieldId id) const
+{
+    QStringList result;
+    if (auto *list = controlAs<QComboBox>(id)) {
+        for (int i = 0; i < list->count(); ++i)
+            result << list->itemText(i);
+    }
+    return result;
+}
+
+void FieldControls::setItems(FieldId id, const QStringList &items)
+{
+    if (auto *lowBat = controlAs<LowBatCombo>(id)) {
+        lowBat->setItems(items);
+    } else if (auto *list = controlAs<PickList>(id)) {
+        list->clear();
+        list->addItems(items);
+        list->applyIndex(-1);
+    }
+}
+
+void FieldControls::setMaxValue(FieldId id, int maxValue)
+{
+    if (auto *edit = controlAs<NumberEdit>(id))
+        edit->setMaxValue(maxValue);
+}
+
+} // namespace torvane

@@ -1,0 +1,403 @@
+#include "ui/MainForm.h"
+
+#include "link/SerialPortList.h"
+#include "settings/Encodings.h"
+#include "settings/LowBatCombo.h"
+#include "settings/RunTimeLists.h"
+#include "ui/ClickableLabel.h"
+#include "ui/ErrorReport.h"
+#include "ui/Pictures.h"
+#include "ui/ProfileFileDialog.h"
+#include "ui/WindowBuilder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+using namespace torvane;
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      CommPort(this), m_link(next_op, CommPort, *this, *this, *this),
+      m_profile(ActiveFile, *this, *this, *this)
+{
+    loadPictures();
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowIcon(programIcon());
+    WindowBuilder(*this, m_fields).build();
+    // The window takes exactly the size of its menu and client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connectEvents();
+}
+
+TMainForm::~TMainForm()
+{
+    // The port goes before the controls its chunks would reach.
+    TimerConnect->stop();
+    CommPort.StopComm();
+}
+
+void TMainForm::connectEvents()
+{
+    connect(imgVelmora, &ClickableLabel::clicked, this, &TMainForm::imgVelmoraClick);
+    connect(imgSearchPorts, &ClickableLabel::clicked, this, &TMainForm::imgSearchPortsClick);
+    connect(mnHelpFile, &QAction::triggered, this, &TMainForm::mnHelpFileClick);
+    connect(mnExit, &QAction::triggered, this, &TMainForm::mnExitClick);
+
+    connect(btnPortConnect, &QPushButton::clicked, this, &TMainForm::btnPortConnectClick);
+    connect(btnPortDisconnect, &QPushButton::clicked, this, &TMainForm::btnPortDisconnectClick);
+    connect(btnReadFlash, &QPushButton::clicked, this, &TMainForm::btnReadFlashClick);
+    connect(btnWriteFlash, &QPushButton::clicked, this, &TMainForm::btnWriteFlashClick);
+    connect(btnBasRead, &QPushButton::clicked, this, &TMainForm::btnBasReadClick);
+    connect(btnPASRead, &QPushButton::clicked, this, &TMainForm::btnPASReadClick);
+    connect(btnThrRead, &QPushButton::clicked, this, &TMainForm::btnThrReadClick);
+    connect(btnBasWrite, &QPushButton::clicked, this, &TMainForm::btnBasWriteClick);
+    connect(btnPASWrite, &QPushButton::clicked, this, &TMainForm::btnPASWriteClick);
+    connect(btnThrWrite, &QPushButton::clicked, this, &TMainForm::btnThrWriteClick);
+    connect(&CommPort, &TComm::ReceiveData, this, &TMainForm::CommPortReceiveData);
+    connect(TimerConnect, &QTimer::timeout, this, &TMainForm::TimerConnectTimer);
+
+    connect(cbbBasLowBat, &LowBatCombo::keyTyped, this, &TMainForm::cbbBasLowBatKeyPress);
+    connect(cbbBasLowBat, &LowBatCombo::userChanged, this, &TMainForm::cbbBasLowBatChange);
+
+    connect(mnSave, &QAction::triggered, this, &TMainForm::mnSaveClick);
+    connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
+    connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
+    LoadFileDialog->closeCheck = [this](const QString &name) { LoadFileDialogCanClose(name); };
+    SaveFileDialog->closeCheck = [this](const QString &name) { SaveFileDialogCanClose(name); };
+}
+
+// ---- Window events ----
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    // Only the first showing prepares the window; restoring from minimised does not.
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        FormShow();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormShow()
+{
+    reportErrors([&] {
+        TimerConnect->stop();
+        setClientSize(678, 586);
+        ActiveFile.clear();
+        mnSave->setEnabled(false);
+        next_op = opIdle;
+        fillPortList();
+        btnPortConnect->setEnabled(true);
+        btnPortDisconnect->setEnabled(false);
+        pctrlProfile->setCurrentIndex(0);
+        setItems(FieldId::cbbBasWheelDiam, wheelDiameterItems());
+        setItems(FieldId::cbbBasSpdMtrType, speedMeterTypeItems());
+        for (QPushButton *button : {btnThrWrite, btnThrRead, btnPASWrite, btnPASRead, btnBasWrite,
+                                    btnBasRead, btnWriteFlash, btnReadFlash})
+            button->setEnabled(false);
+        m_profile.LoadDefaultProfile();
+    });
+    centreOnScreen();
+    cbbPort->setFocus();
+}
+
+void TMainForm::FormResize() {}
+
+void TMainForm::imgVelmoraClick() {}
+
+void TMainForm::imgSearchPortsClick()
+{
+    reportErrors([&] { fillPortList(); });
+}
+
+void TMainForm::mnHelpFileClick()
+{
+    // Missing document or no viewer: the program says nothing.
+    const QString document = programFolder() + QStringLiteral("Help.pdf");
+    if (QFile::exists(document))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+}
+
+void TMainForm::mnExitClick()
+{
+    close();
+}
+
+void TMainForm::setClientSize(int width, int height)
+{
+    QWidget *client = centralWidget();
+    client->setFixedSize(width, height);
+    pctrlProfile->resize(pctrlProfile->width(), height);
+    pGeneral->resize(pGeneral->width(), height);
+    layout()->activate();
+}
+
+void TMainForm::fillPortList()
+{
+    cbbPort->clear();
+    cbbPort->addItems(GetSerialPortList());
+    cbbPort->setCurrentIndex(0);
+}
+
+void TMainForm::centreOnScreen()
+{
+    const QScreen *display = screen();
+    if (!display)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(display->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+// ---- Link control ----
+
+void TMainForm::btnPortConnectClick()
+{
+    reportErrors([&] { m_link.btnPortConnectClick(); });
+}
+void TMainForm::btnPortDisconnectClick()
+{
+    reportErrors([&] { m_link.btnPortDisconnectClick(); });
+}
+void TMainForm::btnReadFlashClick()
+{
+    reportErrors([&] { m_link.btnReadFlashClick(); });
+}
+void TMainForm::btnWriteFlashClick()
+{
+    reportErrors([&] { m_link.btnWriteFlashClick(); });
+}
+void TMainForm::btnBasReadClick()
+{
+    reportErrors([&] { m_link.btnBasReadClick(); });
+}
+void TMainForm::btnPASReadClick()
+{
+    reportErrors([&] { m_link.btnPASReadClick(); });
+}
+void TMainForm::btnThrReadClick()
+{
+    reportErrors([&] { m_link.btnThrReadClick(); });
+}
+void TMainForm::btnBasWriteClick()
+{
+    reportErrors([&] { m_link.btnBasWriteClick(); });
+}
+void TMainForm::btnPASWriteClick()
+{
+    reportErrors([&] { m_link.btnPASWriteClick(); });
+}
+void TMainForm::btnThrWriteClick()
+{
+    reportErrors([&] { m_link.btnThrWriteClick(); });
+}
+void TMainForm::CommPortReceiveData(const QByteArray &buffer)
+{
+    reportErrors([&] { m_link.CommPortReceiveData(buffer); });
+}
+void TMainForm::TimerConnectTimer()
+{
+    reportErrors([&] { m_link.TimerConnectTimer(); });
+}
+
+// ---- Low-battery entry ----
+
+void TMainForm::cbbBasLowBatKeyPress(QChar &key)
+{
+    if (!lowBatteryKeyAccepted(key))
+        key = QChar();
+}
+
+void TMainForm::cbbBasLowBatChange()
+{
+    reportErrors([&] {
+        const auto pick = lowBatteryClampPick(cbbBasLowBat->text(), items(FieldId::cbbBasLowBat));
+        if (pick)
+            cbbBasLowBat->pickItem(*pick);
+    });
+}
+
+// ---- Profiles ----
+
+void TMainForm::mnSaveClick()
+{
+    reportErrors([&] { m_profile.mnSaveClick(); });
+}
+void TMainForm::mnSaveAsClick()
+{
+    reportErrors([&] { m_profile.mnSaveAsClick(); });
+}
+void TMainForm::mnLoadClick()
+{
+    reportErrors([&] { m_profile.mnLoadClick(); });
+}
+void TMainForm::LoadFileDialogCanClose(const QString &name)
+{
+    reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
+}
+void TMainForm::SaveFileDialogCanClose(const QString &name)
+{
+    reportErrors([&] { m_profile.SaveFileDialogCanClose(name); });
+}
+
+// ---- FieldAccess ----
+
+int TMainForm::value(FieldId id) const
+{
+    return m_fields.value(id);
+}
+void TMainForm::setValue(FieldId id, int v)
+{
+    m_fields.setValue(id, v);
+}
+QString TMainForm::text(FieldId id) const
+{
+    return m_fields.text(id);
+}
+void TMainForm::setText(FieldId id, const QString &text)
+{
+    m_fields.setText(id, text);
+}
+QStringList TMainForm::items(FieldId id) const
+{
+    return m_fields.items(id);
+}
+void TMainForm::setItems(FieldId id, const QStringList &items)
+{
+    m_fields.setItems(id, items);
+}
+void TMainForm::setMaxValue(FieldId id, int maxValue)
+{
+    m_fields.setMaxValue(id, maxValue);
+}
+
+// ---- UserFeedback ----
+
+namespace {
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void TMainForm::showMessage(const QString &text, const QString &caption, MessageIcon icon)
+{
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool TMainForm::askYesNo(const QString &text, const QString &caption)
+{
+    // Over the save dialog when it asks from its close check.
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TMainForm::showPage(int index)
+{
+    pctrlProfile->setCurrentIndex(index);
+}
+
+void TMainForm::focusField(FieldId id)
+{
+    m_fields.control(id)->setFocus();
+}
+
+// ---- LinkWindow ----
+
+QString TMainForm::pickedPortName() const
+{
+    return cbbPort->currentText();
+}
+void TMainForm::setConnectEnabled(bool enabled)
+{
+    btnPortConnect->setEnabled(enabled);
+}
+void TMainForm::setDisconnectEnabled(bool enabled)
+{
+    btnPortDisconnect->setEnabled(enabled);
+}
+
+void TMainForm::setBlockButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : {btnBasRead, btnBasWrite, btnPASRead, btnPASWrite, btnThrRead,
+                                btnThrWrite, btnReadFlash, btnWriteFlash})
+        button->setEnabled(enabled);
+}
+
+void TMainForm::startConnectTimer()
+{
+    TimerConnect->start();
+}
+void TMainForm::stopConnectTimer()
+{
+    TimerConnect->stop();
+}
+void TMainForm::wait(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+// ---- ProfileWindow ----
+
+void TMainForm::setSaveEnabled(bool enabled)
+{
+    mnSave->setEnabled(enabled);
+}
+void TMainForm::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+QString TMainForm::programFolder() const
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void TMainForm::runLoadDialog(const QString &initialDir)
+{
+    LoadFileDialog->run(initialDir, fileDialogStandIn);
+}
+
+void TMainForm::runSaveDialog(const QString &initialDir)
+{
+    SaveFileDialog->run(initialDir, fileDialogStandIn);
+}

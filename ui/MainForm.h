@@ -1,0 +1,245 @@
+#pragma once
+
+#include "link/LinkControl.h"
+#include "link/LinkWindow.h"
+#include "link/TComm.h"
+#include "profile/ProfileCommands.h"
+#include "profile/ProfileWindow.h"
+#include "settings/FieldAccess.h"
+#include "settings/UserFeedback.h"
+#include "ui/FieldControls.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace torvane {
+class ClickableLabel;
+class LowBatCombo;
+class NumberEdit;
+class PickList;
+class ProfileFileDialog;
+} // namespace torvane
+
+// The program's one window. It holds every control, binds their events to the link
+// control and the profile commands, and is the only copy of the parameter values.
+class TMainForm : public QMainWindow,
+                  public torvane::FieldAccess,
+                  public torvane::UserFeedback,
+                  public torvane::LinkWindow,
+                  public torvane::ProfileWindow
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    int next_op = 0;
+    QString ActiveFile;
+
+    // Replaces the person at the file dialogs when set: gets the prepared dialog and
+    // returns the confirmed full path, or a null string for Cancel.
+    std::function<QString(QFileDialog &)> fileDialogStandIn;
+
+    // Non-visual components
+    QMenuBar *MainMenu = nullptr;
+    QMenu *mnFile = nullptr;
+    QAction *mnSave = nullptr;
+    QAction *mnSaveAs = nullptr;
+    QAction *mnLoad = nullptr;
+    QAction *mnExit = nullptr;
+    QMenu *mnHelp = nullptr;
+    QAction *mnHelpFile = nullptr;
+    torvane::TComm CommPort;
+    QTimer *TimerConnect = nullptr;
+    torvane::ProfileFileDialog *LoadFileDialog = nullptr;
+    torvane::ProfileFileDialog *SaveFileDialog = nullptr;
+
+    // Right panel
+    QWidget *pGeneral = nullptr;
+    torvane::ClickableLabel *imgVelmora = nullptr;
+    QGroupBox *gbCommIF = nullptr;
+    QLabel *lbCOMPort = nullptr;
+    QComboBox *cbbPort = nullptr;
+    torvane::ClickableLabel *imgSearchPorts = nullptr;
+    QPushButton *btnPortConnect = nullptr;
+    QPushButton *btnPortDisconnect = nullptr;
+    QGroupBox *gbControllerInfo = nullptr;
+    QLabel *lbManufTitle = nullptr, *lbManuf = nullptr;
+    QLabel *lbModelTitle = nullptr, *lbModel = nullptr;
+    QLabel *lbHWVerTitle = nullptr, *lbHWVer = nullptr;
+    QLabel *lbFWVerTitle = nullptr, *lbFWVer = nullptr;
+    QLabel *lbNomVoltTitle = nullptr, *lbNomVolt = nullptr;
+    QLabel *lbMaxCurrTitle = nullptr, *lbMaxCurr = nullptr;
+    QPushButton *btnReadFlash = nullptr;
+    QPushButton *btnWriteFlash = nullptr;
+
+    // Pages
+    QTabWidget *pctrlProfile = nullptr;
+    QWidget *tabGeneral = nullptr;
+    QWidget *tabPedalAssist = nullptr;
+    QWidget *tabThrottleHandle = nullptr;
+
+    // Basic page
+    QLabel *lbBasLowBatProt = nullptr;
+    torvane::LowBatCombo *cbbBasLowBat = nullptr;
+    QLabel *lbBasCurrLimit = nullptr;
+    torvane::NumberEdit *speBasCurrLim = nullptr;
+    QLabel *lbBasAssistTitle = nullptr;
+    QLabel *lbBasCurrLimTItle = nullptr;
+    QLabel *lbBasSpdLimTitle = nullptr;
+    QLabel *lbBasAssist0 = nullptr, *lbBasAssist1 = nullptr, *lbBasAssist2 = nullptr,
+           *lbBasAssist3 = nullptr, *lbBasAssist4 = nullptr, *lbBasAssist5 = nullptr,
+           *lbBasAssist6 = nullptr, *lbBasAssist7 = nullptr, *lbBasAssist8 = nullptr,
+           *lbBasAssist9 = nullptr;
+    torvane::NumberEdit *speBasAssist0CurrLim = nullptr, *speBasAssist1CurrLim = nullptr,
+                        *speBasAssist2CurrLim = nullptr, *speBasAssist3CurrLim = nullptr,
+                        *speBasAssist4CurrLim = nullptr, *speBasAssist5CurrLim = nullptr,
+                        *speBasAssist6CurrLim = nullptr, *speBasAssist7CurrLim = nullptr,
+                        *speBasAssist8CurrLim = nullptr, *speBasAssist9CurrLim = nullptr;
+    torvane::NumberEdit *speBasAssist0SpdLim = nullptr, *speBasAssist1SpdLim = nullptr,
+                        *speBasAssist2SpdLim = nullptr, *speBasAssist3SpdLim = nullptr,
+                        *speBasAssist4SpdLim = nullptr, *speBasAssist5SpdLim = nullptr,
+                        *speBasAssist6SpdLim = nullptr, *speBasAssist7SpdLim = nullptr,
+                        *speBasAssist8SpdLim = nullptr, *speBasAssist9SpdLim = nullptr;
+    QLabel *lbBasSpdMtrType = nullptr;
+    torvane::PickList *cbbBasSpdMtrType = nullptr;
+    QLabel *lbBasSpdMtrSig = nullptr;
+    torvane::NumberEdit *speBasSpdMtrSig = nullptr;
+    QLabel *lbBasWheelDiam = nullptr;
+    torvane::PickList *cbbBasWheelDiam = nullptr;
+    QPushButton *btnBasRead = nullptr;
+    QPushButton *btnBasWrite = nullptr;
+
+    // Pedal Assist page
+    QLabel *lbPASPedalSensType = nullptr;
+    torvane::PickList *cbbPASPedalSensType = nullptr;
+    QLabel *lbPASDesigAssist = nullptr;
+    torvane::PickList *cbbPASDesigAssist = nullptr;
+    QLabel *lbPASSpdLim = nullptr;
+    torvane::PickList *cbbPASSpdLim = nullptr;
+    QLabel *lbPASStartCurr = nullptr;
+    torvane::NumberEdit *spePASStartCurr = nullptr;
+    QLabel *lbPASSlowStartMode = nullptr;
+    torvane::PickList *cbbPASSlowStartMode = nullptr;
+    QLabel *lbPASStartDeg = nullptr;
+    torvane::NumberEdit *spePASStartDeg = nullptr;
+    QLabel *lbPASWorkMode = nullptr;
+    torvane::PickList *cbbPASWorkMode = nullptr;
+    QLabel *lbPASStopDelay = nullptr;
+    torvane::NumberEdit *spePASStopDelay = nullptr;
+    QLabel *lbPASCurrDecay = nullptr;
+    torvane::NumberEdit *spePASCurrDecay = nullptr;
+    QLabel *lbPASStopDecay = nullptr;
+    torvane::NumberEdit *spePASStopDecay = nullptr;
+    QLabel *lbPASKeepCurr = nullptr;
+    torvane::NumberEdit *spePASKeepCurr = nullptr;
+    QPushButton *btnPASRead = nullptr;
+    QPushButton *btnPASWrite = nullptr;
+
+    // Throttle Handle page
+    QLabel *lbThrStartVolt = nullptr;
+    torvane::NumberEdit *speThrStartVolt = nullptr;
+    QLabel *lbThrEndVolt = nullptr;
+    torvane::NumberEdit *speThrEndVolt = nullptr;
+    QLabel *lbThrMode = nullptr;
+    torvane::PickList *cbbThrMode = nullptr;
+    QLabel *lbThrAsistLevel = nullptr;
+    torvane::PickList *cbbThrAssistLvl = nullptr;
+    QLabel *lbThrSpdLim = nullptr;
+    torvane::PickList *edThrSpeedLim = nullptr;
+    QLabel *lbThrStartCurr = nullptr;
+    torvane::NumberEdit *speThrStartCurr = nullptr;
+    QPushButton *btnThrRead = nullptr;
+    QPushButton *btnThrWrite = nullptr;
+
+    // The control of a parameter or info field.
+    QWidget *fieldControl(torvane::FieldId id) const { return m_fields.control(id); }
+
+    // FieldAccess
+    int value(torvane::FieldId id) const override;
+    void setValue(torvane::FieldId id, int v) override;
+    QString text(torvane::FieldId id) const override;
+    void setText(torvane::FieldId id, const QString &text) override;
+    QStringList items(torvane::FieldId id) const override;
+    void setItems(torvane::FieldId id, const QStringList &items) override;
+    void setMaxValue(torvane::FieldId id, int maxValue) override;
+
+    // UserFeedback
+    void showMessage(const QString &text, const QString &caption,
+                     torvane::MessageIcon icon) override;
+    bool askYesNo(const QString &text, const QString &caption) override;
+    void showPage(int index) override;
+    void focusField(torvane::FieldId id) override;
+
+    // LinkWindow
+    QString pickedPortName() const override;
+    void setConnectEnabled(bool enabled) override;
+    void setDisconnectEnabled(bool enabled) override;
+    void setBlockButtonsEnabled(bool enabled) override;
+    void startConnectTimer() override;
+    void stopConnectTimer() override;
+    void wait(int milliseconds) override;
+
+    // ProfileWindow
+    void setSaveEnabled(bool enabled) override;
+    void setCaption(const QString &caption) override;
+    QString programFolder() const override;
+    void runLoadDialog(const QString &initialDir) override;
+    void runSaveDialog(const QString &initialDir) override;
+
+public slots:
+    void FormShow();
+    void FormResize();
+    void imgVelmoraClick();
+    void imgSearchPortsClick();
+    void mnHelpFileClick();
+    void mnExitClick();
+
+    void btnPortConnectClick();
+    void btnPortDisconnectClick();
+    void btnReadFlashClick();
+    void btnWriteFlashClick();
+    void btnBasReadClick();
+    void btnPASReadClick();
+    void btnThrReadClick();
+    void btnBasWriteClick();
+    void btnPASWriteClick();
+    void btnThrWriteClick();
+    void CommPortReceiveData(const QByteArray &buffer);
+    void TimerConnectTimer();
+
+    void cbbBasLowBatKeyPress(QChar &key);
+    void cbbBasLowBatChange();
+
+    void mnSaveClick();
+    void mnSaveAsClick();
+    void mnLoadClick();
+    void LoadFileDialogCanClose(const QString &name);
+    void SaveFileDialogCanClose(const QString &name);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setClientSize(int width, int height);
+    void fillPortList();
+    void centreOnScreen();
+    void connectEvents();
+
+    torvane::FieldControls m_fields;
+    torvane::LinkControl m_link;
+    torvane::ProfileCommands m_profile;
+    bool m_shown = false;
+};

@@ -1,0 +1,45 @@
+#include "ui/ProfileFileDialog.h"
+
+namespace torvane {
+
+ProfileFileDialog::ProfileFileDialog(QWidget *parent, const QString &title, AcceptMode mode)
+    : QFileDialog(parent, title)
+{
+    setAcceptMode(mode);
+    setFileMode(AnyFile);
+    setOptions(DontUseNativeDialog | DontConfirmOverwrite);
+    setNameFilter(QStringLiteral("Torvane Configuration Tool Profile (*.el)"));
+    setDefaultSuffix(QStringLiteral("el"));
+}
+
+void ProfileFileDialog::run(const QString &initialDir,
+                            const std::function<QString(QFileDialog &)> &standIn)
+{
+    setDirectory(initialDir);
+    // The file name field is never preset: each run starts empty.
+    selectFile(QString());
+    if (standIn) {
+        const QString name = standIn(*this);
+        if (!name.isNull())
+            runCloseCheck(name);
+        return;
+    }
+    exec();
+}
+
+void ProfileFileDialog::done(int result)
+{
+    // done(Accepted) is the moment the dialog has a confirmed name and is about to
+    // close; typing a folder name and Enter only changes the folder and never gets here.
+    if (result == Accepted)
+        runCloseCheck(selectedFiles().value(0));
+    QFileDialog::done(result);
+}
+
+void ProfileFileDialog::runCloseCheck(const QString &name)
+{
+    if (closeCheck)
+        closeCheck(name);
+}
+
+} // namespace torvane

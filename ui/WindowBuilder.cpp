@@ -1,0 +1,502 @@
+#include "ui/WindowBuilder.h"
+
+#include "settings/FieldTable.h"
+#include "settings/LowBatCombo.h"
+#include "settings/NumberEdit.h"
+#include "settings/PickList.h"
+#include "ui/ClickableLabel.h"
+#include "ui/FieldControls.h"
+#include "ui/MainForm.h"
+#include "ui/ProfileFileDialog.h"
+#include "ui/WindowFonts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace torvane {
+
+namespace {
+
+constexpr int kCreatedClientWidth = 676;
+constexpr int kCreatedClientHeight = 577;
+constexpr int kPagesWidth = 417;
+constexpr int kPanelWidth = 261;
+
+constexpr int kLabelHeight = 13;
+constexpr int kListHeight = 21;
+constexpr int kNumberHeight = 22;
+
+// One row of a page: a label at left 12 and its field beside it.
+struct PageRow
+{
+    QLabel *TMainForm::*label;
+    const char *labelName;
+    const char *text;
+    int labelTop;
+    int labelWidth;
+    FieldId field;
+    int fieldTop;
+};
+
+template <typename Control> Control *as(QWidget *widget)
+{
+    auto *control = qobject_cast<Control *>(widget);
+    Q_ASSERT(control);
+    return control;
+}
+
+} // namespace
+
+WindowBuilder::WindowBuilder(TMainForm &form, FieldControls &fields)
+    : m_form(form), m_fields(fields)
+{}
+
+void WindowBuilder::build()
+{
+    m_form.setFont(windowFont());
+    buildComponents();
+    buildMenu();
+
+    auto *client = new QWidget(&m_form);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kCreatedClientWidth, kCreatedClientHeight);
+    m_form.setCentralWidget(client);
+
+    auto *pages = new QTabWidget(client);
+    pages->setObjectName(QStringLiteral("pctrlProfile"));
+    pages->setGeometry(0, 0, kPagesWidth, kCreatedClientHeight);
+    pages->tabBar()->setFont(tabCaptionFont());
+    m_form.pctrlProfile = pages;
+
+    buildRightPanel(client);
+    buildBasicPage();
+    buildPedalAssistPage();
+    buildThrottlePage();
+    pages->setCurrentIndex(0);
+    setKeyboardOrder();
+}
+
+void WindowBuilder::buildComponents()
+{
+    auto *timer = new QTimer(&m_form);
+    timer->setObjectName(QStringLiteral("TimerConnect"));
+    timer->setInterval(500);
+    m_form.TimerConnect = timer;
+    m_form.CommPort.setObjectName(QStringLiteral("CommPort"));
+
+    m_form.LoadFileDialog = new ProfileFileDialog(&m_form, QStringLiteral("Select profile to load"),
+                                                  QFileDialog::AcceptOpen);
+    m_form.LoadFileDialog->setObjectName(QStringLiteral("LoadFileDialog"));
+    m_form.SaveFileDialog =
+        new ProfileFileDialog(&m_form, QStringLiteral("Save profile"), QFileDialog::AcceptSave);
+    m_form.SaveFileDialog->setObjectName(QStringLiteral("SaveFileDialog"));
+}
+
+void WindowBuilder::buildMenu()
+{
+    QMenuBar *bar = m_form.menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    m_form.MainMenu = bar;
+
+    auto action = [this](QMenu *menu, const char *name, const QString &caption,
+                         const QKeySequence &shortcut) {
+        auto *item = menu->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+        // On the window too, so the shortcut works wherever the focus is.
+        m_form.addAction(item);
+        return item;
+    };
+
+    m_form.mnFile = bar->addMenu(QStringLiteral("&File"));
+    m_form.mnFile->setObjectName(QStringLiteral("mnFile"));
+    m_form.mnSave = action(m_form.mnFile, "mnSave", QStringLiteral("&Save"),
+                           QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_form.mnSaveAs =
+        action(m_form.mnFile, "mnSaveAs", QStringLiteral("Save &As..."), QKeySequence());
+    m_form.mnLoad = action(m_form.mnFile, "mnLoad", QStringLiteral("&Load"),
+                           QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_form.mnExit =
+        action(m_form.mnFile, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X));
+
+    m_form.mnHelp = bar->addMenu(QStringLiteral("&Help"));
+    m_form.mnHelp->setObjectName(QStringLiteral("mnHelp"));
+    m_form.mnHelpFile =
+        action(m_form.mnHelp, "mnHelpFile", QStringLiteral("&Help File"), QKeySequence(Qt::Key_F1));
+}
+
+void WindowBuilder::buildRightPanel(QWidget *client)
+{
+    auto *panel = new QWidget(client);
+    panel->setObjectName(QStringLiteral("pGeneral"));
+    panel->setGeometry(kPagesWidth, 0, kPanelWidth, kCreatedClientHeight);
+    m_form.pGeneral = panel;
+
+    auto *logo = new ClickableLabel(panel);
+    logo->setObjectName(QStringLiteral("imgVelmora"));
+    logo->setGeometry(12, 8, 237, 203);
+    logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
+    m_form.imgVelmora = logo;
+
+    buildCommGroup();
+    buildInfoGroup();
+
+    m_form.btnReadFlash =
+        button(panel, "btnReadFlash", QStringLiteral("Read Flash"),
+               QStringLiteral("Read all settings from controller"), 20, 538, 100, 25);
+    m_form.btnWriteFlash =
+        button(panel, "btnWriteFlash", QStringLiteral("Write Flash"),
+               QStringLiteral("Write all settings to controller"), 141, 538, 100, 25);
+}
+
+void WindowBuilder::buildCommGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral(" Communication Interface "), m_form.pGeneral);
+    group->setObjectName(QStringLiteral("gbCommIF"));
+    group->setGeometry(12, 220, 237, 93);
+    // The group's bold font is also the port list's.
+    group->setFont(windowFont(true));
+    m_form.gbCommIF = group;
+
+    m_form.lbCOMPort = label(group, "lbCOMPort", QStringLiteral("COM Port:"), 12, 26, 50);
+
+    auto *ports = new QComboBox(group);
+    ports->setObjectName(QStringLiteral("cbbPort"));
+    ports->setGeometry(81, 22, 120, kListHeight);
+    m_form.cbbPort = ports;
+
+    auto *rescan = new ClickableLabel(group);
+    rescan->setObjectName(QStringLiteral("imgSearchPorts"));
+    rescan->setGeometry(208, 24, 16, 16);
+    rescan->setPixmap(QPixmap(QStringLiteral(":/pictures/rescan.png")));
+    rescan->setCursor(Qt::PointingHandCursor);
+    rescan->setToolTip(QStringLiteral("Click to rescan for available COM ports"));
+    m_form.imgSearchPorts = rescan;
+
+    m_form.btnPortConnect = button(group, "btnPortConnect", QStringLiteral("Connect"),
+                                   QStringLiteral("Connect to selected COM port"), 12, 58, 100, 25);
+    // Disconnect deliberately has no tooltip.
+    m_form.btnPortDisconnect =
+        button(group, "btnPortDisconnect", QStringLiteral("Disconnect"), {}, 124, 58, 100, 25);
+}
+
+void WindowBuilder::buildInfoGroup()
+{
+    auto *group = new QGroupBox(QStringLiteral(" Controller Info "), m_form.pGeneral);
+    group->setObjectName(QStringLiteral("gbControllerInfo"));
+    group->setGeometry(12, 320, 237, 201);
+    group->setFont(windowFont(true));
+    m_form.gbControllerInfo = group;
+
+    struct InfoRow
+    {
+        QLabel *TMainForm::*title;
+        const char *titleName;
+        const char *text;
+        int width;
+        QLabel *TMainForm::*value;
+        FieldId field;
+    };
+    const InfoRow rows[] = {
+        {&TMainForm::lbManufTitle, "lbManufTitle", "Manufacturer:", 69, &TMainForm::lbManuf,
+         FieldId::lbManuf},
+        {&TMainForm::lbModelTitle, "lbModelTitle", "Model:", 32, &TMainForm::lbModel,
+         FieldId::lbModel},
+        {&TMainForm::lbHWVerTitle, "lbHWVerTitle", "Hardware Ver.:", 74, &TMainForm::lbHWVer,
+         FieldId::lbHWVer},
+        {&TMainForm::lbFWVerTitle, "lbFWVerTitle", "Firmware Ver.:", 71, &TMainForm::lbFWVer,
+         FieldId::lbFWVer},
+        {&TMainForm::lbNomVoltTitle, "lbNomVoltTitle", "Nominal Voltage:", 80,
+         &TMainForm::lbNomVolt, FieldId::lbNomVolt},
+        {&TMainForm::lbMaxCurrTitle, "lbMaxCurrTitle", "Max.Current:", 65, &TMainForm::lbMaxCurr,
+         FieldId::lbMaxCurr},
+    };
+    int top = 24;
+    for (const InfoRow &row : rows) {
+        m_form.*row.title =
+            label(group, row.titleName, QString::fromLatin1(row.text), 12, top, row.width);
+        // The value labels keep their width whatever the controller sends.
+        auto *value = as<QLabel>(m_fields.create(row.field, group));
+        value->setFont(windowFont());
+        value->setGeometry(107, top, 110, kLabelHeight);
+        m_form.*row.value = value;
+        top += 30;
+    }
+}
+
+void WindowBuilder::buildBasicPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tabGeneral"));
+    m_form.pctrlProfile->addTab(page, QStringLiteral("Basic"));
+    m_form.tabGeneral = page;
+
+    m_form.lbBasLowBatProt =
+        label(page, "lbBasLowBatProt", QStringLiteral("Low Battery Protection [V]:"), 12, 16, 131);
+    m_form.cbbBasLowBat = as<LowBatCombo>(field(FieldId::cbbBasLowBat, page, 147, 12, 100));
+    m_form.lbBasCurrLimit =
+        label(page, "lbBasCurrLimit", QStringLiteral("Current Limit [A]:"), 12, 46, 83);
+    m_form.speBasCurrLim = as<NumberEdit>(field(FieldId::speBasCurrLim, page, 147, 42, 100));
+
+    m_form.lbBasAssistTitle =
+        label(page, "lbBasAssistTitle", QStringLiteral("Assist levels"), 12, 80, 70, true);
+    m_form.lbBasCurrLimTItle =
+        label(page, "lbBasCurrLimTItle", QStringLiteral("Current Limit [%]"), 147, 80, 100, true);
+    m_form.lbBasSpdLimTitle =
+        label(page, "lbBasSpdLimTitle", QStringLiteral("Speed Limit [%]"), 283, 80, 92, true);
+
+    QLabel *TMainForm::*const assistLabels[] = {&TMainForm::lbBasAssist0, &TMainForm::lbBasAssist1,
+                                                &TMainForm::lbBasAssist2, &TMainForm::lbBasAssist3,
+                                                &TMainForm::lbBasAssist4, &TMainForm::lbBasAssist5,
+                                                &TMainForm::lbBasAssist6, &TMainForm::lbBasAssist7,
+                                                &TMainForm::lbBasAssist8, &TMainForm::lbBasAssist9};
+    NumberEdit *TMainForm::*const currentLimits[] = {
+        &TMainForm::speBasAssist0CurrLim, &TMainForm::speBasAssist1CurrLim,
+        &TMainForm::speBasAssist2CurrLim, &TMainForm::speBasAssist3CurrLim,
+        &TMainForm::speBasAssist4CurrLim, &TMainForm::speBasAssist5CurrLim,
+        &TMainForm::speBasAssist6CurrLim, &TMainForm::speBasAssist7CurrLim,
+        &TMainForm::speBasAssist8CurrLim, &TMainForm::speBasAssist9CurrLim};
+    NumberEdit *TMainForm::*const speedLimits[] = {
+        &TMainForm::speBasAssist0SpdLim, &TMainForm::speBasAssist1SpdLim,
+        &TMainForm::speBasAssist2SpdLim, &TMainForm::speBasAssist3SpdLim,
+        &TMainForm::speBasAssist4SpdLim, &TMainForm::speBasAssist5SpdLim,
+        &TMainForm::speBasAssist6SpdLim, &TMainForm::speBasAssist7SpdLim,
+        &TMainForm::speBasAssist8SpdLim, &TMainForm::speBasAssist9SpdLim};
+    for (int n = 0; n < 10; ++n) {
+        const QByteArray name = "lbBasAssist" + QByteArray::number(n);
+        m_form.*assistLabels[n] = label(page, name.constData(), QStringLiteral("Assist %1:").arg(n),
+                                        12, 106 + 30 * n, 41);
+        const auto current = FieldId(int(FieldId::speBasAssist0CurrLim) + n);
+        const auto speed = FieldId(int(FieldId::speBasAssist0SpdLim) + n);
+        m_form.*currentLimits[n] = as<NumberEdit>(field(current, page, 147, 102 + 30 * n, 100));
+        m_form.*speedLimits[n] = as<NumberEdit>(field(speed, page, 283, 102 + 30 * n, 100));
+    }
+
+    m_form.lbBasSpdMtrType =
+        label(page, "lbBasSpdMtrType", QStringLiteral("Speed Meter Type: "), 12, 406, 95);
+    m_form.cbbBasSpdMtrType = as<PickList>(field(FieldId::cbbBasSpdMtrType, page, 147, 402, 150));
+    m_form.lbBasSpdMtrSig =
+        label(page, "lbBasSpdMtrSig", QStringLiteral("Speed Meter Signals: "), 12, 436, 104);
+    m_form.speBasSpdMtrSig = as<NumberEdit>(field(FieldId::speBasSpdMtrSig, page, 147, 432, 100));
+    m_form.lbBasWheelDiam =
+        label(page, "lbBasWheelDiam", QStringLiteral("Wheel Diameler [Inch]: "), 12, 466, 113);
+    m_form.cbbBasWheelDiam = as<PickList>(field(FieldId::cbbBasWheelDiam, page, 147, 462, 100));
+
+    m_form.btnBasRead =
+        blockButton(page, "btnBasRead", QStringLiteral("READ"),
+                    QStringLiteral("Read only the general settings from controller"), 85);
+    m_form.btnBasWrite =
+        blockButton(page, "btnBasWrite", QStringLiteral("WRITE"),
+                    QStringLiteral("Read only the general settings to controller"), 235);
+}
+
+void WindowBuilder::buildPedalAssistPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tabPedalAssist"));
+    m_form.pctrlProfile->addTab(page, QStringLiteral("Pedal Assist"));
+    m_form.tabPedalAssist = page;
+
+    using F = FieldId;
+    using M = TMainForm;
+    const PageRow rows[] = {
+        {&M::lbPASPedalSensType, "lbPASPedalSensType", "Pedal Sensor Type: ", 16, 96,
+         F::cbbPASPedalSensType, 12},
+        {&M::lbPASDesigAssist, "lbPASDesigAssist", "Designated Assist Level: ", 46, 120,
+         F::cbbPASDesigAssist, 42},
+        {&M::lbPASSpdLim, "lbPASSpdLim", "Speed Limit: ", 76, 61, F::cbbPASSpdLim, 72},
+        {&M::lbPASStartCurr, "lbPASStartCurr", "Start Current [%]: ", 106, 93, F::spePASStartCurr,
+         102},
+        {&M::lbPASSlowStartMode, "lbPASSlowStartMode", "Slow-start Mode (1-8) ", 136, 108,
+         F::cbbPASSlowStartMode, 132},
+        {&M::lbPASStartDeg, "lbPASStartDeg", "Start Degree (Signal No.): ", 166, 128,
+         F::spePASStartDeg, 162},
+        {&M::lbPASWorkMode, "lbPASWorkMode", "Work Mode (Angular Pedal Speed/wheel*10): ", 196, 221,
+         F::cbbPASWorkMode, 192},
+        {&M::lbPASStopDelay, "lbPASStopDelay", "Stop Delay [x10ms]: ", 226, 101, F::spePASStopDelay,
+         222},
+        {&M::lbPASCurrDecay, "lbPASCurrDecay", "Current Decay (1-8): ", 256, 104,
+         F::spePASCurrDecay, 252},
+        {&M::lbPASStopDecay, "lbPASStopDecay", "Stop Decay [x10ms]: ", 286, 104, F::spePASStopDecay,
+         282},
+        {&M::lbPASKeepCurr, "lbPASKeepCurr", "Keep Current [%]", 316, 86, F::spePASKeepCurr, 312},
+    };
+    for (const PageRow &row : rows) {
+        m_form.*row.label = label(page, row.labelName, QString::fromLatin1(row.text), 12,
+                                  row.labelTop, row.labelWidth);
+        field(row.field, page, 245, row.fieldTop, 148);
+    }
+    m_form.cbbPASPedalSensType = m_fields.controlAs<PickList>(F::cbbPASPedalSensType);
+    m_form.cbbPASDesigAssist = m_fields.controlAs<PickList>(F::cbbPASDesigAssist);
+    m_form.cbbPASSpdLim = m_fields.controlAs<PickList>(F::cbbPASSpdLim);
+    m_form.spePASStartCurr = m_fields.controlAs<NumberEdit>(F::spePASStartCurr);
+    m_form.cbbPASSlowStartMode = m_fields.controlAs<PickList>(F::cbbPASSlowStartMode);
+    m_form.spePASStartDeg = m_fields.controlAs<NumberEdit>(F::spePASStartDeg);
+    m_form.cbbPASWorkMode = m_fields.controlAs<PickList>(F::cbbPASWorkMode);
+    m_form.spePASStopDelay = m_fields.controlAs<NumberEdit>(F::spePASStopDelay);
+    m_form.spePASCurrDecay = m_fields.controlAs<NumberEdit>(F::spePASCurrDecay);
+    m_form.spePASStopDecay = m_fields.controlAs<NumberEdit>(F::spePASStopDecay);
+    m_form.spePASKeepCurr = m_fields.controlAs<NumberEdit>(F::spePASKeepCurr);
+
+    m_form.btnPASRead =
+        blockButton(page, "btnPASRead", QStringLiteral("READ"),
+                    QStringLiteral("Read only the pedal assist settings from controller"), 85);
+    m_form.btnPASWrite =
+        blockButton(page, "btnPASWrite", QStringLiteral("WRITE"),
+                    QStringLiteral("Read only the pedal assist settings to controller"), 235);
+}
+
+void WindowBuilder::buildThrottlePage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tabThrottleHandle"));
+    m_form.pctrlProfile->addTab(page, QStringLiteral("Throttle Handle"));
+    m_form.tabThrottleHandle = page;
+
+    using F = FieldId;
+    using M = TMainForm;
+    const PageRow rows[] = {
+        {&M::lbThrStartVolt, "lbThrStartVolt", "Start Voltage [x100mV]: ", 16, 119,
+         F::speThrStartVolt, 12},
+        {&M::lbThrEndVolt, "lbThrEndVolt", "End Voltage [x100mV]: ", 45, 113, F::speThrEndVolt, 42},
+        {&M::lbThrMode, "lbThrMode", "Mode: ", 75, 33, F::cbbThrMode, 72},
+        {&M::lbThrAsistLevel, "lbThrAsistLevel", "Designated Assist Level: ", 105, 120,
+         F::cbbThrAssistLvl, 102},
+        {&M::lbThrSpdLim, "lbThrSpdLim", "Speed Limit: ", 135, 61, F::edThrSpeedLim, 132},
+        {&M::lbThrStartCurr, "lbThrStartCurr", "Start Current [%]: ", 165, 93, F::speThrStartCurr,
+         162},
+    };
+    for (const PageRow &row : rows) {
+        m_form.*row.label = label(page, row.labelName, QString::fromLatin1(row.text), 12,
+                                  row.labelTop, row.labelWidth);
+        field(row.field, page, 147, row.fieldTop, 148);
+    }
+    m_form.speThrStartVolt = m_fields.controlAs<NumberEdit>(F::speThrStartVolt);
+    m_form.speThrEndVolt = m_fields.controlAs<NumberEdit>(F::speThrEndVolt);
+    m_form.cbbThrMode = m_fields.controlAs<PickList>(F::cbbThrMode);
+    m_form.cbbThrAssistLvl = m_fields.controlAs<PickList>(F::cbbThrAssistLvl);
+    m_form.edThrSpeedLim = m_fields.controlAs<PickList>(F::edThrSpeedLim);
+    m_form.speThrStartCurr = m_fields.controlAs<NumberEdit>(F::speThrStartCurr);
+
+    m_form.btnThrRead =
+        blockButton(page, "btnThrRead", QStringLiteral("READ"),
+                    QStringLiteral("Read only the throttle handle settings from controller"), 85);
+    m_form.btnThrWrite =
+        blockButton(page, "btnThrWrite", QStringLiteral("WRITE"),
+                    QStringLiteral("Write only the throttle handle settings to controller"), 235);
+}
+
+void WindowBuilder::setKeyboardOrder()
+{
+    TMainForm &f = m_form;
+    const QWidget *const order[] = {
+        // The right panel first
+        f.cbbPort,
+        f.btnPortConnect,
+        f.btnPortDisconnect,
+        f.btnReadFlash,
+        f.btnWriteFlash,
+        // then the page control and each page's controls
+        f.pctrlProfile,
+        f.cbbBasLowBat,
+        f.cbbBasSpdMtrType,
+        f.cbbBasWheelDiam,
+        f.btnBasRead,
+        f.btnBasWrite,
+        f.speBasCurrLim,
+        f.speBasSpdMtrSig,
+        f.speBasAssist0CurrLim,
+        f.speBasAssist1CurrLim,
+        f.speBasAssist2CurrLim,
+        f.speBasAssist3CurrLim,
+        f.speBasAssist4CurrLim,
+        f.speBasAssist5CurrLim,
+        f.speBasAssist6CurrLim,
+        f.speBasAssist7CurrLim,
+        f.speBasAssist8CurrLim,
+        f.speBasAssist9CurrLim,
+        f.speBasAssist0SpdLim,
+        f.speBasAssist1SpdLim,
+        f.speBasAssist2SpdLim,
+        f.speBasAssist3SpdLim,
+        f.speBasAssist4SpdLim,
+        f.speBasAssist5SpdLim,
+        f.speBasAssist6SpdLim,
+        f.speBasAssist7SpdLim,
+        f.speBasAssist8SpdLim,
+        f.speBasAssist9SpdLim,
+        f.cbbPASPedalSensType,
+        f.cbbPASDesigAssist,
+        f.cbbPASSpdLim,
+        f.cbbPASSlowStartMode,
+        f.cbbPASWorkMode,
+        f.btnPASRead,
+        f.btnPASWrite,
+        f.spePASStartCurr,
+        f.spePASStartDeg,
+        f.spePASStopDelay,
+        f.spePASCurrDecay,
+        f.spePASStopDecay,
+        f.spePASKeepCurr,
+        f.cbbThrMode,
+        f.cbbThrAssistLvl,
+        f.edThrSpeedLim,
+        f.btnThrRead,
+        f.btnThrWrite,
+        f.speThrStartVolt,
+        f.speThrEndVolt,
+        f.speThrStartCurr,
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+}
+
+QLabel *WindowBuilder::label(QWidget *parent, const char *name, const QString &text, int x, int y,
+                             int width, bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(windowFont(bold));
+    // The widths fit Tahoma; a wider stand-in font must still show the whole text.
+    const QSize hint = label->sizeHint();
+    label->setGeometry(x, y, qMax(width, hint.width()), qMax(kLabelHeight, hint.height()));
+    return label;
+}
+
+QWidget *WindowBuilder::field(FieldId id, QWidget *parent, int x, int y, int width)
+{
+    QWidget *control = m_fields.create(id, parent);
+    const int height = fieldDef(id).kind == FieldKind::Number ? kNumberHeight : kListHeight;
+    control->setGeometry(x, y, width, height);
+    return control;
+}
+
+QPushButton *WindowBuilder::button(QWidget *parent, const char *name, const QString &text,
+                                   const QString &toolTip, int x, int y, int width, int height)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(windowFont(true));
+    button->setAutoDefault(false);
+    button->setToolTip(toolTip);
+    button->setGeometry(x, y, width, height);
+    return button;
+}
+
+QPushButton *WindowBuilder::blockButton(QWidget *page, const char *name, const QString &text,
+                                        const QString &toolTip, int x)
+{
+    return button(page, name, text, toolTip, x, 502, 89, 25);
+}
+
+} // namespace torvane
