@@ -38,8 +38,7 @@ PortAnnouncement::PortAnnouncement(const QString &portName)
     if (!lock->tryLock(0))
         return;
     QFile file(base + kPortSuffix);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(portName.toUtf8()) < 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(portName.toUtf8()) < 0)
         return;
     m_portFile = file.fileName();
     m_lock = std::move(lock);

@@ -13,3 +13,8 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+
+# The Debian package installs, the installed program starts and finds its files.
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+$SUDO scripts/package-check.sh build

@@ -6,8 +6,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
