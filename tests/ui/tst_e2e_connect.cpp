@@ -1,0 +1,271 @@
+// Connecting the window to an emulated controller over a real pseudo-terminal: the
+// retried request, the identity it brings, "Disconnect" before any answer, and the
+// ports that cannot be opened.
+
+#include "link/LinkControl.h"
+#include "link/TComm.h"
+#include "settings/NumberEdit.h"
+#include "support/LinkBench.h"
+#include "support/MessageBoxWatcher.h"
+#include "ui/Application.h"
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace torvane;
+using torvane::test::LinkBench;
+using Clock = std::chrono::steady_clock;
+using Fault = ControllerEmulator::Fault;
+
+namespace {
+
+const QByteArray connectRequest = QByteArray::fromHex("115104b005");
+
+long long msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+QStringList numberTexts(int first, int last)
+{
+    QStringList texts;
+    for (int n = first; n <= last; ++n)
+        texts << QString::number(n);
+    return texts;
+}
+
+} // namespace
+
+class tst_E2eConnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void retriesUntilTheIdentityArrives();
+    void identityShown_data();
+    void identityShown();
+    void disconnectBeforeAnyAnswer();
+    void openFailure_data();
+    void openFailure();
+
+private:
+    std::unique_ptr<LinkBench> m_bench;
+};
+
+void tst_E2eConnect::initTestCase()
+{
+    setUpApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_E2eConnect::init()
+{
+    m_bench = std::make_unique<LinkBench>();
+    QVERIFY(m_bench->start());
+}
+
+void tst_E2eConnect::cleanup()
+{
+    m_bench.reset();
+}
+
+void tst_E2eConnect::retriesUntilTheIdentityArrives()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    b.emulator().setFault(Fault::Silent);
+
+    const auto pressed = Clock::now();
+    LinkBench::click(f.btnPortConnect);
+    QCOMPARE(f.next_op, int(opConnect));
+    QVERIFY(!f.btnPortConnect->isEnabled());
+    QVERIFY(f.btnPortDisconnect->isEnabled());
+    QVERIFY(!f.btnReadFlash->isEnabled());
+
+    // Unanswered, the request repeats: 80 ms wait, 500 ms timer, 80 ms wait.
+    QTRY_VERIFY_WITH_TIMEOUT(b.frames().size() >= 4, 5000);
+    const auto silent = b.emulator().receivedFrames();
+    const auto events = b.emulator().portEvents();
+    QVERIFY(!events.empty());
+    QCOMPARE(events.front().event, ControllerEmulator::PortEvent::Opened);
+    QVERIFY2(msBetween(pressed, silent.front().at) >= 80,
+             "the first request must wait 80 ms after the open");
+    for (size_t i = 0; i < silent.size(); ++i) {
+        QCOMPARE(silent[i].bytes, connectRequest);
+        if (i > 0) {
+            const long long gap = msBetween(silent[i - 1].at, silent[i].at);
+            QVERIFY2(gap >= 550 && gap <= 900, qPrintable(QStringLiteral("gap %1 ms").arg(gap)));
+        }
+    }
+    QCOMPARE(b.portEventsBetween(events.front().at), QStringLiteral("opened"));
+    QCOMPARE(f.lbManuf->text(), QString());
+    QCOMPARE(b.boxes().count(), 0);
+
+    // The next request is answered.
+    b.emulator().setFault(Fault::Normal);
+    QTRY_VERIFY_WITH_TIMEOUT(b.hasConnectedSet(), 5000);
+    const auto answered = b.emulator().receivedFrames().back();
+    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(answered.at), QStringLiteral("closed opened"),
+                              3000);
+    // The restart waits for the whole reply: 18 bytes at 1200 baud.
+    const auto closedAt = b.emulator().portEvents().at(1).at;
+    QVERIFY(msBetween(answered.at, closedAt) >= 18 * 25 / 3);
+
+    QCOMPARE(f.next_op, int(opIdle));
+    QVERIFY(!f.TimerConnect->isActive());
+    QCOMPARE(f.lbManuf->text(), QStringLiteral("TRVN"));
+    QCOMPARE(f.lbModel->text(), QStringLiteral("M250"));
+    QCOMPARE(f.lbHWVer->text(), QStringLiteral("V1.2"));
+    QCOMPARE(f.lbFWVer->text(), QStringLiteral("V3.4.5.6"));
+    QCOMPARE(f.lbNomVolt->text(), QStringLiteral("48V"));
+    QCOMPARE(f.lbMaxCurr->text(), QStringLiteral("25A"));
+    QCOMPARE(f.items(FieldId::cbbBasLowBat), numberTexts(38, 43));
+    QCOMPARE(f.speBasCurrLim->maxValue(), 25);
+
+    // Connected, the requests stop; a successful connect shows nothing.
+    const qsizetype sent = b.frames().size();
+    QTest::qWait(1000);
+    QCOMPARE(b.frames().size(), sent);
+    QCOMPARE(b.boxes().count(), 0);
+}
+
+void tst_E2eConnect::identityShown_data()
+{
+    QTest::addColumn<QByteArray>("manufacturer");
+    QTest::addColumn<QByteArray>("firmware");
+    QTest::addColumn<int>("voltageCode");
+    QTest::addColumn<int>("maxCurrent");
+    QTest::addColumn<QString>("shownManufacturer");
+    QTest::addColumn<QString>("shownFirmware");
+    QTest::addColumn<QString>("shownVoltage");
+    QTest::addColumn<QStringList>("lowBatteryItems");
+    QTest::addColumn<QString>("shownCurrent");
+
+    // 0x11 and 0x13 are the flow-control characters: the line must carry them as data.
+    QTest::newRow("24V, flow-control bytes")
+        << QByteArray("A\x11\x13Z")
+        << QByteArray("9\x13"
+                      "01")
+        << 0 << 0x13 << QStringLiteral("A\u0011\u0013Z") << QStringLiteral("V9.\u0013.0.1")
+        << QStringLiteral("24V") << numberTexts(18, 22) << QStringLiteral("19A");
+    QTest::newRow("60V, zero byte ends the name")
+        << QByteArray("AB\0C", 4) << QByteArray("1000") << 3 << 0x11 << QStringLiteral("AB")
+        << QStringLiteral("V1.0.0.0") << QStringLiteral("60V") << numberTexts(48, 55)
+        << QStringLiteral("17A");
+    QTest::newRow("unknown code, no current")
+        << QByteArray("\xC4\xD6\xDC\xFF") << QByteArray("2345") << 9 << 0
+        << QStringLiteral("\u00C4\u00D6\u00DC\u00FF") << QStringLiteral("V2.3.4.5")
+        << QStringLiteral("24-60V") << numberTexts(18, 55) << QStringLiteral("0A");
+}
+
+void tst_E2eConnect::identityShown()
+{
+    QFETCH(QByteArray, manufacturer);
+    QFETCH(QByteArray, firmware);
+    QFETCH(int, voltageCode);
+    QFETCH(int, maxCurrent);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+
+    ControllerEmulator::Identity identity;
+    identity.manufacturer = manufacturer;
+    identity.firmware = firmware;
+    identity.nominalVoltageCode = quint8(voltageCode);
+    identity.maxCurrent = quint8(maxCurrent);
+    b.emulator().setIdentity(identity);
+    QVERIFY(b.connectController());
+
+    QTEST(f.lbManuf->text(), "shownManufacturer");
+    QCOMPARE(f.lbModel->text(), QStringLiteral("M250"));
+    QTEST(f.lbFWVer->text(), "shownFirmware");
+    QTEST(f.lbNomVolt->text(), "shownVoltage");
+    QTEST(f.items(FieldId::cbbBasLowBat), "lowBatteryItems");
+    QTEST(f.lbMaxCurr->text(), "shownCurrent");
+    QCOMPARE(f.speBasCurrLim->maxValue(), maxCurrent);
+    QCOMPARE(b.boxes().count(), 0);
+}
+
+void tst_E2eConnect::disconnectBeforeAnyAnswer()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    b.emulator().setFault(Fault::Silent);
+    LinkBench::click(f.btnPortConnect);
+    QTRY_VERIFY_WITH_TIMEOUT(b.frames().size() >= 2, 3000);
+
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(b.hasDisconnectedSet());
+    QCOMPARE(f.next_op, int(opConnect));
+    QVERIFY(!f.TimerConnect->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween({}), QStringLiteral("opened closed"), 2000);
+
+    // No more requests, and nothing to say about it.
+    const qsizetype sent = b.frames().size();
+    QTest::qWait(1500);
+    QCOMPARE(b.frames().size(), sent);
+    QCOMPARE(b.portEventsBetween({}), QStringLiteral("opened closed"));
+    QCOMPARE(b.boxes().count(), 0);
+    QCOMPARE(f.lbManuf->text(), QString());
+}
+
+void tst_E2eConnect::openFailure_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<QString>("message");
+
+    const QString cannotOpen = QStringLiteral("Error opening serial port.");
+    QTest::newRow("no such device")
+        << QStringLiteral("/dev/torvane-no-such-port") << false << cannotOpen;
+    QTest::newRow("empty port list") << QString() << false << cannotOpen;
+    QTest::newRow("port in use") << QString() << true << cannotOpen;
+    // Ends in a space, which sorts before '.': no full stop is added.
+    QTest::newRow("not a serial port") << QStringLiteral("/dev/null") << false
+                                       << QStringLiteral("File handle is not a comm handle ");
+}
+
+void tst_E2eConnect::openFailure()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, heldElsewhere);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+
+    // Another program holding the emulator's port.
+    TComm other;
+    if (heldElsewhere) {
+        other.setCommName(b.emulator().portName());
+        other.StartComm();
+    } else if (port.isEmpty()) {
+        f.cbbPort->clear();
+    } else {
+        b.pickPort(port);
+    }
+    b.emulator().clearRecords();
+
+    LinkBench::click(f.btnPortConnect);
+    QCOMPARE(b.boxes().count(), 1);
+    QTEST(b.boxes().last().text, "message");
+    QCOMPARE(b.boxes().last().caption, QStringLiteral("KVX VOVUD ZMO CONTROLLER SOFTWARE"));
+    QCOMPARE(b.boxes().last().icon, QMessageBox::Critical);
+    QVERIFY(b.hasDisconnectedSet());
+    QCOMPARE(f.next_op, int(opIdle));
+    QVERIFY(!f.TimerConnect->isActive());
+    QVERIFY(!f.CommPort.isOpen());
+
+    QTest::qWait(300);
+    QVERIFY(b.frames().isEmpty());
+    QCOMPARE(b.boxes().count(), 1);
+}
+
+QTEST_MAIN(tst_E2eConnect)
+#include "tst_e2e_connect.moc"

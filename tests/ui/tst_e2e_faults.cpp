@@ -1,0 +1,273 @@
+// What the window does with replies it must not take, with replies that do not arrive
+// whole, and with a line that goes away, against an emulated controller over a real
+// pseudo-terminal.
+
+#include "link/LinkControl.h"
+#include "settings/BlockCodec.h"
+#include "support/LinkBench.h"
+#include "support/MessageBoxWatcher.h"
+#include "ui/Application.h"
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace torvane;
+using torvane::test::LinkBench;
+using Fault = ControllerEmulator::Fault;
+Q_DECLARE_METATYPE(ControllerEmulator::Fault)
+
+namespace {
+
+// Values no reply may bring into the window unnoticed: each differs from the window's
+// start values.
+void giveControllerOtherValues(ControllerEmulator &emulator)
+{
+    ControllerEmulator::Identity identity;
+    identity.manufacturer = "OTHR";
+    identity.model = "X999";
+    identity.nominalVoltageCode = 0;
+    identity.maxCurrent = 9;
+    emulator.setIdentity(identity);
+    QByteArray basic(24, char(30));
+    basic[0] = char(20); // a low-battery value the "24V" run would have
+    emulator.setBlock('R', basic);
+    emulator.setBlock('S', QByteArray("\x03\x05\x20\x09\x06\x30\x20\x40\x03\x40\x40", 11));
+    emulator.setBlock('T', QByteArray("\x05\x06\x01\x02\x20\x30", 6));
+}
+
+} // namespace
+
+class tst_E2eFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void replyNotTaken_data();
+    void replyNotTaken();
+    void cableLostInsideReadFlash();
+    void cableLostBeforeARestart();
+
+private:
+    // Presses the button and checks the refused hand-off's report.
+    void checkRefused(QPushButton *button, const QString &message);
+    // "Disconnect", a fresh controller, "Connect" and "Read Flash": all as new.
+    void recoverWithNewController();
+
+    std::unique_ptr<LinkBench> m_bench;
+};
+
+void tst_E2eFaults::initTestCase()
+{
+    setUpApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_E2eFaults::init()
+{
+    m_bench = std::make_unique<LinkBench>();
+    QVERIFY(m_bench->start());
+}
+
+void tst_E2eFaults::cleanup()
+{
+    m_bench.reset();
+}
+
+void tst_E2eFaults::replyNotTaken_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("opWhileReplying"); // -1: the one the action set
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("opAfter");
+
+    const QString connect = QStringLiteral("Connect");
+    // The connect timer's handler, fired by hand while connected: a late identity.
+    const QString askIdentity = QStringLiteral("ask identity");
+    const auto button = [](const char *name) { return QString::fromLatin1(name); };
+
+    // Whole replies under a next_op that does not take them.
+    QTest::newRow("Basic reply while idle")
+        << button("btnBasRead") << Fault::Normal << int(opIdle) << 1 << int(opIdle);
+    QTest::newRow("Pedal Assist reply while connecting")
+        << button("btnPASRead") << Fault::Normal << int(opConnect) << 1 << int(opConnect);
+    QTest::newRow("Throttle Handle reply while idle")
+        << button("btnThrRead") << Fault::Normal << int(opIdle) << 1 << int(opIdle);
+    QTest::newRow("identity while idle") << askIdentity << Fault::Normal << -1 << 1 << int(opIdle);
+    QTest::newRow("identity while reading")
+        << askIdentity << Fault::Normal << int(opReadAll) << 1 << int(opReadAll);
+    // No reply letter at all.
+    QTest::newRow("garbage for a read")
+        << button("btnBasRead") << Fault::Garbage << -1 << 1 << int(opReadOne);
+    QTest::newRow("garbage for a write")
+        << button("btnThrWrite") << Fault::Garbage << -1 << 1 << int(opWriteOne);
+    QTest::newRow("garbage for the identity")
+        << connect << Fault::Garbage << -1 << 2 << int(opConnect);
+    // Replies that are not whole: a part of one, or one in two chunks.
+    QTest::newRow("short Basic reply")
+        << button("btnBasRead") << Fault::ShortReply << -1 << 1 << int(opReadOne);
+    QTest::newRow("short Throttle Handle reply")
+        << button("btnThrRead") << Fault::ShortReply << -1 << 1 << int(opReadOne);
+    QTest::newRow("short identity") << connect << Fault::ShortReply << -1 << 2 << int(opConnect);
+    QTest::newRow("split Basic reply")
+        << button("btnBasRead") << Fault::SplitReply << -1 << 2 << int(opReadOne);
+    QTest::newRow("split Pedal Assist reply")
+        << button("btnPASRead") << Fault::SplitReply << -1 << 2 << int(opReadOne);
+    QTest::newRow("split Basic acknowledgement")
+        << button("btnBasWrite") << Fault::SplitReply << -1 << 2 << int(opWriteOne);
+    QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << int(opConnect);
+}
+
+void tst_E2eFaults::replyNotTaken()
+{
+    QFETCH(QString, action);
+    QFETCH(Fault, fault);
+    QFETCH(int, opWhileReplying);
+    QFETCH(int, chunks);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    const bool connecting = action == QLatin1String("Connect");
+    if (!connecting)
+        QVERIFY(b.connectController());
+    giveControllerOtherValues(b.emulator());
+    b.emulator().setFault(fault);
+    const QStringList before = b.fieldSnapshot();
+    const bool connectedBefore = b.hasConnectedSet();
+
+    if (connecting) {
+        LinkBench::click(f.btnPortConnect);
+    } else if (action == QLatin1String("ask identity")) {
+        f.TimerConnectTimer();
+        f.TimerConnect->stop(); // one request is enough
+    } else {
+        LinkBench::click(f.findChild<QPushButton *>(action));
+    }
+    // The request is on its way and its answer is not yet back.
+    if (opWhileReplying >= 0)
+        f.next_op = opWhileReplying;
+
+    QVERIFY(b.waitForChunks(chunks, 5000));
+    const auto firstRequest = b.emulator().receivedFrames().front();
+    if (connecting)
+        LinkBench::click(f.btnPortDisconnect); // ends the retry; no more answers to wait for
+    else
+        QTest::qWait(300); // a chunk more would show here
+
+    QCOMPARE(b.chunkCount(), chunks);
+    QCOMPARE(b.fieldSnapshot(), before);
+    QCOMPARE(b.boxes().count(), 0);
+    QTEST(f.next_op, "opAfter");
+    // Not taken, so no restart either.
+    QCOMPARE(b.portEventsBetween(firstRequest.at),
+             connecting ? QStringLiteral("closed") : QString());
+    if (!connecting)
+        QCOMPARE(b.hasConnectedSet(), connectedBefore);
+}
+
+void tst_E2eFaults::checkRefused(QPushButton *button, const QString &message)
+{
+    LinkBench &b = *m_bench;
+    const int boxesBefore = b.boxes().count();
+    LinkBench::click(button);
+    QCOMPARE(b.boxes().count(), boxesBefore + 1);
+    QCOMPARE(b.boxes().last().text, message);
+    QCOMPARE(b.boxes().last().caption, QStringLiteral("ERROR"));
+    QCOMPARE(b.boxes().last().icon, QMessageBox::Critical);
+}
+
+void tst_E2eFaults::recoverWithNewController()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(b.hasDisconnectedSet());
+    QVERIFY(b.replaceEmulator());
+    QVERIFY(b.connectController());
+    QCOMPARE(f.next_op, int(opIdle));
+
+    const int boxesBefore = b.boxes().count();
+    LinkBench::click(f.btnReadFlash);
+    QVERIFY(b.boxes().waitForCount(boxesBefore + 1, 8000));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(b.frames(), (QList<QByteArray>{"\x11R", "\x11S", "\x11T"}));
+    for (char letter : {'R', 'S', 'T'})
+        QCOMPARE(encodeBlock(letter, f), b.emulator().block(letter));
+    QCOMPARE(f.next_op, int(opIdle));
+}
+
+void tst_E2eFaults::cableLostInsideReadFlash()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+    // The controller's own values differ from the window's start values in every block.
+    const QStringList pedalAndThrottle = b.blockSnapshot('S') + b.blockSnapshot('T');
+
+    // The line goes the moment the Basic reply has been handled, that is after the
+    // restart and with the Pedal Assist request just handed over.
+    bool pulled = false;
+    QObject::connect(&f.CommPort, &TComm::ReceiveData, &f, [&] {
+        if (!pulled) {
+            pulled = true;
+            b.emulator().pullCable();
+        }
+    });
+    LinkBench::click(f.btnReadFlash);
+    QTRY_VERIFY_WITH_TIMEOUT(pulled, 5000);
+    // The port notices and closes itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.CommPort.isOpen(), 3000);
+    QTest::qWait(500);
+
+    QCOMPARE(b.boxes().count(), 0);
+    QCOMPARE(f.next_op, int(opReadAll));
+    QCOMPARE(encodeBlock('R', f), b.emulator().block('R'));
+    QCOMPARE(b.blockSnapshot('S') + b.blockSnapshot('T'), pedalAndThrottle);
+    QVERIFY(b.hasConnectedSet());
+
+    // Until the person disconnects, every request is refused at the hand-over.
+    checkRefused(f.btnPASRead, QStringLiteral("Communication error!"));
+    QCOMPARE(f.next_op, int(opReadOne));
+    checkRefused(f.btnThrWrite, QStringLiteral("Cannot send to controller!"));
+    QCOMPARE(f.next_op, int(opWriteOne));
+    recoverWithNewController();
+}
+
+void tst_E2eFaults::cableLostBeforeARestart()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+
+    // The Basic write's message comes before its restart: the line goes while it is up.
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &box) {
+        if (box.text == QLatin1String("Basic flash write successful"))
+            b.emulator().pullCable();
+    });
+    LinkBench::click(f.btnBasWrite);
+    QVERIFY(b.boxes().waitForCount(2, 5000));
+    b.boxes().setOnShown({});
+
+    const auto shown = b.boxes().boxes();
+    QCOMPARE(shown[0].text, QStringLiteral("Basic flash write successful"));
+    QCOMPARE(shown[1].text, QStringLiteral("Error opening serial port."));
+    QCOMPARE(shown[1].caption, QStringLiteral("KVX VOVUD ZMO CONTROLLER SOFTWARE"));
+    QCOMPARE(shown[1].icon, QMessageBox::Critical);
+    QCOMPARE(f.next_op, int(opIdle)); // set before the restart
+    QVERIFY(!f.CommPort.isOpen());
+    QVERIFY(b.hasConnectedSet());
+
+    checkRefused(f.btnReadFlash, QStringLiteral("Communication error!"));
+    QCOMPARE(f.next_op, int(opReadAll));
+    QCOMPARE(b.boxes().count(), 3);
+    recoverWithNewController();
+}
+
+QTEST_MAIN(tst_E2eFaults)
+#include "tst_e2e_faults.moc"

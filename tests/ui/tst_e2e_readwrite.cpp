@@ -1,0 +1,386 @@
+// Reading and writing the three blocks between the window and an emulated controller
+// over a real pseudo-terminal: single blocks, the two chains, and a chain the
+// controller stops with a rejection.
+
+#include "link/LinkControl.h"
+#include "settings/BlockCodec.h"
+#include "settings/FieldTable.h"
+#include "support/LinkBench.h"
+#include "support/MessageBoxWatcher.h"
+#include "ui/Application.h"
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <algorithm>
+#include <thread>
+
+using namespace torvane;
+using torvane::test::LinkBench;
+using torvane::test::writeFrame;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (int v : values)
+        result.append(char(v));
+    return result;
+}
+
+// What the controller holds before a read: every value differs from the window's start
+// values, and 0x11 and 0x13 (the flow-control characters) occur as data.
+QByteArray controllerValues(char letter)
+{
+    switch (letter) {
+    case 'R': {
+        QByteArray r = bytes({41, 22});
+        for (int level = 0; level < 10; ++level)
+            r.append(char(5 + 10 * level));
+        for (int level = 0; level < 10; ++level)
+            r.append(char(99 - 8 * level));
+        return r + bytes({55, 1 * 64 + 12}); // "700C"; internal meter, 12 signals
+    }
+    case 'S':
+        return bytes({2, 3, 25, 7, 4, 12, 30, 200, 5, 0x11, 0x13});
+    default:
+        return bytes({12, 0x13, 1, 255, 40, 0x11});
+    }
+}
+
+// What the window holds before a write: again different from the controller's values,
+// with the ends of the ranges.
+QByteArray windowValues(char letter)
+{
+    switch (letter) {
+    case 'R': {
+        QByteArray r = bytes({39, 24});
+        for (int level = 0; level < 10; ++level)
+            r.append(char(10 * (level + 1)));
+        for (int level = 0; level < 10; ++level)
+            r.append(char(100 - 5 * level));
+        return r + bytes({56, 3 * 64 + 36}); // "28"; by motor phase, 36 signals
+    }
+    case 'S':
+        return bytes({3, 255, 15, 20, 8, 100, 80, 0, 1, 255, 100});
+    default:
+        return bytes({0, 50, 0, 9, 255, 100});
+    }
+}
+
+int replyLength(char letter, bool write)
+{
+    return write ? 2 : 2 + deviceValueCount(letter);
+}
+
+long long msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// The field control the window gives the focus to (an inner edit may be the widget
+// itself). The window's own record, since the offscreen platform leaves no window
+// active once a modal box has closed.
+QWidget *focusedField(const QWidget &window)
+{
+    for (QWidget *w = window.focusWidget(); w; w = w->parentWidget()) {
+        if (fieldFromName(w->objectName()))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_E2eReadWrite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void singleBlock_data();
+    void singleBlock();
+    void chain_data();
+    void chain();
+    void writeFlashStopsAtPedalAssist_data();
+    void writeFlashStopsAtPedalAssist();
+
+private:
+    void setWindowValues(char letter);
+    QPushButton *button(const QString &name) const;
+    // Checks that each request's whole reply came before a restart of the port, and that
+    // the next request followed the reopen.
+    void checkRestarts(const std::vector<ControllerEmulator::ReceivedFrame> &frames,
+                       const QByteArray &letters, bool write);
+
+    std::unique_ptr<LinkBench> m_bench;
+};
+
+void tst_E2eReadWrite::initTestCase()
+{
+    setUpApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_E2eReadWrite::init()
+{
+    m_bench = std::make_unique<LinkBench>();
+    QVERIFY(m_bench->start());
+    for (char letter : {'R', 'S', 'T'})
+        m_bench->emulator().setBlock(letter, controllerValues(letter));
+    QVERIFY(m_bench->connectController());
+}
+
+void tst_E2eReadWrite::cleanup()
+{
+    m_bench.reset();
+}
+
+void tst_E2eReadWrite::setWindowValues(char letter)
+{
+    const QByteArray values = windowValues(letter);
+    decodeBlock(letter, reinterpret_cast<const quint8 *>(values.constData()), m_bench->form());
+    QCOMPARE(encodeBlock(letter, m_bench->form()), values);
+}
+
+QPushButton *tst_E2eReadWrite::button(const QString &name) const
+{
+    return m_bench->form().findChild<QPushButton *>(name);
+}
+
+void tst_E2eReadWrite::checkRestarts(const std::vector<ControllerEmulator::ReceivedFrame> &frames,
+                                     const QByteArray &letters, bool write)
+{
+    const auto events = m_bench->emulator().portEvents();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto to = i + 1 < frames.size() ? frames[i + 1].at : Clock::time_point::max();
+        QCOMPARE(m_bench->portEventsBetween(frames[i].at, to), QStringLiteral("closed opened"));
+        const auto closed = std::find_if(events.begin(), events.end(),
+                                         [&](const auto &e) { return e.at >= frames[i].at; });
+        QVERIFY(closed != events.end());
+        // The reply is whole (at 8.33 ms a byte) before the port closes.
+        QVERIFY(msBetween(frames[i].at, closed->at) >= replyLength(letters[i], write) * 25 / 3);
+    }
+}
+
+void tst_E2eReadWrite::singleBlock_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("opWhileShown");
+    QTest::addColumn<QString>("portWhileShown");
+
+    // The box is modal but runs the event loop: what next_op and the port show while it
+    // is up is part of each reply's order of steps.
+    const QString restarted = QStringLiteral("closed opened");
+    QTest::newRow("Basic read") << QStringLiteral("btnBasRead") << 'R' << false
+                                << QStringLiteral("Basic flash read successful") << int(opIdle)
+                                << restarted;
+    QTest::newRow("Pedal Assist read")
+        << QStringLiteral("btnPASRead") << 'S' << false
+        << QStringLiteral("Pedal Assist flash read successful") << int(opIdle) << restarted;
+    QTest::newRow("Throttle Handle read")
+        << QStringLiteral("btnThrRead") << 'T' << false
+        << QStringLiteral("Throttle Handle flash read successful") << int(opReadOne) << restarted;
+    QTest::newRow("Basic write") << QStringLiteral("btnBasWrite") << 'R' << true
+                                 << QStringLiteral("Basic flash write successful")
+                                 << int(opWriteOne) << QString();
+    QTest::newRow("Pedal Assist write")
+        << QStringLiteral("btnPASWrite") << 'S' << true
+        << QStringLiteral("Pedal Assist flash write successful") << int(opIdle) << restarted;
+    QTest::newRow("Throttle Handle write")
+        << QStringLiteral("btnThrWrite") << 'T' << true
+        << QStringLiteral("Throttle Handle flash write successful") << int(opWriteOne) << restarted;
+}
+
+void tst_E2eReadWrite::singleBlock()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(char, letter);
+    QFETCH(bool, write);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    if (write)
+        setWindowValues(letter);
+    QStringList others;
+    for (char other : {'R', 'S', 'T'}) {
+        if (other != letter)
+            others << b.blockSnapshot(other);
+    }
+
+    int opShown = -1;
+    QString portShown;
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) {
+        opShown = f.next_op;
+        // The box holds the window's thread here: what the emulator records after this
+        // pause happened before the box.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        portShown = b.portEventsBetween(b.emulator().receivedFrames().back().at);
+    });
+    LinkBench::click(button(buttonName));
+    QVERIFY(b.boxes().waitForCount(1, 5000));
+
+    QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
+    QTEST(b.boxes().last().text, "message");
+    QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
+    QTEST(opShown, "opWhileShown");
+    QTEST(portShown, "portWhileShown");
+
+    const auto frames = b.emulator().receivedFrames();
+    QCOMPARE(frames.size(), size_t(1));
+    if (write) {
+        QCOMPARE(frames[0].bytes, writeFrame(letter, windowValues(letter)));
+        QCOMPARE(b.emulator().block(letter), windowValues(letter));
+    } else {
+        QCOMPARE(frames[0].bytes, QByteArray("\x11").append(letter));
+        QCOMPARE(encodeBlock(letter, f), controllerValues(letter));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames[0].at), QStringLiteral("closed opened"),
+                              2000);
+    QCOMPARE(f.next_op, int(opIdle));
+    QVERIFY(f.CommPort.isOpen());
+    QVERIFY(b.hasConnectedSet());
+    QStringList othersAfter;
+    for (char other : {'R', 'S', 'T'}) {
+        if (other != letter)
+            othersAfter << b.blockSnapshot(other);
+    }
+    QCOMPARE(othersAfter, others);
+    QCOMPARE(b.boxes().count(), 1);
+}
+
+void tst_E2eReadWrite::chain_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("Read Flash") << false << QStringLiteral("Flash read successful");
+    QTest::newRow("Write Flash") << true << QStringLiteral("Flash write successful");
+}
+
+void tst_E2eReadWrite::chain()
+{
+    QFETCH(bool, write);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    if (write) {
+        for (char letter : {'R', 'S', 'T'})
+            setWindowValues(letter);
+    }
+
+    int opShown = -1;
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) { opShown = f.next_op; });
+    LinkBench::click(write ? f.btnWriteFlash : f.btnReadFlash);
+    QVERIFY(b.boxes().waitForCount(1, 8000));
+    QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
+    QTEST(b.boxes().last().text, "message");
+    QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
+    QCOMPARE(opShown, write ? int(opWriteAll) : int(opReadAll));
+
+    const auto frames = b.emulator().receivedFrames();
+    QCOMPARE(frames.size(), size_t(3));
+    const QByteArray letters("RST");
+    for (int i = 0; i < 3; ++i) {
+        const char letter = letters[i];
+        if (write) {
+            QCOMPARE(frames[i].bytes, writeFrame(letter, windowValues(letter)));
+            QCOMPARE(b.emulator().block(letter), windowValues(letter));
+        } else {
+            QCOMPARE(frames[i].bytes, QByteArray("\x11").append(letter));
+            QCOMPARE(encodeBlock(letter, f), controllerValues(letter));
+        }
+    }
+    // The emulator sees the last reopen a moment later than the window does.
+    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames.back().at),
+                              QStringLiteral("closed opened"), 2000);
+    checkRestarts(frames, letters, write);
+    QCOMPARE(f.next_op, int(opIdle));
+
+    // Exactly one message: none for the blocks on the way.
+    QTest::qWait(300);
+    QCOMPARE(b.boxes().count(), 1);
+    QCOMPARE(b.frames().size(), qsizetype(3));
+}
+
+void tst_E2eReadWrite::writeFlashStopsAtPedalAssist_data()
+{
+    QTest::addColumn<int>("maxStartDegree");
+    QTest::addColumn<int>("forcedStatus");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("start degree above the controller's limit")
+        << 99 << -1 << QStringLiteral("Start Degree out of range, please reset!")
+        << QStringLiteral("spePASStartDeg");
+    QTest::newRow("speed limit rejected")
+        << 255 << 2 << QStringLiteral("Speed Limit error, please reset!")
+        << QStringLiteral("cbbPASSpdLim");
+    QTest::newRow("pedal sensor rejected")
+        << 255 << 0 << QStringLiteral("Pedal Sensor Type error, please reset!")
+        << QStringLiteral("cbbPASPedalSensType");
+    QTest::newRow("code naming nothing") << 255 << 12 << QString() << QString();
+}
+
+void tst_E2eReadWrite::writeFlashStopsAtPedalAssist()
+{
+    QFETCH(int, maxStartDegree);
+    QFETCH(int, forcedStatus);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    for (char letter : {'R', 'S', 'T'})
+        setWindowValues(letter);
+    QByteArray maxima(11, char(0xFF));
+    maxima[5] = char(maxStartDegree); // spePASStartDeg; the window's value is 100
+    b.emulator().setLimits('S', QByteArray(11, '\0'), maxima);
+    b.emulator().forceStatus('S', forcedStatus);
+    f.btnWriteFlash->setFocus();
+    f.pctrlProfile->setCurrentIndex(2);
+
+    LinkBench::click(f.btnWriteFlash);
+    QTRY_VERIFY_WITH_TIMEOUT(b.frames().size() >= 2, 5000);
+    // Long enough for 'T' to follow an acceptance.
+    QTest::qWait(1000);
+
+    const auto frames = b.emulator().receivedFrames();
+    QCOMPARE(frames.size(), size_t(2));
+    QCOMPARE(frames[0].bytes, writeFrame('R', windowValues('R')));
+    QCOMPARE(frames[1].bytes, writeFrame('S', windowValues('S')));
+    QCOMPARE(b.emulator().block('R'), windowValues('R'));
+    QCOMPARE(b.emulator().block('S'), controllerValues('S'));
+    QCOMPARE(b.emulator().block('T'), controllerValues('T'));
+    // Restarted after the accepted block only.
+    QCOMPARE(b.portEventsBetween(frames[0].at, frames[1].at), QStringLiteral("closed opened"));
+    QCOMPARE(b.portEventsBetween(frames[1].at), QString());
+
+    QCOMPARE(f.next_op, int(opWriteAll));
+    QVERIFY(b.hasConnectedSet());
+    if (message.isEmpty()) {
+        QCOMPARE(b.boxes().count(), 0);
+        QCOMPARE(f.pctrlProfile->currentIndex(), 2);
+        QCOMPARE(f.focusWidget(), f.btnWriteFlash);
+        return;
+    }
+    QCOMPARE(b.boxes().count(), 1);
+    QCOMPARE(b.boxes().last().text, message);
+    QCOMPARE(b.boxes().last().caption, QStringLiteral("Error"));
+    QCOMPARE(b.boxes().last().icon, QMessageBox::Warning);
+    QCOMPARE(f.pctrlProfile->currentIndex(), 1);
+    QWidget *focused = focusedField(f);
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), field);
+}
+
+QTEST_MAIN(tst_E2eReadWrite)
+#include "tst_e2e_readwrite.moc"
