@@ -18,3 +18,7 @@ cmake --build build-sanitize -j "$jobs"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 $SUDO scripts/package-check.sh build
+
+# libFuzzer targets (receive dispatch; profile reader and integer parser), about a
+# minute each from the committed seed corpus; a finding fails the run.
+FUZZ_SECONDS=60 scripts/fuzz.sh
