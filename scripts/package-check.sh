@@ -78,33 +78,54 @@ launcher=$(command -v torvane-config)
 [ "$launcher" = /usr/bin/torvane-config ] && ok "launcher on the PATH: $launcher" ||
     fail "launcher not found on the PATH as /usr/bin/torvane-config (found '$launcher')"
 
-# --- start the installed program headless, through the launcher ---
+# --- start the installed program through the launcher on a virtual display, and end it
+# the way a user does: Alt+X (File > Exit). ---
 log=$(mktemp)
-pidfile=$(mktemp)
 tracer=()
 if command -v strace >/dev/null; then
     tracer=(strace -f -e trace=openat -o "$log")
 else
     echo "package-check: strace not installed: the opening of the default profile is not checked"
 fi
-# The shell writes its pid and then becomes the launcher, which becomes the program.
-QT_QPA_PLATFORM=offscreen "${tracer[@]}" sh -c 'echo $$ >"$1"; exec torvane-config' sh "$pidfile" \
-    >"$log.out" 2>&1 &
-runner=$!
-sleep 3
-pid=$(cat "$pidfile")
-if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    ok "program still running after 3 s (pid $pid)"
-    kill -TERM "$pid"
-else
-    fail "program ended within 3 s; its output:"
-    cat "$log.out" >&2
-fi
-for _ in $(seq 50); do
-    kill -0 "$runner" 2>/dev/null || break
+session=$(mktemp)
+cat >"$session" <<'SESSION'
+#!/usr/bin/env bash
+# Runs inside xvfb-run: start, wait for the window, press Alt+X, report the exit status.
+"$@" &
+pid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name "KVX VOVUD ZMO CONTROLLER SOFTWARE" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
     sleep 0.1
 done
-kill -0 "$runner" 2>/dev/null && fail "program did not end on SIGTERM"
+if [ -z "$window" ]; then
+    echo "no window appeared" >&2
+    kill "$pid" 2>/dev/null
+    exit 90
+fi
+sleep 1 # the default profile is loaded as the window is first shown
+xdotool windowfocus --sync "$window" && xdotool key --clearmodifiers alt+x
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "still running 5 s after Alt+X" >&2
+    kill "$pid"
+    exit 91
+fi
+wait "$pid"
+SESSION
+chmod +x "$session"
+xvfb-run -a "$session" "${tracer[@]}" torvane-config >"$log.out" 2>&1
+status=$?
+if [ "$status" -eq 0 ]; then
+    ok "program showed its window and ended cleanly on Alt+X (exit status 0)"
+else
+    fail "program did not show its window and end cleanly on Alt+X (status $status); its output:"
+    grep -v XDG_RUNTIME_DIR "$log.out" >&2
+fi
 if [ ${#tracer[@]} -gt 0 ]; then
     opened=$(grep -F "\"$home/Profiles/DefaultProfile.el\"" "$log" | grep -v ENOENT)
     if [ -n "$opened" ]; then
@@ -114,7 +135,7 @@ if [ ${#tracer[@]} -gt 0 ]; then
         fail "program did not open $home/Profiles/DefaultProfile.el"
     fi
 fi
-rm -f "$log" "$log.out" "$pidfile"
+rm -f "$log" "$log.out" "$session"
 
 # --- remove ---
 trap - EXIT
