@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package in a build tree, installs it on this machine, checks every
-# installed piece, starts the installed program headless and removes the package again.
+# installed piece, starts the installed program on a virtual display, ends it with Alt+X
+# (File > Exit) and removes the package again.
 # Needs root (dpkg). Every missing piece is reported; the exit status is 1 if any is.
 #
 # usage: scripts/package-check.sh [build-tree]      (default: build)
