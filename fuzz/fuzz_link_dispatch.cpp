@@ -20,9 +20,7 @@
 #include "link/LinkControl.h"
 #include "settings/FieldTable.h"
 #include "settings/UserError.h"
-#include "support/FakeCommPort.h"
-#include "support/FieldModel.h"
-#include "support/Recorder.h"
+#include "support/LinkRig.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -124,23 +122,7 @@ bool wellFormedRequest(const QByteArray &frame)
     return quint8(sum) == quint8(frame[n + 3]);
 }
 
-struct Rig
-{
-    QStringList log;
-    int nextOp = opIdle;
-    FakeCommPort port{log};
-    Recorder recorder{log};
-    FieldModel fields;
-    LinkControl link{nextOp, port, fields, recorder, recorder};
-
-    Rig()
-    {
-        fields.fillRunTimeLists();
-        fields.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
-        fields.setValue(FieldId::cbbBasWheelDiam, 12);
-        port.setOpen(true);
-    }
-};
+using Rig = torvane::test::LinkRig;
 
 class Session
 {

@@ -2,9 +2,7 @@
 #include "link/FrameCodec.h"
 #include "link/LinkControl.h"
 #include "settings/UserError.h"
-#include "support/FakeCommPort.h"
-#include "support/FieldModel.h"
-#include "support/Recorder.h"
+#include "support/LinkRig.h"
 
 #include <QTest>
 #include <functional>
@@ -16,26 +14,9 @@ using torvane::test::Recorder;
 
 namespace {
 
-// The link control with everything it drives replaced by recorders sharing one log.
-struct Rig
+// The shared rig, plus the frame a write request for a block would put on the line.
+struct Rig : torvane::test::LinkRig
 {
-    QStringList log;
-    int nextOp = opIdle;
-    FakeCommPort port{log};
-    Recorder recorder{log};
-    FieldModel fields;
-    LinkControl link{nextOp, port, fields, recorder, recorder};
-
-    Rig()
-    {
-        // Fields a Basic write request can be built from; the Pedal Assist and Throttle
-        // Handle blocks build from their start values.
-        fields.fillRunTimeLists();
-        fields.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
-        fields.setValue(FieldId::cbbBasWheelDiam, 12); // "700C"
-        port.setOpen(true);
-    }
-
     QString sent(char letter) const
     {
         return QStringLiteral("write ") +

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "link/LinkControl.h"
+#include "support/FakeCommPort.h"
+#include "support/FieldModel.h"
+#include "support/Recorder.h"
+
+#include <QStringList>
+
+namespace torvane::test {
+
+// The link control with everything it drives replaced by recorders sharing one log:
+// no window, no serial port. The port starts open, as after "Connect".
+struct LinkRig
+{
+    QStringList log;
+    int nextOp = opIdle;
+    FakeCommPort port{log};
+    Recorder recorder{log};
+    FieldModel fields;
+    LinkControl link{nextOp, port, fields, recorder, recorder};
+
+    LinkRig()
+    {
+        // Fields a Basic write request can be built from; the Pedal Assist and Throttle
+        // Handle blocks build from their start values.
+        fields.fillRunTimeLists();
+        fields.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
+        fields.setValue(FieldId::cbbBasWheelDiam, 12); // "700C"
+        port.setOpen(true);
+    }
+};
+
+} // namespace torvane::test
