@@ -1,22 +1,16 @@
 #include "settings/BlockCodec.h"
 #include "settings/UserError.h"
 #include "support/FieldModel.h"
+#include "support/TestValues.h"
 
 #include <QtTest>
 
 using namespace torvane;
+using torvane::test::bytes;
 
 Q_DECLARE_METATYPE(torvane::FieldId)
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int v : values)
-        result.append(char(v));
-    return result;
-}
 
 const quint8 *raw(const QByteArray &values)
 {

@@ -1,11 +1,13 @@
 #include "settings/Encodings.h"
 #include "settings/FieldRules.h"
 #include "settings/UserError.h"
+#include "support/TestValues.h"
 
 #include <QtTest>
 #include <limits>
 
 using namespace torvane;
+using torvane::test::numberTexts;
 
 Q_DECLARE_METATYPE(torvane::Coding)
 
@@ -45,14 +47,6 @@ int decodeIndex(Coding coding, int c)
     default:
         qFatal("not an index coding");
     }
-}
-
-QStringList numberTexts(int first, int last)
-{
-    QStringList texts;
-    for (int n = first; n <= last; ++n)
-        texts.append(QString::number(n));
-    return texts;
 }
 
 } // namespace

@@ -1,23 +1,14 @@
 #include "settings/FieldTable.h"
 #include "settings/RunTimeLists.h"
+#include "support/TestValues.h"
 
 #include <QtTest>
 
 using namespace torvane;
+using torvane::test::numberTexts;
 
 Q_DECLARE_METATYPE(torvane::FieldId)
 
-namespace {
-
-QStringList numberTexts(int first, int last)
-{
-    QStringList texts;
-    for (int n = first; n <= last; ++n)
-        texts.append(QString::number(n));
-    return texts;
-}
-
-} // namespace
 
 class FieldTableTest : public QObject
 {

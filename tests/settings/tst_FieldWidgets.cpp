@@ -2,6 +2,7 @@
 #include "settings/LowBatCombo.h"
 #include "settings/NumberEdit.h"
 #include "settings/PickList.h"
+#include "support/TestValues.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -9,16 +10,9 @@
 #include <QtTest>
 
 using namespace torvane;
+using torvane::test::numberTexts;
 
 namespace {
-
-QStringList numberTexts(int first, int last)
-{
-    QStringList texts;
-    for (int n = first; n <= last; ++n)
-        texts.append(QString::number(n));
-    return texts;
-}
 
 // Text the program could not type through the filter goes in through the line edit.
 QLineEdit *lineOf(NumberEdit &edit)

@@ -7,6 +7,7 @@
 #include "settings/NumberEdit.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
 
@@ -19,6 +20,7 @@
 
 using namespace torvane;
 using torvane::test::LinkBench;
+using torvane::test::numberTexts;
 using Clock = std::chrono::steady_clock;
 using Fault = ControllerEmulator::Fault;
 
@@ -29,14 +31,6 @@ const QByteArray connectRequest = QByteArray::fromHex("115104b005");
 long long msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-}
-
-QStringList numberTexts(int first, int last)
-{
-    QStringList texts;
-    for (int n = first; n <= last; ++n)
-        texts << QString::number(n);
-    return texts;
 }
 
 } // namespace

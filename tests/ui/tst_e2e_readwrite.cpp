@@ -7,6 +7,7 @@
 #include "settings/FieldTable.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
 
@@ -25,13 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int v : values)
-        result.append(char(v));
-    return result;
-}
+using torvane::test::bytes;
 
 // What the controller holds before a read: every value differs from the window's start
 // values, and 0x11 and 0x13 (the flow-control characters) occur as data.
