@@ -164,9 +164,10 @@ void tst_E2eFaults::replyNotTaken()
     QCOMPARE(b.fieldSnapshot(), before);
     QCOMPARE(b.boxes().count(), 0);
     QTEST(f.next_op, "opAfter");
-    // Not taken, so no restart either.
-    QCOMPARE(b.portEventsBetween(firstRequest.at),
-             connecting ? QStringLiteral("closed") : QString());
+    // Not taken, so no restart either. The emulator notes the port's close on its own
+    // thread, a moment after Disconnect has closed it.
+    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(firstRequest.at),
+                              connecting ? QStringLiteral("closed") : QString(), 2000);
     if (!connecting)
         QCOMPARE(b.hasConnectedSet(), connectedBefore);
 }
