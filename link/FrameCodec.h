@@ -39,7 +39,12 @@ void DecodeInfoReply(const ReplyBuffer &buffer, FieldAccess &fields);
 // the low-battery items from the nominal-voltage label).
 void DecodeReadReply(char letter, const ReplyBuffer &buffer, FieldAccess &fields);
 
-enum class AckOutcome { Rejected, Accepted, NamedNothing };
+enum class AckOutcome
+{
+    Rejected,
+    Accepted,
+    NamedNothing
+};
 
 struct Rejection
 {

@@ -11,7 +11,8 @@
 
 namespace torvane {
 
-enum NextOp : int {
+enum NextOp : int
+{
     opIdle = 0,
     opReadOne = 1,
     opWriteOne = 2,

@@ -14,8 +14,8 @@ public:
     // The text of cbbPort, empty when the list is empty.
     virtual QString pickedPortName() const = 0;
 
-    virtual void setConnectEnabled(bool enabled) = 0;    // btnPortConnect
-    virtual void setDisconnectEnabled(bool enabled) = 0; // btnPortDisconnect
+    virtual void setConnectEnabled(bool enabled) = 0;      // btnPortConnect
+    virtual void setDisconnectEnabled(bool enabled) = 0;   // btnPortDisconnect
     virtual void setBlockButtonsEnabled(bool enabled) = 0; // the eight block buttons
 
     // TimerConnect: 500 ms; its tick calls LinkControl::TimerConnectTimer.

@@ -7,7 +7,8 @@ namespace torvane {
 // Every field of the window that the link control or the profile files reach, named
 // after its control. Parameter fields first, in frame order of their blocks, then the
 // six controller-info labels.
-enum class FieldId {
+enum class FieldId
+{
     // Basic block ('R')
     cbbBasLowBat,
     speBasCurrLim,
@@ -65,7 +66,8 @@ enum class FieldId {
 inline constexpr int kFieldCount = static_cast<int>(FieldId::lbMaxCurr) + 1;
 inline constexpr int kParameterFieldCount = static_cast<int>(FieldId::speThrStartCurr) + 1;
 
-enum class FieldKind {
+enum class FieldKind
+{
     Number,       // whole number with MinValue/MaxValue, clamped when set
     PickList,     // index of the selected item, -1 for none
     EditableList, // cbbBasLowBat: its value is its edit text

@@ -12,7 +12,8 @@ namespace torvane {
 class UserError : public std::exception
 {
 public:
-    explicit UserError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit UserError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {}
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -27,8 +28,7 @@ class EConvertError : public UserError
 public:
     explicit EConvertError(const QString &text)
         : UserError(QStringLiteral("'%1' is not a valid integer value").arg(text))
-    {
-    }
+    {}
 };
 
 } // namespace torvane

@@ -6,7 +6,14 @@
 
 namespace torvane {
 
-enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Warning,
+    Error,
+    Question
+};
 
 // What the link control and the profile commands show the user. The window shows real
 // modal message boxes (the event loop keeps running under them); tests record instead.

@@ -9,7 +9,6 @@ using torvane::test::numberTexts;
 
 Q_DECLARE_METATYPE(torvane::FieldId)
 
-
 class FieldTableTest : public QObject
 {
     Q_OBJECT
