@@ -119,8 +119,22 @@ fi
 wait "$pid"
 SESSION
 chmod +x "$session"
-xvfb-run -a "$session" "${tracer[@]}" torvane-config >"$log.out" 2>&1
+# Our own virtual display, ready before the program starts: a free display number, and
+# a wait until the server answers.
+display=""
+for n in $(seq 90 120); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+DISPLAY=$display "$session" "${tracer[@]}" torvane-config >"$log.out" 2>&1
 status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
 if [ "$status" -eq 0 ]; then
     ok "program showed its window and ended cleanly on Alt+X (exit status 0)"
 else
