@@ -113,6 +113,8 @@ private slots:
     void writeVerdict_data();
     void writeVerdict();
     void forcedStatus();
+    void alterOnWrite();
+    void swapController();
     void badWriteIgnored_data();
     void badWriteIgnored();
     void stalledFrameDoesNotSwallowNext();
@@ -336,6 +338,37 @@ void tst_Emulator::forcedStatus()
     QVERIFY(client.send(writeFrame('S', values)));
     QCOMPARE(client.read(2, 1000), hex("530b"));
     QCOMPARE(emu->block('S'), values);
+}
+
+void tst_Emulator::alterOnWrite()
+{
+    Client client(emu->portName());
+    const QByteArray values = hex("0102030405060708090a0b");
+    emu->alterOnWrite('S', 4, 0x63);
+    QVERIFY(client.send(writeFrame('S', values)));
+    QCOMPARE(client.read(2, 1000), hex("530b")); // the acknowledgement still accepts
+    QCOMPARE(readBack(client, 'S', 11), hex("0102030463060708090a0b"));
+
+    emu->alterOnWrite('S', -1, 0);
+    QVERIFY(client.send(writeFrame('S', values)));
+    QCOMPARE(client.read(2, 1000), hex("530b"));
+    QCOMPARE(readBack(client, 'S', 11), values);
+}
+
+void tst_Emulator::swapController()
+{
+    Client client(emu->portName());
+    emu->setBlock('T', hex("010203040506"));
+    ControllerEmulator::Identity next;
+    next.model = "NEXT";
+    emu->swapController(next, 400);
+    QVERIFY(client.send(connectRequest));
+    QCOMPARE(client.read(1, 300), QByteArray()); // nobody on the lead
+    QTest::qWait(150);
+    QVERIFY(client.send(connectRequest));
+    QCOMPARE(client.read(18, 1000).mid(6, 4), QByteArray("NEXT"));
+    // A controller of its own: the values set before the swap are gone.
+    QCOMPARE(readBack(client, 'T', 6), ControllerEmulator().block('T'));
 }
 
 void tst_Emulator::badWriteIgnored_data()

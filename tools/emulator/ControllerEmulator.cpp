@@ -106,6 +106,7 @@ struct ControllerEmulator::Private
     QString portName;
     bool pullRequested = false;
     bool cablePulled = false;
+    Clock::time_point silentUntil; // swapController: no controller on the lead until then
 
     // start/stop/pullCable against each other.
     std::mutex lifecycle;
@@ -269,6 +270,8 @@ void ControllerEmulator::Private::handle(const std::vector<RequestParser::Reques
     std::lock_guard lock(mutex);
     for (const auto &request : requests) {
         frames.push_back({request.bytes, at});
+        if (at < silentUntil)
+            continue;
         const QByteArray reply = model.answer(request);
         if (!reply.isEmpty())
             schedule(shape(reply, fault), at);
@@ -421,6 +424,20 @@ void ControllerEmulator::forceStatus(char letter, int statusCode)
 {
     std::lock_guard lock(d->mutex);
     d->model.forceStatus(letter, statusCode);
+}
+
+void ControllerEmulator::alterOnWrite(char letter, int position, quint8 value)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.alterOnWrite(letter, position, value);
+}
+
+void ControllerEmulator::swapController(const Identity &next, int silentMs)
+{
+    std::lock_guard lock(d->mutex);
+    d->model = ControllerModel();
+    d->model.setIdentity(next);
+    d->silentUntil = Clock::now() + std::chrono::milliseconds(silentMs);
 }
 
 void ControllerEmulator::setFault(Fault fault)

@@ -73,6 +73,13 @@ public:
     // Answer every WriteAck of this block with this status code instead (-1: normal).
     // The block is stored only when the code sent is the one that accepts it.
     void forceStatus(char letter, int statusCode);
+    // See ControllerModel::alterOnWrite: the acknowledgement accepts, the stored block
+    // holds value at position.
+    void alterOnWrite(char letter, int position, quint8 value);
+    // The controller is unplugged and another one plugged in on the same lead: nothing is
+    // answered for silentMs, then a fresh controller with this identity answers (its
+    // blocks, limits and forced codes those of a new emulator).
+    void swapController(const Identity &next, int silentMs);
     void setFault(Fault fault);
     // false: send at once instead of at 8.33 ms a byte (for soak tests).
     void setPaced(bool paced);

@@ -69,6 +69,14 @@ void ControllerModel::forceStatus(char letter, int statusCode)
         it->second.forcedStatus = statusCode;
 }
 
+void ControllerModel::alterOnWrite(char letter, int position, quint8 value)
+{
+    if (auto it = m_blocks.find(letter); it != m_blocks.end()) {
+        it->second.alteredPosition = position < RequestParser::blockSize(letter) ? position : -1;
+        it->second.alteredValue = value;
+    }
+}
+
 int ControllerModel::rejectionCode(char letter, int position)
 {
     if (letter != 'R')
@@ -113,8 +121,11 @@ QByteArray ControllerModel::answer(const RequestParser::Request &request)
         return reply;
     }
     const int status = verdict(b, request.letter, request.values);
-    if (status == n)
+    if (status == n) {
         b.values = request.values;
+        if (b.alteredPosition >= 0)
+            b.values[b.alteredPosition] = char(b.alteredValue);
+    }
     reply.append(char(status));
     return reply;
 }

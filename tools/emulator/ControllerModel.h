@@ -18,6 +18,9 @@ public:
     QByteArray block(char letter) const;
     void setLimits(char letter, const QByteArray &minValues, const QByteArray &maxValues);
     void forceStatus(char letter, int statusCode);
+    // An accepted write of the block stores value at position instead of the value
+    // written, as a controller that changes a setting on its own; position -1 stops it.
+    void alterOnWrite(char letter, int position, quint8 value);
 
     // The reply to a request, or nothing for a request that gets no answer. A Write is
     // stored when, and only when, its answer accepts it.
@@ -33,6 +36,8 @@ private:
         QByteArray min;
         QByteArray max;
         int forcedStatus = -1;
+        int alteredPosition = -1;
+        quint8 alteredValue = 0;
     };
 
     QByteArray infoReply() const;
