@@ -1,3 +1,4 @@
+#include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 #include "settings/RunTimeLists.h"
 #include "support/TestValues.h"
@@ -26,6 +27,8 @@ private slots:
     void lowBatteryRuns_data();
     void lowBatteryRuns();
     void lowBatteryStartState();
+    void captions_data();
+    void captions();
 };
 
 void FieldTableTest::blocksListEveryParameterFieldOnceInFrameOrder()
@@ -217,6 +220,54 @@ void FieldTableTest::lowBatteryStartState()
     const FieldDef &def = fieldDef(FieldId::cbbBasLowBat);
     QCOMPARE(def.kind, FieldKind::EditableList);
     QCOMPARE(startItems(FieldId::cbbBasLowBat), numberTexts(18, 55));
+}
+
+void FieldTableTest::captions_data()
+{
+    QTest::addColumn<FieldId>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("withUnit");
+    QTest::newRow("unit and colon") << FieldId::speBasCurrLim << "Current Limit"
+                                    << "A"
+                                    << "Current Limit [A]";
+    QTest::newRow("label's spelling kept") << FieldId::cbbBasWheelDiam << "Wheel Diameler"
+                                           << "Inch"
+                                           << "Wheel Diameler [Inch]";
+    QTest::newRow("assist level row and column")
+        << FieldId::speBasAssist7SpdLim << "Assist 7 Speed Limit"
+        << "%"
+        << "Assist 7 Speed Limit [%]";
+    QTest::newRow("no unit, round brackets kept")
+        << FieldId::cbbPASSlowStartMode << "Slow-start Mode (1-8)"
+        << ""
+        << "Slow-start Mode (1-8)";
+    QTest::newRow("no colon") << FieldId::spePASKeepCurr << "Keep Current"
+                              << "%"
+                              << "Keep Current [%]";
+    QTest::newRow("info label") << FieldId::lbModel << ""
+                                << ""
+                                << "";
+}
+
+void FieldTableTest::captions()
+{
+    QFETCH(FieldId, field);
+    QFETCH(QString, caption);
+    QFETCH(QString, unit);
+    QFETCH(QString, withUnit);
+    QCOMPARE(fieldCaption(field), caption);
+    QCOMPARE(fieldUnit(field), unit);
+    QCOMPARE(fieldCaptionWithUnit(field), withUnit);
+    // Every parameter can be named, and no two on one page share a name.
+    QSet<QString> seen;
+    for (int i = 0; i < kParameterFieldCount; ++i) {
+        const auto id = FieldId(i);
+        const QString name = pageCaption(fieldDef(id).page) + fieldCaptionWithUnit(id);
+        QVERIFY2(!fieldCaption(id).isEmpty(), qPrintable(fieldName(id)));
+        QVERIFY2(!seen.contains(name), qPrintable(name));
+        seen.insert(name);
+    }
 }
 
 QTEST_GUILESS_MAIN(FieldTableTest)
