@@ -38,6 +38,12 @@ constexpr Caption kCaptions[] = {
     {F::cbbThrAssistLvl, "Designated Assist Level: "},
     {F::edThrSpeedLim, "Speed Limit: "},
     {F::speThrStartCurr, "Start Current [%]: "},
+    {F::lbManuf, "Manufacturer:"},
+    {F::lbModel, "Model:"},
+    {F::lbHWVer, "Hardware Ver.:"},
+    {F::lbFWVer, "Firmware Ver.:"},
+    {F::lbNomVolt, "Nominal Voltage:"},
+    {F::lbMaxCurr, "Max.Current:"},
 };
 
 const QRegularExpression &unitPattern()

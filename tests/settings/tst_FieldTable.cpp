@@ -245,9 +245,9 @@ void FieldTableTest::captions_data()
     QTest::newRow("no colon") << FieldId::spePASKeepCurr << "Keep Current"
                               << "%"
                               << "Keep Current [%]";
-    QTest::newRow("info label") << FieldId::lbModel << ""
-                                << ""
-                                << "";
+    QTest::newRow("info label's title") << FieldId::lbHWVer << "Hardware Ver."
+                                        << ""
+                                        << "Hardware Ver.";
 }
 
 void FieldTableTest::captions()

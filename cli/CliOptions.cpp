@@ -1,0 +1,183 @@
+#include "cli/CliOptions.h"
+
+#include "cli/CliError.h"
+
+#include <QCommandLineParser>
+#include <cmath>
+
+namespace torvane::cli {
+
+namespace {
+
+using Command = CliOptions::Command;
+
+const QCommandLineOption kPort({QStringLiteral("p"), QStringLiteral("port")},
+                               QStringLiteral("The serial port of the controller's lead."),
+                               QStringLiteral("PORT"));
+const QCommandLineOption kOutput({QStringLiteral("o"), QStringLiteral("output")},
+                                 QStringLiteral("read: save the values to this profile."),
+                                 QStringLiteral("FILE.el"));
+const QCommandLineOption kTimeout(QStringLiteral("timeout"),
+                                  QStringLiteral("Seconds to wait for a controller to answer "
+                                                 "the handshake (default 10)."),
+                                  QStringLiteral("SECONDS"), QStringLiteral("10"));
+const QCommandLineOption kNoVerify(QStringLiteral("no-verify"),
+                                   QStringLiteral("write: do not read the values back."));
+const QCommandLineOption kRepeat(QStringLiteral("repeat"),
+                                 QStringLiteral("write: program one controller after another "
+                                                "until Ctrl+C."));
+const QCommandLineOption kJson(QStringLiteral("json"),
+                               QStringLiteral("ports, info, read, diff: JSON on standard "
+                                              "output."));
+const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                QStringLiteral("No progress line."));
+const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
+                               QStringLiteral("This text."));
+const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
+                                  QStringLiteral("The version."));
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOptions(
+        {kPort, kOutput, kTimeout, kNoVerify, kRepeat, kJson, kQuiet, kHelp, kVersion});
+}
+
+[[noreturn]] void badUsage(const QString &what)
+{
+    throw CliError(exitBadUsage,
+                   what + QStringLiteral("\nTry 'torvane-cli --help' for more information."));
+}
+
+struct CommandRule
+{
+    const char *name;
+    Command command;
+    int files;      // positional profile arguments after the command
+    bool needsPort; // -p
+};
+
+constexpr CommandRule kCommands[] = {
+    {"ports", Command::Ports, 0, false}, {"info", Command::Info, 0, true},
+    {"read", Command::Read, 0, true},    {"write", Command::Write, 1, true},
+    {"diff", Command::Diff, 1, true},
+};
+
+} // namespace
+
+CliOptions parseArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments))
+        badUsage(parser.errorText());
+
+    CliOptions options;
+    if (parser.isSet(kHelp)) {
+        options.command = Command::Help;
+        return options;
+    }
+    if (parser.isSet(kVersion)) {
+        options.command = Command::Version;
+        return options;
+    }
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        badUsage(QStringLiteral("No command given."));
+    const QString name = positional.takeFirst();
+    const CommandRule *rule = nullptr;
+    for (const CommandRule &r : kCommands) {
+        if (name == QLatin1String(r.name))
+            rule = &r;
+    }
+    if (rule == nullptr)
+        badUsage(QStringLiteral("Unknown command '%1'.").arg(name));
+    options.command = rule->command;
+    const QString command = QLatin1String(rule->name);
+
+    if (positional.size() != rule->files) {
+        badUsage(rule->files == 0
+                     ? QStringLiteral("'%1' takes no file: '%2'.").arg(command, positional.first())
+                     : QStringLiteral("'%1' needs one profile file.").arg(command));
+    }
+    if (rule->files == 1)
+        options.profile = positional.first();
+
+    options.port = parser.value(kPort);
+    if (rule->needsPort && options.port.isEmpty())
+        badUsage(QStringLiteral("'%1' needs a port: -p PORT.").arg(command));
+    if (!rule->needsPort && parser.isSet(kPort))
+        badUsage(QStringLiteral("'%1' takes no port.").arg(command));
+
+    const auto onlyFor = [&](const QCommandLineOption &option,
+                             std::initializer_list<Command> allowed, const char *text) {
+        if (parser.isSet(option) &&
+            std::find(allowed.begin(), allowed.end(), options.command) == allowed.end())
+            badUsage(
+                QStringLiteral("%1 is not an option of '%2'.").arg(QLatin1String(text), command));
+    };
+    onlyFor(kOutput, {Command::Read}, "-o");
+    onlyFor(kNoVerify, {Command::Write}, "--no-verify");
+    onlyFor(kRepeat, {Command::Write}, "--repeat");
+    onlyFor(kJson, {Command::Ports, Command::Info, Command::Read, Command::Diff}, "--json");
+    onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
+
+    options.output = parser.value(kOutput);
+    if (parser.isSet(kOutput) && options.output.isEmpty())
+        badUsage(QStringLiteral("-o needs a file name."));
+    bool ok = false;
+    const double seconds = parser.value(kTimeout).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+        badUsage(QStringLiteral("--timeout wants a number of seconds above 0, not '%1'.")
+                     .arg(parser.value(kTimeout)));
+    options.timeoutMs = int(std::lround(seconds * 1000));
+    options.verify = !parser.isSet(kNoVerify);
+    options.repeat = parser.isSet(kRepeat);
+    options.json = parser.isSet(kJson);
+    options.quiet = parser.isSet(kQuiet);
+    return options;
+}
+
+QString helpText()
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    QString options = parser.helpText();
+    // Qt's text begins with its own usage line; ours names the commands instead.
+    options = options.mid(options.indexOf(QLatin1String("Options:")));
+    return QStringLiteral(
+               "Usage: torvane-cli COMMAND [options]\n"
+               "Reads, writes and checks the settings of an electric-bicycle motor controller "
+               "over its serial programming lead, with the same rules as the Torvane "
+               "Configuration Tool's window.\n"
+               "\n"
+               "Commands:\n"
+               "  ports                       The serial ports the window offers, one a "
+               "line.\n"
+               "  info -p PORT                Connect and show the controller's identity.\n"
+               "  read -p PORT [-o FILE.el]   Read all three blocks: a table of every "
+               "parameter, or a profile saved as File > Save saves it.\n"
+               "  write -p PORT FILE.el       Load the profile, write all three blocks, read "
+               "them back and compare every value (--no-verify skips the read-back; "
+               "--repeat programs one controller after another).\n"
+               "  diff -p PORT FILE.el        Read the controller and show the parameters "
+               "that differ from the profile.\n"
+               "\n") +
+           options +
+           QStringLiteral(
+               "\n"
+               "Exit codes:\n"
+               "  0    success; for diff: no difference\n"
+               "  1    diff found differences, or write's read-back did not match\n"
+               "  2    bad usage, or an unusable profile (missing file, a low-battery text "
+               "that is no integer)\n"
+               "  3    the port cannot be opened (missing, busy, not a serial device, no "
+               "permission)\n"
+               "  4    no controller answered within --timeout\n"
+               "  5    the controller rejected a value\n"
+               "  6    the line went silent or was lost in the middle\n"
+               "  130  interrupted by Ctrl+C; with --repeat, Ctrl+C ends the run with a total "
+               "and the code of the last failed controller, 0 when all succeeded\n");
+}
+
+} // namespace torvane::cli

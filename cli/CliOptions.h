@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace torvane::cli {
+
+// What the command line asks for.
+struct CliOptions
+{
+    enum class Command
+    {
+        Help,
+        Version,
+        Ports,
+        Info,
+        Read,
+        Write,
+        Diff
+    };
+    Command command = Command::Help;
+    QString port;    // -p
+    QString profile; // write, diff: the profile file
+    QString output;  // read -o: the profile to save to
+    int timeoutMs = 10'000;
+    bool verify = true;  // write: read back and compare
+    bool repeat = false; // write: one controller after another
+    bool json = false;
+    bool quiet = false;
+};
+
+// Parses the arguments (the program name first). Throws CliError with exitBadUsage and
+// a message that says what is wrong.
+CliOptions parseArguments(const QStringList &arguments);
+
+// The full --help text: usage, commands, options and the exit codes.
+QString helpText();
+
+} // namespace torvane::cli

@@ -1,0 +1,48 @@
+#include "cli/ConsoleFeedback.h"
+
+#include "cli/Console.h"
+
+namespace torvane::cli {
+
+void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        m_information = text;
+        m_console.message(text);
+        break;
+    case MessageIcon::Warning:
+        // A rejection: its page and field follow before the report is complete.
+        m_rejection = Rejection{text, -1, std::nullopt};
+        break;
+    case MessageIcon::Error:
+    case MessageIcon::None:
+    case MessageIcon::Question:
+        m_error = text;
+        break;
+    }
+}
+
+bool ConsoleFeedback::askYesNo(const QString &, const QString &)
+{
+    return false;
+}
+
+void ConsoleFeedback::showPage(int index)
+{
+    m_rejection.page = index;
+}
+
+void ConsoleFeedback::focusField(FieldId id)
+{
+    m_rejection.field = id;
+}
+
+void ConsoleFeedback::clear()
+{
+    m_information.clear();
+    m_error.clear();
+    m_rejection = Rejection{};
+}
+
+} // namespace torvane::cli

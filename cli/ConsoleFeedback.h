@@ -1,0 +1,50 @@
+#pragma once
+
+#include "settings/UserFeedback.h"
+
+#include <QString>
+#include <optional>
+
+namespace torvane::cli {
+
+class Console;
+
+// The link control's message boxes as lines. What the window would show in an
+// information box is printed at once with the same text; errors and rejections are
+// kept for the session, which ends the command with them.
+class ConsoleFeedback : public UserFeedback
+{
+public:
+    explicit ConsoleFeedback(Console &console) : m_console(console) {}
+
+    void showMessage(const QString &text, const QString &caption, MessageIcon icon) override;
+    // The link control asks nothing; no question is ever answered Yes.
+    bool askYesNo(const QString &text, const QString &caption) override;
+    void showPage(int index) override;
+    void focusField(FieldId id) override;
+
+    struct Rejection
+    {
+        QString message;
+        int page = -1;
+        std::optional<FieldId> field;
+    };
+
+    // The last information text ("Flash read successful"), empty when none came.
+    const QString &lastInformation() const { return m_information; }
+    // The last link error ("Cannot send to controller!"), empty when none came.
+    const QString &lastError() const { return m_error; }
+    // Complete once the field has been focused, as the window's report ends.
+    bool rejectionComplete() const { return m_rejection.field.has_value(); }
+    const Rejection &rejection() const { return m_rejection; }
+
+    void clear();
+
+private:
+    Console &m_console;
+    QString m_information;
+    QString m_error;
+    Rejection m_rejection;
+};
+
+} // namespace torvane::cli

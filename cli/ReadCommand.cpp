@@ -1,0 +1,43 @@
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/JsonOutput.h"
+#include "cli/LinkSession.h"
+#include "profile/ProfileFile.h"
+#include "settings/FieldStore.h"
+#include "settings/UserError.h"
+
+namespace torvane::cli {
+
+ExitCode runRead(const CommandContext &context)
+{
+    const CliOptions &options = context.options;
+    FieldStore fields = startFields();
+    {
+        LinkSession session(fields, context.console, context.interrupts);
+        session.connectController(options.port, options.timeoutMs);
+        session.readAll();
+    }
+    if (!options.output.isEmpty()) {
+        try {
+            SaveProfile(options.output, fields);
+        } catch (const UserError &e) {
+            throw CliError(exitBadUsage,
+                           QStringLiteral("The profile was not saved: %1").arg(e.message()));
+        }
+        context.console.message(QStringLiteral("Saved to %1").arg(options.output));
+    }
+    if (options.json) {
+        context.console.out(QString::fromUtf8(readJson(options.port, fields)).trimmed());
+    } else if (options.output.isEmpty()) {
+        QList<QStringList> rows{{QStringLiteral("Page"), QStringLiteral("Parameter"),
+                                 QStringLiteral("Unit"), QStringLiteral("Value")}};
+        for (const ParameterRow &row : parameterRows(fields))
+            rows.append({row.page, row.caption, row.unit, row.value});
+        for (const QString &line : alignedTable(rows))
+            context.console.out(line);
+    }
+    return exitSuccess;
+}
+
+} // namespace torvane::cli
