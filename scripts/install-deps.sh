@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev
           qt6-qpa-plugins fonts-wine fonts-dejavu-core
-          strace desktop-file-utils dpkg-dev xdotool xvfb xauth clang libclang-rt-14-dev poppler-utils)
+          strace desktop-file-utils dpkg-dev help2man xdotool xvfb xauth clang libclang-rt-14-dev poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

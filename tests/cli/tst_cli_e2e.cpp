@@ -1,0 +1,292 @@
+// torvane-cli as a workshop runs it: the real program in its own process against an
+// emulated controller over a pseudo-terminal, every command and every exit code.
+#include "emulator/ControllerEmulator.h"
+#include "link/PortAnnouncement.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+Q_DECLARE_METATYPE(ControllerEmulator::Fault)
+
+namespace {
+
+// What happens on the controller's side while the tool runs.
+enum class Scenario
+{
+    Plain,
+    Announced,          // the emulator's port is announced, as its command does
+    Silent,             // no controller answers at all
+    SilentAfterConnect, // the identity comes, nothing after it
+    Rejects,            // Pedal Assist start current above 12 is refused
+    ChangesValue,       // stores 99 as Assist 3's current limit whatever is written
+    PulledDuringWrite,  // the line goes after the Pedal Assist block has been sent
+    CtrlCWhileReading,  // SIGINT once the Basic block has been asked for
+    TwoControllers,     // --repeat: one controller, then another of a different model
+};
+
+const char *kProfile = "[Basic]\r\nLBP=42\r\nLC=20\r\nALC3=40\r\nWD=12\r\n"
+                       "[Pedal Assist]\r\nSC=15\r\nSL=11\r\n"
+                       "[Throttle Handle]\r\nMODE=1\r\n";
+
+} // namespace
+Q_DECLARE_METATYPE(Scenario)
+
+class tst_CliE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commands_data();
+    void commands();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
+};
+
+void tst_CliE2e::initTestCase()
+{
+    QVERIFY(m_dir.isValid() && m_runtime.isValid());
+    // Only our own emulator may be in the port list.
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+}
+
+void tst_CliE2e::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {port}, {profile}, {dir} are filled in
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("stderrHas");
+    QTest::addColumn<QStringList>("stdoutHas"); // patterns: columns are padded with blanks
+
+    const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
+    using S = Scenario;
+
+    // 0: success
+    QTest::newRow("ports lists the announced emulator")
+        << args("ports") << S::Announced << 0 << QStringList{} << QStringList{"{port}"};
+    QTest::newRow("ports as JSON") << args("ports --json") << S::Announced << 0 << QStringList{}
+                                   << QStringList{"\"ports\": \\[", "\"{port}\""};
+    QTest::newRow("info") << args("info -p {port}") << S::Plain << 0 << QStringList{}
+                          << QStringList{"Manufacturer: +TRVN\n", "Model: +M250\n",
+                                         "Firmware Ver\\.: +V3\\.4\\.5\\.6\n",
+                                         "Nominal Voltage: +48V\n", "Max\\.Current: +25A\n"};
+    QTest::newRow("info as JSON") << args("info -p {port} --json") << S::Plain << 0 << QStringList{}
+                                  << QStringList{"\"model\": \"M250\"",
+                                                 "\"hardwareVersion\": \"V1.2\""};
+    QTest::newRow("read as a table")
+        << args("read -p {port}") << S::Plain << 0 << QStringList{"Flash read successful"}
+        << QStringList{"Basic +Wheel Diameler +Inch +26\n",
+                       "Pedal Assist +Designated Assist Level +By Display's Command\n",
+                       "Throttle Handle +Start Current +% +30\n"};
+    QTest::newRow("read as JSON") << args("read -p {port} --json -q") << S::Plain << 0
+                                  << QStringList{}
+                                  << QStringList{"\"field\": \"cbbPASSlowStartMode\"",
+                                                 "\"value\": \"3\""};
+    QTest::newRow("read into a profile")
+        << args("read -p {port} -o {dir}/read.el") << S::Plain << 0
+        << QStringList{"Flash read successful", "Saved to {dir}/read.el"} << QStringList{};
+    QTest::newRow("write, verified")
+        << args("write -p {port} {profile}") << S::Plain << 0
+        << QStringList{"Flash write successful",
+                       "Verified: every value read back is the value written."}
+        << QStringList{};
+    QTest::newRow("write without verification")
+        << args("write -p {port} {profile} --no-verify") << S::Plain << 0
+        << QStringList{"Flash write successful"} << QStringList{};
+    QTest::newRow("diff after the same values were written")
+        << args("diff -p {port} {dir}/same.el") << S::Plain << 0 << QStringList{} << QStringList{};
+    QTest::newRow("repeat over two controllers")
+        << args("write -p {port} {profile} --repeat") << S::TwoControllers << 0
+        << QStringList{"Done: unplug this controller.",
+                       "Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
+
+    // 1: differences
+    QTest::newRow("diff shows what the profile would change")
+        << args("diff -p {port} {profile}") << S::Plain << 1 << QStringList{}
+        << QStringList{"Basic +Low Battery Protection +V +40 +42\n",
+                       "Basic +Wheel Diameler +Inch +26 +700C\n",
+                       "Throttle Handle +Mode +Speed +Current\n"};
+    QTest::newRow("write: the controller keeps another value")
+        << args("write -p {port} {profile}") << S::ChangesValue << 1
+        << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): sent 40, read "
+                       "back 99",
+                       "Verification failed: 1 value(s)"}
+        << QStringList{};
+
+    // 2: bad usage, unusable profile
+    QTest::newRow("no command") << QStringList{} << S::Plain << 2
+                                << QStringList{"No command given."} << QStringList{};
+    QTest::newRow("unknown option") << args("info -p {port} --fast") << S::Plain << 2
+                                    << QStringList{"Unknown option 'fast'."} << QStringList{};
+    QTest::newRow("option of another command")
+        << args("read -p {port} --repeat") << S::Plain << 2
+        << QStringList{"--repeat is not an option of 'read'."} << QStringList{};
+    QTest::newRow("timeout that is no number")
+        << args("info -p {port} --timeout soon") << S::Plain << 2
+        << QStringList{"--timeout wants a number"} << QStringList{};
+    QTest::newRow("missing profile")
+        << args("write -p {port} {dir}/none.el") << S::Plain << 2
+        << QStringList{"File \"{dir}/none.el\" not found!"} << QStringList{};
+    QTest::newRow("profile that is a folder")
+        << args("diff -p {port} {dir}") << S::Plain << 2
+        << QStringList{"\"{dir}\" is not a profile file."} << QStringList{};
+
+    // 3: the port cannot be opened
+    QTest::newRow("no such port") << args("info -p {dir}/ttyNONE") << S::Plain << 3
+                                  << QStringList{"{dir}/ttyNONE: Error opening serial port."}
+                                  << QStringList{};
+    QTest::newRow("not a serial device") << args("read -p /dev/null") << S::Plain << 3
+                                         << QStringList{"/dev/null: "} << QStringList{};
+
+    // 4: nobody answers
+    QTest::newRow("no controller")
+        << args("info -p {port} --timeout 1.5") << S::Silent << 4
+        << QStringList{"No controller answered on {port} within 1.5 s."} << QStringList{};
+
+    // 5: rejection, with the parameter's caption and page
+    QTest::newRow("rejected value")
+        << args("write -p {port} {profile}") << S::Rejects << 5
+        << QStringList{"Start Current out of range, please reset! (Start Current [%], page "
+                       "Pedal Assist)"}
+        << QStringList{};
+
+    // 6: the line goes silent or away
+    QTest::newRow("silent after the handshake")
+        << args("read -p {port}") << S::SilentAfterConnect << 6
+        << QStringList{"No reply from the controller while reading Basic"} << QStringList{};
+    QTest::newRow("line pulled during write")
+        << args("write -p {port} {profile}") << S::PulledDuringWrite << 6
+        << QStringList{"while writing Pedal Assist"} << QStringList{};
+
+    // 130: Ctrl+C
+    QTest::newRow("Ctrl+C while reading") << args("read -p {port}") << S::CtrlCWhileReading << 130
+                                          << QStringList{"Interrupted."} << QStringList{};
+}
+
+void tst_CliE2e::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Scenario, scenario);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, stderrHas);
+    QFETCH(QStringList, stdoutHas);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    const QString port = emulator.portName();
+    std::unique_ptr<torvane::PortAnnouncement> announcement;
+    if (scenario == Scenario::Announced)
+        announcement = std::make_unique<torvane::PortAnnouncement>(port);
+    switch (scenario) {
+    case Scenario::Silent:
+        emulator.setFault(ControllerEmulator::Fault::Silent);
+        break;
+    case Scenario::Rejects: {
+        QByteArray max(11, char(0xFF));
+        max[3] = 12;
+        emulator.setLimits('S', QByteArray(11, '\0'), max);
+        break;
+    }
+    case Scenario::ChangesValue:
+        emulator.alterOnWrite('R', 5, 99);
+        break;
+    default:
+        break;
+    }
+
+    // The profile of the write cases, and one that holds what the controller holds.
+    QFile profile(path(QStringLiteral("profile.el")));
+    QVERIFY(profile.open(QIODevice::WriteOnly) && profile.write(kProfile) > 0);
+    profile.close();
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("{port}"), port)
+            .replace(QLatin1String("{profile}"), profile.fileName())
+            .replace(QLatin1String("{dir}"), m_dir.path());
+    };
+    for (QString &a : arguments)
+        a = fill(a);
+    if (QTest::currentDataTag() == QLatin1String("diff after the same values were written")) {
+        QProcess saver;
+        saver.start(QStringLiteral(TORVANE_CLI),
+                    {QStringLiteral("read"), QStringLiteral("-p"), port, QStringLiteral("-o"),
+                     path(QStringLiteral("same.el"))});
+        QVERIFY(saver.waitForFinished(20000) && saver.exitCode() == 0);
+        emulator.clearRecords();
+    }
+
+    QProcess tool;
+    tool.start(QStringLiteral(TORVANE_CLI), arguments);
+    QVERIFY(tool.waitForStarted());
+    QByteArray out;
+    const auto waitForOutLines = [&](int lines) {
+        while (out.count('\n') < lines && tool.state() == QProcess::Running)
+            if (tool.waitForReadyRead(20000))
+                out += tool.readAllStandardOutput();
+        return out.count('\n') >= lines;
+    };
+    switch (scenario) {
+    case Scenario::SilentAfterConnect:
+        QVERIFY(emulator.waitForFrames(1, 10000));
+        emulator.setFault(ControllerEmulator::Fault::Silent);
+        break;
+    case Scenario::PulledDuringWrite:
+        // The handshake, Basic, then Pedal Assist: the line goes before its answer.
+        QVERIFY(emulator.waitForFrames(3, 20000));
+        emulator.pullCable();
+        break;
+    case Scenario::CtrlCWhileReading:
+        QVERIFY(emulator.waitForFrames(2, 20000));
+        ::kill(pid_t(tool.processId()), SIGINT);
+        break;
+    case Scenario::TwoControllers: {
+        QVERIFY(waitForOutLines(1));
+        ControllerEmulator::Identity next;
+        next.model = "NEXT";
+        next.firmware = "9876";
+        emulator.swapController(next, 2500);
+        QVERIFY(waitForOutLines(2));
+        // Ctrl+C while waiting for the third: the run ends with its total.
+        QTest::qWait(500);
+        ::kill(pid_t(tool.processId()), SIGINT);
+        break;
+    }
+    default:
+        break;
+    }
+    QVERIFY(tool.waitForFinished(60000));
+    out += tool.readAllStandardOutput();
+    const QString stdOut = QString::fromUtf8(out);
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    const QString both = QStringLiteral("stdout:\n%1\nstderr:\n%2").arg(stdOut, stdErr);
+
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1\n").arg(tool.exitCode()) + both));
+    for (const QString &text : stderrHas)
+        QVERIFY2(stdErr.contains(fill(text)), qPrintable(fill(text) + "\n" + both));
+    for (const QString &text : stdoutHas) {
+        const QRegularExpression pattern(fill(text));
+        QVERIFY2(stdOut.contains(pattern), qPrintable(fill(text) + "\n" + both));
+    }
+    // Standard error is no terminal here: no progress line.
+    QVERIFY(!stdErr.contains(QChar(0x1b)));
+    // Whatever ended the command, every open of the port was followed by its close (a
+    // pulled line has no port left to close).
+    if (scenario == Scenario::PulledDuringWrite)
+        return;
+    int open = 0;
+    for (const auto &event : emulator.portEvents())
+        open += event.event == ControllerEmulator::PortEvent::Opened ? 1 : -1;
+    QCOMPARE(open, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_CliE2e)
+#include "tst_cli_e2e.moc"
