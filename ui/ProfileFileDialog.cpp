@@ -16,8 +16,6 @@ void ProfileFileDialog::run(const QString &initialDir,
                             const std::function<QString(QFileDialog &)> &standIn)
 {
     setDirectory(initialDir);
-    // The file name field is never preset: each run starts empty.
-    selectFile(QString());
     if (standIn) {
         const QString name = standIn(*this);
         if (!name.isNull())
