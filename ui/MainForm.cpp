@@ -1,6 +1,5 @@
 #include "ui/MainForm.h"
 
-#include "link/SerialPortList.h"
 #include "settings/Encodings.h"
 #include "settings/LowBatCombo.h"
 #include "settings/RunTimeLists.h"
@@ -38,7 +37,8 @@ TMainForm::TMainForm(QWidget *parent)
     loadPictures();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    setWindowIcon(programIcon());
+    // The application's icon when it has one, so the pictures are read once.
+    setWindowIcon(QApplication::windowIcon().isNull() ? programIcon() : QApplication::windowIcon());
     WindowBuilder(*this, m_fields).build();
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -78,8 +78,24 @@ void TMainForm::connectEvents()
     connect(mnSave, &QAction::triggered, this, &TMainForm::mnSaveClick);
     connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
     connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
-    LoadFileDialog->closeCheck = [this](const QString &name) { LoadFileDialogCanClose(name); };
-    SaveFileDialog->closeCheck = [this](const QString &name) { SaveFileDialogCanClose(name); };
+}
+
+ProfileFileDialog &TMainForm::loadFileDialog()
+{
+    if (!LoadFileDialog) {
+        LoadFileDialog = new ProfileFileDialog(this, ProfileFileDialog::Purpose::Load);
+        LoadFileDialog->closeCheck = [this](const QString &name) { LoadFileDialogCanClose(name); };
+    }
+    return *LoadFileDialog;
+}
+
+ProfileFileDialog &TMainForm::saveFileDialog()
+{
+    if (!SaveFileDialog) {
+        SaveFileDialog = new ProfileFileDialog(this, ProfileFileDialog::Purpose::Save);
+        SaveFileDialog->closeCheck = [this](const QString &name) { SaveFileDialogCanClose(name); };
+    }
+    return *SaveFileDialog;
 }
 
 // ---- Window events ----
@@ -156,8 +172,9 @@ void TMainForm::setClientSize(int width, int height)
 
 void TMainForm::fillPortList()
 {
+    // The first show takes the list the scan found meanwhile; a rescan lists afresh.
     cbbPort->clear();
-    cbbPort->addItems(GetSerialPortList());
+    cbbPort->addItems(m_portScan.take());
     cbbPort->setCurrentIndex(0);
 }
 
@@ -394,10 +411,10 @@ QString TMainForm::programFolder() const
 
 void TMainForm::runLoadDialog(const QString &initialDir)
 {
-    LoadFileDialog->run(initialDir, fileDialogStandIn);
+    loadFileDialog().run(initialDir, fileDialogStandIn);
 }
 
 void TMainForm::runSaveDialog(const QString &initialDir)
 {
-    SaveFileDialog->run(initialDir, fileDialogStandIn);
+    saveFileDialog().run(initialDir, fileDialogStandIn);
 }

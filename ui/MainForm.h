@@ -2,6 +2,7 @@
 
 #include "link/LinkControl.h"
 #include "link/LinkWindow.h"
+#include "link/PortListScan.h"
 #include "link/TComm.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileWindow.h"
@@ -62,8 +63,12 @@ public:
     QAction *mnHelpFile = nullptr;
     torvane::TComm CommPort;
     QTimer *TimerConnect = nullptr;
+    // Built on first use, by loadFileDialog() and saveFileDialog(): their file-system
+    // models would cost every start a good share of its time and memory.
     torvane::ProfileFileDialog *LoadFileDialog = nullptr;
     torvane::ProfileFileDialog *SaveFileDialog = nullptr;
+    torvane::ProfileFileDialog &loadFileDialog();
+    torvane::ProfileFileDialog &saveFileDialog();
 
     // Right panel
     QWidget *pGeneral = nullptr;
@@ -238,6 +243,8 @@ private:
     void centreOnScreen();
     void connectEvents();
 
+    // The port list of the first show, looked up while the window is being built.
+    torvane::PortListScan m_portScan;
     torvane::FieldControls m_fields;
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;

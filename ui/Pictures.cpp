@@ -1,5 +1,6 @@
 #include "ui/Pictures.h"
 
+#include <QImageReader>
 #include <QString>
 
 // The resources live in a static library, so nothing would pull them into the program
@@ -17,12 +18,21 @@ void loadPictures()
     Q_UNUSED(registered);
 }
 
-QIcon programIcon()
+QPixmap picture(const QString &fileName)
 {
     loadPictures();
+    // Told the format and not to guess, the reader goes straight to its own PNG decoder;
+    // guessing would first load and ask every image-format plugin on the machine.
+    QImageReader reader(QStringLiteral(":/pictures/") + fileName, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+QIcon programIcon()
+{
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 72, 128, 256})
-        icon.addFile(QStringLiteral(":/pictures/icon-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(picture(QStringLiteral("icon-%1.png").arg(size)));
     return icon;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace torvane {
 
@@ -8,7 +9,10 @@ namespace torvane {
 // ":/pictures/icon-<size>.png", ":/pictures/logo.png", ":/pictures/rescan.png".
 void loadPictures();
 
-// The program icon in all its sizes, 16 to 256 px.
+// One of those pictures, by file name ("logo.png"); a null pixmap when there is none.
+QPixmap picture(const QString &fileName);
+
+// The program icon in all its sizes, 16 to 256 px, each read at once.
 QIcon programIcon();
 
 } // namespace torvane

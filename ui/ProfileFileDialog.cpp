@@ -2,10 +2,13 @@
 
 namespace torvane {
 
-ProfileFileDialog::ProfileFileDialog(QWidget *parent, const QString &title, AcceptMode mode)
-    : QFileDialog(parent, title)
+ProfileFileDialog::ProfileFileDialog(QWidget *parent, Purpose purpose)
+    : QFileDialog(parent, purpose == Purpose::Load ? QStringLiteral("Select profile to load")
+                                                   : QStringLiteral("Save profile"))
 {
-    setAcceptMode(mode);
+    setObjectName(purpose == Purpose::Load ? QStringLiteral("LoadFileDialog")
+                                           : QStringLiteral("SaveFileDialog"));
+    setAcceptMode(purpose == Purpose::Load ? AcceptOpen : AcceptSave);
     setFileMode(AnyFile);
     setOptions(DontUseNativeDialog | DontConfirmOverwrite);
     setNameFilter(QStringLiteral("Torvane Configuration Tool Profile (*.el)"));

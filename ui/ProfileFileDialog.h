@@ -13,7 +13,12 @@ class ProfileFileDialog : public QFileDialog
 {
     Q_OBJECT
 public:
-    ProfileFileDialog(QWidget *parent, const QString &title, AcceptMode mode);
+    enum class Purpose
+    {
+        Load, // "LoadFileDialog": an open dialog titled "Select profile to load"
+        Save, // "SaveFileDialog": a save dialog titled "Save profile"
+    };
+    ProfileFileDialog(QWidget *parent, Purpose purpose);
 
     // Called with the confirmed full path just before the dialog closes. It reports its
     // own errors; the dialog closes after it in any case.

@@ -7,7 +7,7 @@
 #include "ui/ClickableLabel.h"
 #include "ui/FieldControls.h"
 #include "ui/MainForm.h"
-#include "ui/ProfileFileDialog.h"
+#include "ui/Pictures.h"
 #include "ui/WindowFonts.h"
 
 #include <QAction>
@@ -91,13 +91,7 @@ void WindowBuilder::buildComponents()
     timer->setInterval(500);
     m_form.TimerConnect = timer;
     m_form.CommPort.setObjectName(QStringLiteral("CommPort"));
-
-    m_form.LoadFileDialog = new ProfileFileDialog(&m_form, QStringLiteral("Select profile to load"),
-                                                  QFileDialog::AcceptOpen);
-    m_form.LoadFileDialog->setObjectName(QStringLiteral("LoadFileDialog"));
-    m_form.SaveFileDialog =
-        new ProfileFileDialog(&m_form, QStringLiteral("Save profile"), QFileDialog::AcceptSave);
-    m_form.SaveFileDialog->setObjectName(QStringLiteral("SaveFileDialog"));
+    // The file dialogs are built on their first use (TMainForm::loadFileDialog).
 }
 
 void WindowBuilder::buildMenu()
@@ -144,7 +138,7 @@ void WindowBuilder::buildRightPanel(QWidget *client)
     auto *logo = new ClickableLabel(panel);
     logo->setObjectName(QStringLiteral("imgVelmora"));
     logo->setGeometry(12, 8, 237, 203);
-    logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
+    logo->setPixmap(picture(QStringLiteral("logo.png")));
     m_form.imgVelmora = logo;
 
     buildCommGroup();
@@ -177,7 +171,7 @@ void WindowBuilder::buildCommGroup()
     auto *rescan = new ClickableLabel(group);
     rescan->setObjectName(QStringLiteral("imgSearchPorts"));
     rescan->setGeometry(208, 24, 16, 16);
-    rescan->setPixmap(QPixmap(QStringLiteral(":/pictures/rescan.png")));
+    rescan->setPixmap(picture(QStringLiteral("rescan.png")));
     rescan->setCursor(Qt::PointingHandCursor);
     rescan->setToolTip(QStringLiteral("Click to rescan for available COM ports"));
     m_form.imgSearchPorts = rescan;

@@ -1,14 +1,17 @@
 // The main window on its own: start-up state, controls and their places, keyboard,
-// menu shortcuts, the window's own commands and the one error report. No serial
-// traffic; the conversation with a controller is tested end to end elsewhere.
+// menu shortcuts, the window's own commands and the one error report. The controller
+// emulators here only offer ports for the port list and see the port's release; the
+// conversation with a controller is tested end to end elsewhere.
 
 #include "link/CommsError.h"
+#include "link/PortAnnouncement.h"
 #include "link/SerialPortList.h"
 #include "settings/FieldTable.h"
 #include "settings/LowBatCombo.h"
 #include "settings/NumberEdit.h"
 #include "settings/PickList.h"
 #include "support/MessageBoxWatcher.h"
+#include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +39,7 @@
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace torvane;
 
@@ -56,6 +61,18 @@ public:
 public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
+
+void throwError(int kind)
+{
+    switch (kind) {
+    case 0:
+        throw ECommsError(QStringLiteral("Error opening serial port"));
+    case 1:
+        throw EConvertError(QString());
+    default:
+        throw std::runtime_error("bad thing!");
+    }
+}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -124,6 +141,12 @@ private:
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     QTemporaryDir m_temp;
     bool m_madeProfilesFolder = false;
+    // Ports for the port list on any machine: emulators announced in a runtime folder of
+    // this test's own, so no other program's announcements reach the list.
+    QTemporaryDir m_runtime;
+    std::vector<std::unique_ptr<ControllerEmulator>> m_emulators;
+    std::vector<std::unique_ptr<PortAnnouncement>> m_announcements;
+    bool announceEmulator();
 };
 
 void tst_MainWindow::initTestCase()
@@ -139,10 +162,31 @@ void tst_MainWindow::initTestCase()
     // The dialogs start in the profiles folder beside the program, which must exist for
     // a dialog to show it.
     m_madeProfilesFolder = QDir(programFolder()).mkdir("Profiles");
+
+    QVERIFY(m_runtime.isValid());
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QVERIFY(announceEmulator());
+    QVERIFY(announceEmulator());
+}
+
+bool tst_MainWindow::announceEmulator()
+{
+    auto emulator = std::make_unique<ControllerEmulator>();
+    if (!emulator->start())
+        return false;
+    auto announcement = std::make_unique<PortAnnouncement>(emulator->portName());
+    if (!announcement->isActive())
+        return false;
+    m_emulators.push_back(std::move(emulator));
+    m_announcements.push_back(std::move(announcement));
+    return true;
 }
 
 void tst_MainWindow::cleanupTestCase()
 {
+    m_announcements.clear();
+    m_emulators.clear();
     if (m_madeProfilesFolder)
         QDir(programFolder()).rmdir("Profiles");
 }
@@ -271,8 +315,13 @@ void tst_MainWindow::portListAsFound()
     for (int i = 0; i < m_form->cbbPort->count(); ++i)
         shown << m_form->cbbPort->itemText(i);
     QCOMPARE(shown, found);
-    QCOMPARE(m_form->cbbPort->currentIndex(), found.isEmpty() ? -1 : 0);
-    QCOMPARE(m_form->pickedPortName(), found.value(0));
+    // The system's ports, then the two announced emulators'.
+    QVERIFY(shown.size() >= 2);
+    const QStringList announced{m_emulators[0]->portName(), m_emulators[1]->portName()};
+    QCOMPARE(QSet<QString>(shown.end() - 2, shown.end()),
+             QSet<QString>(announced.begin(), announced.end()));
+    QCOMPARE(m_form->cbbPort->currentIndex(), 0);
+    QCOMPARE(m_form->pickedPortName(), found.first());
 }
 
 // ---- Controls ----
@@ -345,6 +394,11 @@ void tst_MainWindow::controlsFoundByName()
 {
     QFETCH(QString, className);
     const QString name = QString::fromLatin1(QTest::currentDataTag());
+    if (name.endsWith("FileDialog")) {
+        // Built on first use, and then the window's under its name.
+        QVERIFY2(!m_form->findChild<QObject *>(name), "built before its first use");
+        name == "LoadFileDialog" ? m_form->loadFileDialog() : m_form->saveFileDialog();
+    }
     QObject *found = m_form->findChild<QObject *>(name);
     QVERIFY2(found, "no child of that name");
     QVERIFY2(found->inherits(className.toLatin1().constData()), found->metaObject()->className());
@@ -610,12 +664,20 @@ void tst_MainWindow::rescanChangesOnlyThePortList()
     f.cbbPort->addItems({"first", "second"});
     f.cbbPort->setCurrentIndex(1);
 
+    // A port that appeared after the start: the rescan looks again.
+    QVERIFY(announceEmulator());
+    const QString added = m_emulators.back()->portName();
+
     QCOMPARE(f.imgSearchPorts->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(f.imgSearchPorts, Qt::LeftButton);
 
     const QStringList found = GetSerialPortList();
-    QCOMPARE(f.cbbPort->count(), found.size());
-    QCOMPARE(f.cbbPort->currentIndex(), found.isEmpty() ? -1 : 0);
+    QVERIFY(found.contains(added));
+    QStringList shown;
+    for (int i = 0; i < f.cbbPort->count(); ++i)
+        shown << f.cbbPort->itemText(i);
+    QCOMPARE(shown, found);
+    QCOMPARE(f.cbbPort->currentIndex(), 0);
     QCOMPARE(f.next_op, int(opReadAll));
     QVERIFY(!f.btnPortConnect->isEnabled());
     QVERIFY(f.btnPortDisconnect->isEnabled());
@@ -623,6 +685,9 @@ void tst_MainWindow::rescanChangesOnlyThePortList()
                                f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash})
         QVERIFY2(block->isEnabled(), qPrintable(block->objectName()));
     QCOMPARE(m_boxes->count(), 0);
+
+    m_announcements.pop_back();
+    m_emulators.pop_back();
 }
 
 void tst_MainWindow::exitEndsAtOnce_data()
@@ -635,15 +700,51 @@ void tst_MainWindow::exitEndsAtOnce_data()
 void tst_MainWindow::exitEndsAtOnce()
 {
     QFETCH(bool, fromMenu);
-    // While waiting for a controller: no question is asked.
-    m_form->next_op = opConnect;
-    m_form->startConnectTimer();
-    if (fromMenu)
-        m_form->mnExit->trigger();
-    else
-        QVERIFY(m_form->close());
-    QVERIFY(!m_form->isVisible());
+    TMainForm &f = *m_form;
+    // Waiting for a controller that does not answer, its port open: no question is asked.
+    ControllerEmulator &emulator = *m_emulators[0];
+    const QString port = emulator.portName();
+    emulator.setFault(ControllerEmulator::Fault::Silent);
+    emulator.clearRecords();
+    f.cbbPort->setCurrentIndex(f.cbbPort->findText(port));
+    QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
+    QCOMPARE(f.next_op, int(opConnect));
+    QVERIFY(f.TimerConnect->isActive());
+    QVERIFY(f.CommPort.isOpen());
+
+    // The program's event loop, as it runs after start-up; a loop that outlives the
+    // window ends by the guard with another code.
+    QApplication::setQuitOnLastWindowClosed(true);
+    QTimer::singleShot(0, &f, [&] {
+        if (fromMenu)
+            f.mnExit->trigger();
+        else
+            f.close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    const int loopResult = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    emulator.setFault(ControllerEmulator::Fault::Normal);
+    QCOMPARE(loopResult, 0);
+    QVERIFY(!f.isVisible());
     QCOMPARE(m_boxes->count(), 0);
+
+    // Then the program ends, and the port is free: the controller's side sees it close,
+    // and another program can open it exclusively.
+    m_form.reset();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto events = emulator.portEvents();
+            return !events.empty() && events.back().event == ControllerEmulator::PortEvent::Closed;
+        },
+        5000));
+    TComm other;
+    other.setCommName(port);
+    QVERIFY_THROWS_NO_EXCEPTION(other.StartComm());
+    other.StopComm();
 }
 
 void tst_MainWindow::onlyTheFirstShowPreparesTheWindow()
@@ -719,20 +820,29 @@ void tst_MainWindow::errorReportBox()
     QFETCH(int, kind);
     QFETCH(QString, shown);
 
+    // Raised in a handler of the running event loop, as the program's errors are: the
+    // action ends there, and the program goes on, its loop running the next event. A
+    // report that ended the loop would return 0 before that event.
+    bool restOfActionRan = false;
     bool wentOn = false;
-    reportErrors([&] {
-        switch (kind) {
-        case 0:
-            throw ECommsError(QStringLiteral("Error opening serial port"));
-        case 1:
-            throw EConvertError(QString());
-        default:
-            throw std::runtime_error("bad thing!");
-        }
+    QTimer::singleShot(0, [&] {
+        reportErrors([&] {
+            throwError(kind);
+            restOfActionRan = true;
+        });
+        QTimer::singleShot(0, [&] {
+            wentOn = true;
+            QCoreApplication::exit(7);
+        });
     });
-    wentOn = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QCOMPARE(QApplication::exec(), 7);
 
     QVERIFY(wentOn);
+    QVERIFY(!restOfActionRan);
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().text, shown);
     QCOMPARE(m_boxes->last().caption, kTitle);
@@ -789,10 +899,19 @@ void tst_MainWindow::fileDialogStandIn()
     QTemporaryDir folder;
     QVERIFY(writeFile(folder.filePath("given.el"), "[Basic]\r\nLC=42\r\n"));
 
-    QString title, directory;
+    QString title, directory, suffix;
+    QStringList filters;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QFileDialog::Options options;
+    QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
     f.fileDialogStandIn = [&](QFileDialog &dialog) {
         title = dialog.windowTitle();
         directory = dialog.directory().absolutePath();
+        filters = dialog.nameFilters();
+        suffix = dialog.defaultSuffix();
+        mode = dialog.acceptMode();
+        options = dialog.options();
+        fileMode = dialog.fileMode();
         return confirmed == "-" ? QString() : folder.filePath(confirmed);
     };
     (load ? f.mnLoad : f.mnSaveAs)->trigger();
@@ -800,6 +919,14 @@ void tst_MainWindow::fileDialogStandIn()
     QCOMPARE(title,
              load ? QStringLiteral("Select profile to load") : QStringLiteral("Save profile"));
     QCOMPARE(directory, QDir(programFolder() + "Profiles").absolutePath());
+    QCOMPARE(filters, QStringList{"Torvane Configuration Tool Profile (*.el)"});
+    QCOMPARE(suffix, QStringLiteral("el"));
+    QCOMPARE(mode, load ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // Neither asks before a replace nor insists on an existing file: the close checks do.
+    QVERIFY(options.testFlag(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(fileMode, QFileDialog::AnyFile);
+    QCOMPARE(f.findChild<QFileDialog *>(load ? "LoadFileDialog" : "SaveFileDialog"),
+             load ? f.LoadFileDialog : f.SaveFileDialog);
     QCOMPARE(m_boxes->count(), 0);
     if (activeFile.isEmpty()) {
         QVERIFY(f.ActiveFile.isEmpty());
@@ -825,7 +952,7 @@ void tst_MainWindow::realDialogRunsCloseCheck()
 
     // A person picks the file and confirms; the check must run before the dialog closes.
     bool stillOpenDuringCheck = false;
-    QPointer<QFileDialog> dialog = f.LoadFileDialog;
+    QPointer<QFileDialog> dialog = &f.loadFileDialog();
     auto check = f.LoadFileDialog->closeCheck;
     f.LoadFileDialog->closeCheck = [&](const QString &name) {
         stillOpenDuringCheck = dialog && dialog->isVisible();
