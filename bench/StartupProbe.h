@@ -2,20 +2,23 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
-#include <utility>
 #include <vector>
 
 // What a start-up probe reports, on one line of standard output, once its window has
 // been shown for the first time (exposed, the first frame painted): the monotonic clock
-// at that moment, which the bench driver compares with the moment it started the
-// process, and the peak resident memory so far.
+// and the peak resident memory at each mark on the way and at that moment, which the
+// bench driver compares with the moment it started the process, and how the resident
+// memory then splits into heap and mapped files, and the processor time spent.
 namespace bench {
 
 inline double monotonicSeconds()
@@ -25,6 +28,15 @@ inline double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Processor time of all the process's threads so far, user and system.
+inline double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) * 1e-3;
+}
+
 inline long peakRssKiB()
 {
     rusage usage{};
@@ -32,17 +44,43 @@ inline long peakRssKiB()
     return usage.ru_maxrss; // KiB on Linux, the same figure as VmHWM
 }
 
-// Moments on the way to the window, reported with it so the driver can tell where the
-// start-up time goes.
-inline std::vector<std::pair<std::string, double>> &marks()
+// A "Name:   1234 kB" line of /proc/self/status, in KiB; 0 when missing.
+inline long statusKiB(const char *name)
 {
-    static std::vector<std::pair<std::string, double>> all;
+    long kib = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t length = std::strlen(name);
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+                kib = std::atol(line + length + 1);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return kib;
+}
+
+struct Mark
+{
+    std::string name;
+    double at;
+    long peakKiB;
+    double cpuMs;
+};
+
+// Moments on the way to the window, reported with it so the driver can tell where the
+// start-up time and memory go.
+inline std::vector<Mark> &marks()
+{
+    static std::vector<Mark> all;
     return all;
 }
 
 inline void mark(const char *name)
 {
-    marks().emplace_back(name, monotonicSeconds());
+    marks().push_back({name, monotonicSeconds(), peakRssKiB(), cpuMs()});
 }
 
 // Watches the window's first exposure, prints the report and ends the event loop.
@@ -62,11 +100,19 @@ protected:
             m_done = true;
             // Let the expose event paint the first frame, then report.
             QTimer::singleShot(0, [] {
-                std::printf("shown %.6f peak_rss_kib %ld", monotonicSeconds(), peakRssKiB());
-                for (const auto &[name, at] : marks())
-                    std::printf(" %s %.6f", name.c_str(), at);
-                std::printf("\n");
+                mark("shown");
+                for (const Mark &m : marks())
+                    std::printf("%s %.6f %ld %.3f ", m.name.c_str(), m.at, m.peakKiB, m.cpuMs);
+                std::printf("rss %ld %ld\n", statusKiB("RssAnon"),
+                            statusKiB("RssFile") + statusKiB("RssShmem"));
                 std::fflush(stdout);
+                // For a look at which mappings hold the memory: BENCH_SMAPS=file.
+                if (const char *copy = std::getenv("BENCH_SMAPS")) {
+                    QFile smaps(QStringLiteral("/proc/self/smaps"));
+                    QFile out(QString::fromLocal8Bit(copy));
+                    if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                        out.write(smaps.readAll());
+                }
                 QCoreApplication::quit();
             });
         }

@@ -1,9 +1,12 @@
 // Start-up: from starting the process to the window shown with the default profile
-// loaded, and the peak resident memory by then, each beside an empty main window in an
-// application set up the same way. The two probes run in turns, so a busy machine
-// weighs on both alike.
+// loaded, and the peak resident memory (VmHWM) by then, beside the barest Qt program
+// that shows a window (an application, an empty QMainWindow, show). A second baseline,
+// an empty window in an application set up as the program's (look, fonts, pictures),
+// shows the set-up's share apart from the window's. The probes run in turns, so a busy
+// machine weighs on all alike. The platform is the environment's QT_QPA_PLATFORM,
+// offscreen when unset; scripts/bench.sh runs it offscreen and on a virtual X display.
 //
-//   bench_startup [runs]      (default 10 starts of each)
+//   bench_startup [runs]      (default 11 starts of each)
 
 #include "BenchTable.h"
 #include "StartupProbe.h"
@@ -16,26 +19,29 @@
 
 namespace {
 
-// The phases between the probe's marks, in order: process start to main, the
+// The phases between the probes' marks, in order: process start to main, the
 // application object, its set-up, the window's construction, show() (the window's
 // first-show preparation), and the first frame.
+const char *const kMarks[] = {"main", "application", "set-up", "window", "show", "shown"};
 const char *const kPhases[] = {"exec+load", "application", "set-up",
                                "window",    "show",        "first frame"};
 constexpr int kPhaseCount = 6;
 
 struct Start
 {
-    double seconds;
+    double ms;
     double peakMiB;
-    std::vector<double> phasesMs;
+    double phaseMs[kPhaseCount];
+    double phasePeakMiB[kPhaseCount]; // growth of the peak during the phase
+    double phaseCpuMs[kPhaseCount];   // processor time of all threads during the phase
+    double anonMiB;                   // resident heap and stacks at the end
+    double fileMiB;                   // resident mapped files (libraries, fonts) at the end
+    double cpuMs;                     // processor time of all threads, user and system
 };
 
-std::optional<Start> startOnce(const QString &program)
+std::optional<Start> startOnce(const QString &program, const QProcessEnvironment &env)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const double started = bench::monotonicSeconds();
@@ -46,56 +52,132 @@ std::optional<Start> startOnce(const QString &program)
         return std::nullopt;
     }
     const QList<QByteArray> words = process.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 4 + 2 * (kPhaseCount - 1) || words[0] != "shown")
+    constexpr int kEnd = 4 * kPhaseCount;
+    if (words.size() != kEnd + 3 || words[kEnd] != "rss") {
+        std::fprintf(stderr, "%s reported something else\n", qPrintable(program));
         return std::nullopt;
-    const double shown = words[1].toDouble();
-    Start start{shown - started, words[3].toDouble() / 1024.0, {}};
-    double from = started;
-    for (int i = 4; i + 1 < words.size(); i += 2) {
-        start.phasesMs.push_back((words[i + 1].toDouble() - from) * 1000);
-        from = words[i + 1].toDouble();
     }
-    start.phasesMs.push_back((shown - from) * 1000);
+    Start start{};
+    double from = started;
+    double fromPeak = 0;
+    double fromCpu = 0;
+    for (int k = 0; k < kPhaseCount; ++k) {
+        if (words[4 * k] != kMarks[k])
+            return std::nullopt;
+        const double at = words[4 * k + 1].toDouble();
+        const double peak = words[4 * k + 2].toDouble() / 1024.0;
+        const double cpu = words[4 * k + 3].toDouble();
+        start.phaseMs[k] = (at - from) * 1000;
+        start.phasePeakMiB[k] = peak - fromPeak;
+        start.phaseCpuMs[k] = cpu - fromCpu;
+        from = at;
+        fromPeak = peak;
+        fromCpu = cpu;
+    }
+    start.cpuMs = fromCpu;
+    start.ms = (from - started) * 1000;
+    start.peakMiB = fromPeak;
+    start.anonMiB = words[kEnd + 1].toDouble() / 1024.0;
+    start.fileMiB = words[kEnd + 2].toDouble() / 1024.0;
     return start;
 }
+
+struct Probe
+{
+    const char *label;
+    QString path;
+    std::vector<Start> starts;
+
+    double median(double Start::*figure) const
+    {
+        std::vector<double> values;
+        for (const Start &s : starts)
+            values.push_back(s.*figure);
+        return bench::median(values);
+    }
+    double median(double (Start::*figures)[kPhaseCount], int k) const
+    {
+        std::vector<double> values;
+        for (const Start &s : starts)
+            values.push_back((s.*figures)[k]);
+        return bench::median(values);
+    }
+};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString program = dir + QStringLiteral("/bench_startup_window");
-    const QString empty = dir + QStringLiteral("/bench_empty_window");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
 
-    // One start of each first, unmeasured: the file cache is then warm for both.
-    if (!startOnce(program) || !startOnce(empty))
-        return 1;
-    std::vector<double> programTime, emptyTime, programPeak, emptyPeak;
-    std::vector<std::vector<double>> programPhases(kPhaseCount), emptyPhases(kPhaseCount);
-    for (int i = 0; i < runs; ++i) {
-        const auto p = startOnce(program);
-        const auto e = startOnce(empty);
-        if (!p || !e)
+    Probe probes[] = {{"program", dir + QStringLiteral("/bench_startup_window"), {}},
+                      {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}},
+                      {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}}};
+    Probe &program = probes[0];
+    Probe &bare = probes[1];
+    Probe &setUp = probes[2];
+
+    // One start of each first, unmeasured: the file cache is then warm for all.
+    for (Probe &probe : probes) {
+        if (!startOnce(probe.path, env))
             return 1;
-        programTime.push_back(p->seconds * 1000);
-        emptyTime.push_back(e->seconds * 1000);
-        programPeak.push_back(p->peakMiB);
-        emptyPeak.push_back(e->peakMiB);
-        for (int k = 0; k < kPhaseCount; ++k) {
-            programPhases[k].push_back(p->phasesMs[k]);
-            emptyPhases[k].push_back(e->phasesMs[k]);
+    }
+    for (int i = 0; i < runs; ++i) {
+        for (Probe &probe : probes) {
+            const auto start = startOnce(probe.path, env);
+            if (!start)
+                return 1;
+            probe.starts.push_back(*start);
         }
     }
-    const QString note = QStringLiteral("median of %1; baseline: empty main window").arg(runs);
-    bench::printRow(QStringLiteral("start-up to window shown"), bench::median(programTime),
-                    bench::median(emptyTime), "ms", note + QStringLiteral(" (target <= 1.3)"));
-    bench::printRow(QStringLiteral("peak memory (VmHWM)"), bench::median(programPeak),
-                    bench::median(emptyPeak), "MiB", note + QStringLiteral(" (target <= 1.3)"));
-    std::printf("\n  start-up phases, median ms (program / empty window):\n   ");
-    for (int k = 0; k < kPhaseCount; ++k)
-        std::printf(" %s %.1f/%.1f%s", kPhases[k], bench::median(programPhases[k]),
-                    bench::median(emptyPhases[k]), k + 1 < kPhaseCount ? " |" : "\n");
+
+    const QString where = QStringLiteral(" [%1]").arg(platform);
+    const QString note =
+        QStringLiteral("median of %1 starts to the window shown; baseline: ").arg(runs);
+    bench::printRow(QStringLiteral("start-up") + where, program.median(&Start::ms),
+                    bare.median(&Start::ms), "ms",
+                    note + QStringLiteral("bare Qt window (target <= 1.3)"));
+    bench::printRow(QStringLiteral("peak memory (VmHWM)") + where, program.median(&Start::peakMiB),
+                    bare.median(&Start::peakMiB), "MiB",
+                    note + QStringLiteral("bare Qt window (target <= 1.3)"));
+    bench::printRow(QStringLiteral("start-up CPU time") + where, program.median(&Start::cpuMs),
+                    bare.median(&Start::cpuMs), "ms",
+                    note + QStringLiteral("bare Qt window; user+system, all threads, "
+                                          "less swayed by a busy machine"));
+    bench::printRow(QStringLiteral("start-up vs set-up") + where, program.median(&Start::ms),
+                    setUp.median(&Start::ms), "ms",
+                    note + QStringLiteral("empty window with the program's set-up"));
+    bench::printRow(QStringLiteral("peak memory vs set-up") + where,
+                    program.median(&Start::peakMiB), setUp.median(&Start::peakMiB), "MiB",
+                    note + QStringLiteral("empty window with the program's set-up"));
+
+    std::printf("\n  start-up phases [%s], medians: wall ms, processor ms, growth of the peak "
+                "memory in MiB\n",
+                qPrintable(platform));
+    std::printf("    %-20s", "");
+    for (const char *phase : kPhases)
+        std::printf(" %12s", phase);
+    std::printf(" %12s %12s\n", "total", "heap/files");
+    for (const Probe &probe : probes) {
+        std::printf("    %-20s", probe.label);
+        for (int k = 0; k < kPhaseCount; ++k)
+            std::printf(" %12.1f", probe.median(&Start::phaseMs, k));
+        std::printf(" %12.1f\n", probe.median(&Start::ms));
+        std::printf("    %-20s", "");
+        for (int k = 0; k < kPhaseCount; ++k)
+            std::printf(" %12.1f", probe.median(&Start::phaseCpuMs, k));
+        std::printf(" %12.1f\n", probe.median(&Start::cpuMs));
+        std::printf("    %-20s", "");
+        for (int k = 0; k < kPhaseCount; ++k)
+            std::printf(" %12.2f", probe.median(&Start::phasePeakMiB, k));
+        std::printf(" %12.2f %5.1f/%5.1f\n", probe.median(&Start::peakMiB),
+                    probe.median(&Start::anonMiB), probe.median(&Start::fileMiB));
+    }
     return 0;
 }
