@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -19,6 +20,7 @@ enum class Scenario
 {
     Plain,
     Announced,          // the emulator's port is announced, as its command does
+    Busy,               // another program holds the port
     Silent,             // no controller answers at all
     SilentAfterConnect, // the identity comes, nothing after it
     Rejects,            // Pedal Assist start current above 12 is refused
@@ -143,8 +145,12 @@ void tst_CliE2e::commands_data()
     QTest::newRow("no such port") << args("info -p {dir}/ttyNONE") << S::Plain << 3
                                   << QStringList{"{dir}/ttyNONE: Error opening serial port."}
                                   << QStringList{};
-    QTest::newRow("not a serial device") << args("read -p /dev/null") << S::Plain << 3
-                                         << QStringList{"/dev/null: "} << QStringList{};
+    QTest::newRow("not a serial device")
+        << args("read -p /dev/null") << S::Plain << 3
+        << QStringList{"/dev/null: File handle is not a comm handle"} << QStringList{};
+    QTest::newRow("busy port") << args("write -p {port} {profile}") << S::Busy << 3
+                               << QStringList{"{port}: Error opening serial port."}
+                               << QStringList{};
 
     // 4: nobody answers
     QTest::newRow("no controller")
@@ -185,6 +191,9 @@ void tst_CliE2e::commands()
     std::unique_ptr<torvane::PortAnnouncement> announcement;
     if (scenario == Scenario::Announced)
         announcement = std::make_unique<torvane::PortAnnouncement>(port);
+    QSerialPort holder(port);
+    if (scenario == Scenario::Busy)
+        QVERIFY(holder.open(QIODevice::ReadWrite));
     switch (scenario) {
     case Scenario::Silent:
         emulator.setFault(ControllerEmulator::Fault::Silent);
@@ -262,6 +271,7 @@ void tst_CliE2e::commands()
         break;
     }
     QVERIFY(tool.waitForFinished(60000));
+    holder.close();
     out += tool.readAllStandardOutput();
     const QString stdOut = QString::fromUtf8(out);
     const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
@@ -282,10 +292,14 @@ void tst_CliE2e::commands()
     // pulled line has no port left to close).
     if (scenario == Scenario::PulledDuringWrite)
         return;
-    int open = 0;
-    for (const auto &event : emulator.portEvents())
-        open += event.event == ControllerEmulator::PortEvent::Opened ? 1 : -1;
-    QCOMPARE(open, 0);
+    const auto stillOpen = [&emulator] {
+        int open = 0;
+        for (const auto &event : emulator.portEvents())
+            open += event.event == ControllerEmulator::PortEvent::Opened ? 1 : -1;
+        return open;
+    };
+    // The emulator notes a close a moment after it happened.
+    QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 0, 2000);
 }
 
 QTEST_GUILESS_MAIN(tst_CliE2e)
