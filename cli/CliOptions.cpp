@@ -147,21 +147,22 @@ QString helpText()
     options = options.mid(options.indexOf(QLatin1String("Options:")));
     return QStringLiteral(
                "Usage: torvane-cli COMMAND [options]\n"
-               "Reads, writes and checks the settings of an electric-bicycle motor controller "
-               "over its serial programming lead, with the same rules as the Torvane "
-               "Configuration Tool's window.\n"
+               "Reads, writes and checks the settings of an electric-bicycle motor\n"
+               "controller over its serial programming lead, with the same rules as the\n"
+               "Torvane Configuration Tool's window.\n"
                "\n"
                "Commands:\n"
-               "  ports                       The serial ports the window offers, one a "
-               "line.\n"
-               "  info -p PORT                Connect and show the controller's identity.\n"
-               "  read -p PORT [-o FILE.el]   Read all three blocks: a table of every "
-               "parameter, or a profile saved as File > Save saves it.\n"
-               "  write -p PORT FILE.el       Load the profile, write all three blocks, read "
-               "them back and compare every value (--no-verify skips the read-back; "
-               "--repeat programs one controller after another).\n"
-               "  diff -p PORT FILE.el        Read the controller and show the parameters "
-               "that differ from the profile.\n"
+               "  ports                   The serial ports the window offers, one a line.\n"
+               "  info -p PORT            Connect and show the controller's identity.\n"
+               "  read -p PORT [-o FILE.el]\n"
+               "                          Read all three blocks: a table of every parameter,\n"
+               "                          or with -o a profile saved as File > Save saves it.\n"
+               "  write -p PORT FILE.el   Load the profile, write all three blocks, read them\n"
+               "                          back and compare every value (--no-verify skips the\n"
+               "                          read-back; --repeat programs one controller after\n"
+               "                          another until Ctrl+C).\n"
+               "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
+               "                          value differs from the profile.\n"
                "\n") +
            options +
            QStringLiteral(
@@ -169,15 +170,16 @@ QString helpText()
                "Exit codes:\n"
                "  0    success; for diff: no difference\n"
                "  1    diff found differences, or write's read-back did not match\n"
-               "  2    bad usage, or an unusable profile (missing file, a low-battery text "
-               "that is no integer)\n"
-               "  3    the port cannot be opened (missing, busy, not a serial device, no "
-               "permission)\n"
+               "  2    bad usage, or an unusable profile (missing, not a file, unreadable,\n"
+               "       a low-battery value that is no whole number)\n"
+               "  3    the port cannot be opened (missing, busy, not a serial device, no\n"
+               "       permission)\n"
                "  4    no controller answered within --timeout\n"
                "  5    the controller rejected a value\n"
-               "  6    the line went silent or was lost in the middle\n"
-               "  130  interrupted by Ctrl+C; with --repeat, Ctrl+C ends the run with a total "
-               "and the code of the last failed controller, 0 when all succeeded\n");
+               "  6    the line went silent (no reply within 3 s) or was lost in the middle\n"
+               "  130  interrupted by Ctrl+C; the port is closed. With --repeat, Ctrl+C ends\n"
+               "       the run with a total and 0 when every controller succeeded, else the\n"
+               "       code of the last one that failed (130 if one was being programmed)\n");
 }
 
 } // namespace torvane::cli

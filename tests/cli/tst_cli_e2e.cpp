@@ -71,6 +71,15 @@ void tst_CliE2e::commands_data()
     using S = Scenario;
 
     // 0: success
+    QTest::newRow("help documents every exit code")
+        << args("--help") << S::Plain << 0 << QStringList{}
+        << QStringList{"Usage: torvane-cli COMMAND",
+                       "\\n  0    success",
+                       "\\n  3    the port",
+                       "\\n  4    no controller",
+                       "\\n  5    the controller rejected",
+                       "\\n  6    the line went silent",
+                       "\\n  130  interrupted by Ctrl\\+C"};
     QTest::newRow("ports lists the announced emulator")
         << args("ports") << S::Announced << 0 << QStringList{} << QStringList{"{port}"};
     QTest::newRow("ports as JSON") << args("ports --json") << S::Announced << 0 << QStringList{}
