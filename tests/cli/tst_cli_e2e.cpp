@@ -75,6 +75,8 @@ void tst_CliE2e::commands_data()
         << args("--help") << S::Plain << 0 << QStringList{}
         << QStringList{"Usage: torvane-cli COMMAND",
                        "\\n  0    success",
+                       "\\n  1    diff found differences",
+                       "\\n  2    bad usage",
                        "\\n  3    the port",
                        "\\n  4    no controller",
                        "\\n  5    the controller rejected",
