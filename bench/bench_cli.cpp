@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -103,13 +104,18 @@ int main(int argc, char *argv[])
         empties.push_back(empty.nsecsElapsed() / 1e6);
     }
     const double floor = bench::median(floors);
+    // On a shared machine the median carries the other programs' load; the fastest run
+    // shows what the tool itself adds.
+    const double fastest = *std::min_element(writes.begin(), writes.end());
     bench::printRow(QStringLiteral("torvane-cli write (verified)"), bench::median(writes), floor,
                     "ms",
                     QStringLiteral("median of %1; process start to exit; floor: the emulator-"
                                    "reachable floor of its %2 exchanges (connect, Write Flash, "
-                                   "Read Flash)")
+                                   "Read Flash); fastest run %3 ms (ratio %4)")
                         .arg(runs)
-                        .arg(frameCount));
+                        .arg(frameCount)
+                        .arg(fastest, 0, 'f', 1)
+                        .arg(fastest / floor, 0, 'f', 3));
     const double emptyMs = bench::median(empties);
     bench::printRow(QStringLiteral("torvane-cli start to first byte"), bench::median(firstBytes),
                     emptyMs + kConnectWaitMs, "ms",

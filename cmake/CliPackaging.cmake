@@ -22,7 +22,7 @@ add_custom_command(OUTPUT ${TORVANE_CLI_MAN}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
     COMMAND ${TORVANE_HELP2MAN} --no-info --section=1
             "--name=program an electric-bicycle motor controller from the command line"
-            --source=Torvane --output=${TORVANE_CLI_MAN} $<TARGET_FILE:torvane-cli>
+            --output=${TORVANE_CLI_MAN} $<TARGET_FILE:torvane-cli>
     # -n: no name or time stamp inside, so the package builds the same every time.
     COMMAND gzip -9nf ${TORVANE_CLI_MAN}
     DEPENDS torvane-cli
