@@ -1,0 +1,113 @@
+// Read-back verification compares device values, not what the window would show: a
+// change that shows alike must still be reported, and named by its parameter.
+#include "cli/Verification.h"
+#include "settings/BlockCodec.h"
+#include "settings/FieldStore.h"
+
+#include <QTest>
+
+using namespace torvane;
+using namespace torvane::cli;
+
+namespace {
+
+const QByteArray kBasic = QByteArray::fromHex("28140a141e28323c46505a640a141e28323c46505a643441");
+const QByteArray kPedal = QByteArray::fromHex("01ff190503040a0a040a32");
+const QByteArray kThrottle = QByteArray::fromHex("0b2a00ff191e");
+
+QByteArray with(QByteArray values, int position, quint8 value)
+{
+    values[position] = char(value);
+    return values;
+}
+
+FieldStore decoded(const std::map<char, QByteArray> &blocks)
+{
+    FieldStore fields;
+    fields.fillRunTimeLists();
+    rebuildLowBatItems(QStringLiteral("48V"), fields);
+    for (const auto &[letter, values] : blocks) {
+        if (!values.isEmpty())
+            decodeBlock(letter, reinterpret_cast<const quint8 *>(values.constData()), fields);
+    }
+    return fields;
+}
+
+} // namespace
+
+class tst_Verification : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void compare_data();
+    void compare();
+};
+
+void tst_Verification::compare_data()
+{
+    QTest::addColumn<QByteArray>("sentBasic");
+    QTest::addColumn<QByteArray>("readBasic");
+    QTest::addColumn<QByteArray>("readThrottle");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("all alike") << kBasic << kBasic << kThrottle << QStringList{};
+    QTest::newRow("a number") << kBasic << with(kBasic, 5, 99) << kThrottle
+                              << QStringList{"Assist 3 Current Limit [%] (Basic): sent 40, read "
+                                             "back 99"};
+    QTest::newRow("the speed meter's type in the shared value")
+        << kBasic << with(kBasic, 23, 0x81) << kThrottle
+        << QStringList{"Speed Meter Type (Basic): sent Internal, Motor Meter, read back By Motor "
+                       "Phase"};
+    // Type code 3 sent, 2 read back: both are "By Motor Phase" with 5 signals.
+    QTest::newRow("a change the window shows alike")
+        << with(kBasic, 23, 0x85) << with(kBasic, 23, 0xC5) << kThrottle
+        << QStringList{"Speed Meter Type (Basic): sent By Motor Phase (device value 133), read "
+                       "back By Motor Phase (device value 197)"};
+    QTest::newRow("a clamp hides it, the raw value does not")
+        << kBasic << with(kBasic, 21, 200) << kThrottle
+        << QStringList{"Assist 9 Speed Limit [%] (Basic): sent 100 (device value 100), read "
+                       "back 100 (device value 200)"};
+    QTest::newRow("a block not read back")
+        << kBasic << kBasic << QByteArray()
+        << QStringList{"Start Voltage [x100mV] (Throttle Handle): sent 11 (device value 11), "
+                       "read back 11 (device value nothing)",
+                       "End Voltage [x100mV] (Throttle Handle): sent 42 (device value 42), read "
+                       "back 42 (device value nothing)",
+                       "Mode (Throttle Handle): sent Speed (device value 0), read back Speed "
+                       "(device value nothing)",
+                       "Designated Assist Level (Throttle Handle): sent By Display's Command "
+                       "(device value 255), read back By Display's Command (device value nothing)",
+                       "Speed Limit (Throttle Handle): sent 25km/h (device value 25), read back "
+                       "25km/h (device value nothing)",
+                       "Start Current [%] (Throttle Handle): sent 30 (device value 30), read back "
+                       "30 (device value nothing)"};
+}
+
+void tst_Verification::compare()
+{
+    QFETCH(QByteArray, sentBasic);
+    QFETCH(QByteArray, readBasic);
+    QFETCH(QByteArray, readThrottle);
+    QFETCH(QStringList, expected);
+    const std::map<char, QByteArray> sent{{'R', sentBasic}, {'S', kPedal}, {'T', kThrottle}};
+    const std::map<char, QByteArray> read{{'R', readBasic}, {'S', kPedal}, {'T', readThrottle}};
+    const FieldStore sentFields = decoded(sent);
+    std::map<char, QByteArray> shown = read;
+    if (readThrottle.isEmpty())
+        shown['T'] = kThrottle; // nothing read: the fields keep what was written
+    const FieldStore readFields = decoded(shown);
+
+    const auto mismatches = compareReadBack(
+        [&](char letter) {
+            return std::pair{sent.at(letter), read.at(letter)};
+        },
+        sentFields, readFields);
+    QStringList described;
+    for (const Mismatch &m : mismatches)
+        described.append(describeMismatch(m));
+    QCOMPARE(described, expected);
+}
+
+QTEST_GUILESS_MAIN(tst_Verification)
+#include "tst_verification.moc"
