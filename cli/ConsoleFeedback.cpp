@@ -4,7 +4,8 @@
 
 namespace torvane::cli {
 
-void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageIcon icon)
+void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageIcon icon,
+                                  const QString &informative)
 {
     switch (icon) {
     case MessageIcon::Information:
@@ -13,12 +14,13 @@ void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageI
         break;
     case MessageIcon::Warning:
         // A rejection: its page and field follow before the report is complete.
-        m_rejection = Rejection{text, -1, std::nullopt};
+        m_rejection = Rejection{text, informative, -1, std::nullopt};
         break;
     case MessageIcon::Error:
     case MessageIcon::None:
     case MessageIcon::Question:
         m_error = text;
+        m_errorDetails = informative;
         break;
     }
 }
@@ -42,6 +44,7 @@ void ConsoleFeedback::clear()
 {
     m_information.clear();
     m_error.clear();
+    m_errorDetails.clear();
     m_rejection = Rejection{};
 }
 

@@ -17,7 +17,11 @@ class ConsoleFeedback : public UserFeedback
 public:
     explicit ConsoleFeedback(Console &console) : m_console(console) {}
 
-    void showMessage(const QString &text, const QString &caption, MessageIcon icon) override;
+    using UserFeedback::showMessage;
+    // The informative text (what the window shows beneath the text) is kept with an
+    // error or a rejection, for the session to print after it.
+    void showMessage(const QString &text, const QString &caption, MessageIcon icon,
+                     const QString &informative) override;
     // The link control asks nothing; no question is ever answered Yes.
     bool askYesNo(const QString &text, const QString &caption) override;
     void showPage(int index) override;
@@ -26,6 +30,7 @@ public:
     struct Rejection
     {
         QString message;
+        QString details; // the informative text, empty when none
         int page = -1;
         std::optional<FieldId> field;
     };
@@ -34,6 +39,8 @@ public:
     const QString &lastInformation() const { return m_information; }
     // The last link error ("Cannot send to controller!"), empty when none came.
     const QString &lastError() const { return m_error; }
+    // The informative text of that error, empty when none.
+    const QString &lastErrorDetails() const { return m_errorDetails; }
     // Complete once the field has been focused, as the window's report ends.
     bool rejectionComplete() const { return m_rejection.field.has_value(); }
     const Rejection &rejection() const { return m_rejection; }
@@ -44,6 +51,7 @@ private:
     Console &m_console;
     QString m_information;
     QString m_error;
+    QString m_errorDetails;
     Rejection m_rejection;
 };
 

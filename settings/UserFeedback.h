@@ -22,8 +22,15 @@ class UserFeedback
 public:
     virtual ~UserFeedback() = default;
 
-    // A modal box with a single OK button.
-    virtual void showMessage(const QString &text, const QString &caption, MessageIcon icon) = 0;
+    // A modal box with a single OK button. A non-empty informative text stands beneath
+    // the text: what the program knows and the user needs, below a message whose wording
+    // is fixed.
+    virtual void showMessage(const QString &text, const QString &caption, MessageIcon icon,
+                             const QString &informative) = 0;
+    void showMessage(const QString &text, const QString &caption, MessageIcon icon)
+    {
+        showMessage(text, caption, icon, QString());
+    }
 
     // A modal box with Yes and No and no icon; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &caption) = 0;

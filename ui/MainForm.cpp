@@ -333,10 +333,12 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 
 } // namespace
 
-void TMainForm::showMessage(const QString &text, const QString &caption, MessageIcon icon)
+void TMainForm::showMessage(const QString &text, const QString &caption, MessageIcon icon,
+                            const QString &informative)
 {
     QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner);
+    box.setInformativeText(informative);
     box.exec();
 }
 

@@ -181,8 +181,9 @@ public:
     void setMaxValue(torvane::FieldId id, int maxValue) override;
 
     // UserFeedback
-    void showMessage(const QString &text, const QString &caption,
-                     torvane::MessageIcon icon) override;
+    using torvane::UserFeedback::showMessage;
+    void showMessage(const QString &text, const QString &caption, torvane::MessageIcon icon,
+                     const QString &informative) override;
     bool askYesNo(const QString &text, const QString &caption) override;
     void showPage(int index) override;
     void focusField(torvane::FieldId id) override;

@@ -64,6 +64,7 @@ void MessageBoxWatcher::record(QMessageBox *box)
     Box seen;
     seen.caption = box->windowTitle();
     seen.text = box->text();
+    seen.informative = box->informativeText();
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
     const qsizetype index = m_boxes.size();

@@ -7,9 +7,9 @@
 #include <functional>
 
 // Watches every QMessageBox the program opens while it lives: records its caption,
-// text, icon and buttons the moment it is shown, then presses one of its buttons, so a
-// test runs modal boxes without a person. The box is answered from its own event loop
-// (a queued press), just as a person would answer it.
+// text, informative text, icon and buttons the moment it is shown, then presses one of its buttons,
+// so a test runs modal boxes without a person. The box is answered from its own event loop (a
+// queued press), just as a person would answer it.
 //
 // Answers: queued answers are used first, one per box in order; after them every box
 // gets the standing answer (OK by default). When a box lacks the chosen button, its
@@ -22,6 +22,7 @@ public:
     {
         QString caption;
         QString text;
+        QString informative; // the informative text beneath the text
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton answer = QMessageBox::NoButton; // the button pressed

@@ -28,9 +28,13 @@ QString onOff(bool enabled)
 
 } // namespace
 
-QString Recorder::messageEntry(const QString &text, const QString &caption, MessageIcon icon)
+QString Recorder::messageEntry(const QString &text, const QString &caption, MessageIcon icon,
+                               const QString &informative)
 {
-    return QStringLiteral("message %1/%2: %3").arg(caption, iconName(icon), text);
+    QString entry = QStringLiteral("message %1/%2: %3").arg(caption, iconName(icon), text);
+    if (!informative.isEmpty())
+        entry += QStringLiteral(" | ") + informative;
+    return entry;
 }
 
 QString Recorder::focusEntry(FieldId id)
@@ -38,9 +42,10 @@ QString Recorder::focusEntry(FieldId id)
     return QStringLiteral("focus %1").arg(static_cast<int>(id));
 }
 
-void Recorder::showMessage(const QString &text, const QString &caption, MessageIcon icon)
+void Recorder::showMessage(const QString &text, const QString &caption, MessageIcon icon,
+                           const QString &informative)
 {
-    m_log << messageEntry(text, caption, icon);
+    m_log << messageEntry(text, caption, icon, informative);
     if (onMessage)
         onMessage(text);
 }

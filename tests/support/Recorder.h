@@ -11,16 +11,17 @@ namespace torvane::test {
 
 // Stands in for the window's message boxes, pages, focus, buttons, timer and waits. Each
 // call is appended to a log shared with the other recorders, in order:
-//   "message <caption>/<icon>: <text>", "ask <caption>: <text>", "page <index>",
-//   "focus <FieldId as a number>", "connect on|off", "disconnect on|off",
-//   "blocks on|off", "timer start", "timer stop", "wait <ms>".
+//   "message <caption>/<icon>: <text>" (with " | <informative text>" when there is one), "ask
+//   <caption>: <text>", "page <index>", "focus <FieldId as a number>", "connect on|off",
+//   "disconnect on|off", "blocks on|off", "timer start", "timer stop", "wait <ms>".
 // Waits are logged, never slept.
 class Recorder : public UserFeedback, public LinkWindow
 {
 public:
     explicit Recorder(QStringList &log) : m_log(log) {}
 
-    static QString messageEntry(const QString &text, const QString &caption, MessageIcon icon);
+    static QString messageEntry(const QString &text, const QString &caption, MessageIcon icon,
+                                const QString &informative = QString());
     static QString focusEntry(FieldId id);
 
     // Runs after a message is logged, while the "box" is up: what it does is handled
@@ -30,7 +31,9 @@ public:
     QString portName;       // what pickedPortName() gives
     bool answerYes = false; // what askYesNo() gives
 
-    void showMessage(const QString &text, const QString &caption, MessageIcon icon) override;
+    using UserFeedback::showMessage;
+    void showMessage(const QString &text, const QString &caption, MessageIcon icon,
+                     const QString &informative) override;
     bool askYesNo(const QString &text, const QString &caption) override;
     void showPage(int index) override;
     void focusField(FieldId id) override;

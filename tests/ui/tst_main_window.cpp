@@ -1062,6 +1062,14 @@ void tst_MainWindow::userFeedbackBoxes()
     QCOMPARE(m_boxes->last().text, QStringLiteral("Flash read successful"));
     QCOMPARE(m_boxes->last().caption, QStringLiteral("Caption"));
     QCOMPARE(int(m_boxes->last().icon), boxIcon);
+    QCOMPARE(m_boxes->last().informative, QString());
+
+    // Guidance beneath a fixed text goes into the box's informative text.
+    f.showMessage(QStringLiteral("Speed Limit error, please reset!"), QStringLiteral("Error"),
+                  MessageIcon(icon), QStringLiteral("Written: Basic."));
+    QCOMPARE(m_boxes->count(), 2);
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Speed Limit error, please reset!"));
+    QCOMPARE(m_boxes->last().informative, QStringLiteral("Written: Basic."));
 
     // Yes and No, no icon; the answer is the person's.
     m_boxes->queueAnswer(QMessageBox::Yes);
