@@ -8,6 +8,11 @@ namespace torvane {
 // What the link control needs of the serial port. TComm implements it over
 // QSerialPort; tests use a fake. Called on the window's thread only. Received chunks
 // arrive separately, as the port's receive event on the window's thread.
+//
+// A line lost while the port is open (the far end closed, the cable pulled) closes the
+// port by itself: writes are refused from then on. The port then tells its owner once,
+// on the window's thread and after every chunk received before (TComm: lineLost), so
+// the link control can end what was under way; a port closed by StopComm tells nothing.
 class CommPortApi
 {
 public:

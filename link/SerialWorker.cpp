@@ -130,6 +130,7 @@ void SerialWorker::dropLine(quint64 generation)
     flushChunk();
     m_port->close();
     m_port->clearError();
+    emit lineLost(generation);
 }
 
 } // namespace torvane

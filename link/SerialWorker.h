@@ -17,7 +17,8 @@ namespace torvane {
 // applyBaudRate() through queued ones, so the port is touched by this thread alone and
 // writes go out in the order they were handed over. Chunks leave as a queued signal
 // tagged with the generation given to open(), so the receiver can drop chunks of an
-// earlier open. A lost line closes the port here; isOpen() then says so at once.
+// earlier open. A lost line closes the port here; isOpen() then says so at once, and
+// lineLost follows the last chunk of that open.
 class SerialWorker : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
 
 signals:
     void chunkReceived(const QByteArray &chunk, quint64 generation);
+    void lineLost(quint64 generation);
 
 private:
     void createPort();

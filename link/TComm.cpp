@@ -13,6 +13,8 @@ TComm::TComm(QObject *parent) : QObject(parent), m_worker(new SerialWorker)
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SerialWorker::chunkReceived, this, &TComm::deliverChunk,
             Qt::QueuedConnection);
+    // Queued on the same path as the chunks, so it comes after the last of them.
+    connect(m_worker, &SerialWorker::lineLost, this, &TComm::deliverLineLost, Qt::QueuedConnection);
     m_thread.start();
 }
 
@@ -87,6 +89,13 @@ void TComm::deliverChunk(const QByteArray &chunk, quint64 generation)
 {
     if (generation == m_generation)
         emit ReceiveData(chunk);
+}
+
+void TComm::deliverLineLost(quint64 generation)
+{
+    // A StopComm or a new open since then has settled the matter already.
+    if (generation == m_generation)
+        emit lineLost();
 }
 
 } // namespace torvane

@@ -19,6 +19,8 @@ class SerialWorker;
 // WriteCommData hands it a copy and returns. Received bytes are gathered into chunks on
 // the serial thread, so a busy or blocked receiving thread neither merges nor splits
 // them, and arrive here as ReceiveData, one chunk per emission, in order of arrival.
+// A lost line closes the port on the serial thread and arrives as lineLost, after the
+// chunks received before it and never after StopComm.
 class TComm : public QObject, public CommPortApi
 {
     Q_OBJECT
@@ -41,9 +43,11 @@ public:
 
 signals:
     void ReceiveData(const QByteArray &buffer);
+    void lineLost();
 
 private:
     void deliverChunk(const QByteArray &chunk, quint64 generation);
+    void deliverLineLost(quint64 generation);
 
     QThread m_thread;
     SerialWorker *m_worker = nullptr;

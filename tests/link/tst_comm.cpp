@@ -197,6 +197,7 @@ private slots:
     void openTwice();
     void destructionReleasesPort();
     void lostLine();
+    void closedPortTellsNoLoss();
     void repliesOfEmulator_data();
     void repliesOfEmulator();
     void emulatorCablePulled();
@@ -505,20 +506,44 @@ void TstComm::lostLine()
 {
     PtyPeer peer;
     TComm comm;
+    QStringList events;
+    connect(&comm, &TComm::ReceiveData, &comm, [&events](const QByteArray &chunk) {
+        events << "chunk " + QString::fromLatin1(chunk);
+    });
+    connect(&comm, &TComm::lineLost, &comm, [&events] { events << "lost"; });
     comm.setCommName(peer.slavePath());
     comm.StartComm();
 
+    // The far end goes while a chunk is still being gathered: that chunk comes first,
+    // then the one notice of the loss.
+    peer.sendNow("last words");
+    QThread::msleep(30);
     peer.closeMaster();
     QTRY_VERIFY_WITH_TIMEOUT(!comm.isOpen(), 1000);
     QVERIFY(!comm.WriteCommData("x", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(events, QStringList({"chunk last words", "lost"}), 1000);
 
     // A port left spinning on its read error would burn a whole core meanwhile.
     const double cpuBefore = cpuSeconds();
     QTest::qWait(500);
     QVERIFY2(cpuSeconds() - cpuBefore < 0.25, "the process is busy after the line was lost");
 
+    QCOMPARE(events.count(), 2);
     comm.StopComm();
     QCOMPARE(openError(comm), QStringLiteral("Error opening serial port"));
+}
+
+void TstComm::closedPortTellsNoLoss()
+{
+    PtyPeer peer;
+    TComm comm;
+    QSignalSpy lost(&comm, &TComm::lineLost);
+    comm.setCommName(peer.slavePath());
+    comm.StartComm();
+    comm.StopComm();
+    peer.closeMaster();
+    QTest::qWait(kSettleMs);
+    QCOMPARE(lost.count(), 0);
 }
 
 void TstComm::repliesOfEmulator_data()
@@ -572,8 +597,10 @@ void TstComm::emulatorCablePulled()
     comm.setCommName(emulator.portName());
     comm.StartComm();
 
+    QSignalSpy lost(&comm, &TComm::lineLost);
     emulator.pullCable();
     QTRY_VERIFY_WITH_TIMEOUT(!comm.isOpen(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 1000);
     QVERIFY(!comm.WriteCommData("x", 1));
     QCOMPARE(openError(comm), QStringLiteral("Error opening serial port"));
 }
