@@ -1,6 +1,7 @@
 // Serves an emulated controller for a person trying the program by hand: on a fresh
 // pseudo-terminal (or a given serial device), until Ctrl+C, printing every frame it gets.
 #include "emulator/ControllerEmulator.h"
+#include "emulator/VerdictOptions.h"
 #include "link/PortAnnouncement.h"
 
 #include <QCommandLineParser>
@@ -58,6 +59,14 @@ int main(int argc, char *argv[])
         {"voltage-code", "Nominal-voltage code of the identity (0-255, default 2).", "code"},
         {"max-current", "Maximum current in amperes (0-255, default 25).", "amperes"},
         {"unpaced", "Send replies at once instead of at 1200 baud."},
+        {"limit",
+         "Refuse a written block whose device value (0-based, in frame order) lies outside "
+         "min-max, e.g. S:3:1:10 refuses a Pedal Assist start current above 10. Repeatable.",
+         "block:value:min:max"},
+        {"status",
+         "Answer every write of a block with this status code, e.g. T:4 (the Throttle "
+         "Handle speed limit is refused). Repeatable.",
+         "block:code"},
     });
     parser.process(app);
 
@@ -65,6 +74,20 @@ int main(int argc, char *argv[])
     if (!parseByte(parser, "voltage-code", identity.nominalVoltageCode) ||
         !parseByte(parser, "max-current", identity.maxCurrent))
         return 2;
+    VerdictOptions verdicts;
+    QString error;
+    for (const QString &spec : parser.values("limit")) {
+        if (!verdicts.addLimit(spec, error)) {
+            std::fprintf(stderr, "--limit %s: %s\n", qPrintable(spec), qPrintable(error));
+            return 2;
+        }
+    }
+    for (const QString &spec : parser.values("status")) {
+        if (!verdicts.addStatus(spec, error)) {
+            std::fprintf(stderr, "--status %s: %s\n", qPrintable(spec), qPrintable(error));
+            return 2;
+        }
+    }
 
     // Ctrl+C is taken by sigtimedwait below; the serving thread inherits the mask.
     sigset_t stopSignals;
@@ -75,6 +98,7 @@ int main(int argc, char *argv[])
 
     ControllerEmulator emulator;
     emulator.setIdentity(identity);
+    verdicts.applyTo(emulator);
     emulator.setPaced(!parser.isSet("unpaced"));
     const bool started =
         parser.isSet("device") ? emulator.startOnDevice(parser.value("device")) : emulator.start();

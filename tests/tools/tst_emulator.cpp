@@ -1,5 +1,6 @@
 #include "emulator/ControllerEmulator.h"
 #include "emulator/RequestParser.h"
+#include "emulator/VerdictOptions.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -115,6 +116,10 @@ private slots:
     void forcedStatus();
     void alterOnWrite();
     void swapController();
+    void verdictOptions_data();
+    void verdictOptions();
+    void verdictOptionsRefused_data();
+    void verdictOptionsRefused();
     void badWriteIgnored_data();
     void badWriteIgnored();
     void stalledFrameDoesNotSwallowNext();
@@ -123,6 +128,7 @@ private slots:
     void faults_data();
     void faults();
     void splitReplyPauses();
+    void repeatedReply();
     void pullCable();
     void restart();
 
@@ -371,6 +377,82 @@ void tst_Emulator::swapController()
     QCOMPARE(readBack(client, 'T', 6), ControllerEmulator().block('T'));
 }
 
+void tst_Emulator::verdictOptions_data()
+{
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<int>("status");
+
+    const QByteArray pedalAssist = hex("0102030405060708090a0b"); // value 3 is 4
+    QTest::newRow("above the maximum")
+        << QStringList{"S:3:1:3"} << QStringList{} << 'S' << pedalAssist << 3;
+    QTest::newRow("at the maximum")
+        << QStringList{"S:3:1:4"} << QStringList{} << 'S' << pedalAssist << 11;
+    QTest::newRow("two limits of one block, lower case")
+        << QStringList{"s:3:1:10", "S:5:7:9"} << QStringList{} << 'S' << pedalAssist << 5;
+    // The first assist speed limit is device value 12 and rejection code 3.
+    QTest::newRow("Basic codes interleave")
+        << QStringList{"R:12:0:5"} << QStringList{} << 'R' << QByteArray(24, char(10)) << 3;
+    QTest::newRow("forced status")
+        << QStringList{} << QStringList{"T:4"} << 'T' << hex("0a2800ff1932") << 4;
+    QTest::newRow("forced status before limits")
+        << QStringList{"T:0:0:0"} << QStringList{"T:6"} << 'T' << hex("0a2800ff1932") << 6;
+    QTest::newRow("other block untouched")
+        << QStringList{"S:3:1:3"} << QStringList{"R:0"} << 'T' << hex("0a2800ff1932") << 6;
+}
+
+void tst_Emulator::verdictOptions()
+{
+    QFETCH(QStringList, limits);
+    QFETCH(QStringList, statuses);
+    QFETCH(char, letter);
+    QFETCH(QByteArray, values);
+
+    VerdictOptions options;
+    QString error;
+    for (const QString &spec : limits)
+        QVERIFY2(options.addLimit(spec, error), qPrintable(error));
+    for (const QString &spec : statuses)
+        QVERIFY2(options.addStatus(spec, error), qPrintable(error));
+    options.applyTo(*emu);
+
+    Client client(emu->portName());
+    QVERIFY(client.send(writeFrame(letter, values)));
+    const QByteArray verdict = client.read(2, 1000);
+    QCOMPARE(verdict.size(), 2);
+    QCOMPARE(verdict.at(0), letter);
+    QTEST(int(quint8(verdict.at(1))), "status");
+}
+
+void tst_Emulator::verdictOptionsRefused_data()
+{
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<QString>("spec");
+
+    QTest::newRow("limit without max") << true << "S:3:1";
+    QTest::newRow("unknown block") << true << "Q:1:1:1";
+    QTest::newRow("value beyond the block") << true << "S:11:0:1";
+    QTest::newRow("min above max") << true << "S:3:9:1";
+    QTest::newRow("max beyond a byte") << true << "S:3:0:256";
+    QTest::newRow("negative min") << true << "S:3:-1:5";
+    QTest::newRow("status without code") << false << "T";
+    QTest::newRow("status not a number") << false << "T:x";
+    QTest::newRow("status beyond a byte") << false << "T:256";
+    QTest::newRow("empty") << false << "";
+}
+
+void tst_Emulator::verdictOptionsRefused()
+{
+    QFETCH(bool, limit);
+    QFETCH(QString, spec);
+    VerdictOptions options;
+    QString error;
+    QVERIFY(!(limit ? options.addLimit(spec, error) : options.addStatus(spec, error)));
+    QVERIFY(!error.isEmpty());
+}
+
 void tst_Emulator::badWriteIgnored_data()
 {
     QTest::addColumn<QByteArray>("frame");
@@ -488,6 +570,25 @@ void tst_Emulator::splitReplyPauses()
     const QByteArray second = client.read(4, 1000);
     QVERIFY(Clock::now() - firstAt >= std::chrono::milliseconds(180));
     QCOMPARE(second, emu->block('T').mid(2));
+}
+
+void tst_Emulator::repeatedReply()
+{
+    emu->setFault(ControllerEmulator::Fault::RepeatedReply);
+    emu->setRepeatGap(std::chrono::milliseconds(150));
+    Client client(emu->portName());
+    const QByteArray pedalAssist = QByteArray("S\x0b", 2) + emu->block('S');
+    QVERIFY(client.send(hex("1153")));
+    QCOMPARE(client.read(13, 1000), pedalAssist);
+    // Asked for the next block at once: the copy comes first, after a pause longer than
+    // a chunk's silence, and the answer only after as long a pause again.
+    QVERIFY(client.send(hex("1154")));
+    QCOMPARE(client.read(1, 120), QByteArray());
+    QCOMPARE(client.read(13, 1000), pedalAssist);
+    QCOMPARE(client.read(1, 120), QByteArray());
+    QCOMPARE(client.read(8, 1000), QByteArray("T\x06", 2) + emu->block('T'));
+    QCOMPARE(client.read(1, 120), QByteArray());
+    QCOMPARE(client.read(8, 1000), QByteArray("T\x06", 2) + emu->block('T'));
 }
 
 void tst_Emulator::pullCable()

@@ -34,6 +34,8 @@ constexpr auto splitPause = 250ms;
 // swallow the requests that follow it.
 constexpr auto abandonAfter = 200ms;
 constexpr int oversizeExtra = 1100;
+// Silence longer than this between two queued bytes is a pause the line must show.
+constexpr auto pauseAtLeast = 50ms;
 
 struct Segment
 {
@@ -41,7 +43,8 @@ struct Segment
     Clock::duration pauseBefore{};
 };
 
-std::vector<Segment> shape(const QByteArray &reply, ControllerEmulator::Fault fault)
+std::vector<Segment> shape(const QByteArray &reply, ControllerEmulator::Fault fault,
+                           Clock::duration repeatGap)
 {
     using Fault = ControllerEmulator::Fault;
     switch (fault) {
@@ -59,6 +62,8 @@ std::vector<Segment> shape(const QByteArray &reply, ControllerEmulator::Fault fa
         return {{reply.left(3)}};
     case Fault::OversizeReply:
         return {{reply + QByteArray(oversizeExtra, '\0')}};
+    case Fault::RepeatedReply:
+        return {{reply}, {reply, repeatGap}};
     }
     return {};
 }
@@ -100,6 +105,7 @@ struct ControllerEmulator::Private
     mutable std::condition_variable changed;
     ControllerModel model;
     Fault fault = Fault::Normal;
+    Clock::duration repeatGap = 150ms;
     bool paced = true;
     std::vector<ReceivedFrame> frames;
     std::vector<PortEventRecord> events;
@@ -122,6 +128,8 @@ struct ControllerEmulator::Private
     bool lineBlocked = false;
     RequestParser parser;
     std::deque<OutByte> out;
+    // When the last byte scheduled will have left: the line is free from then on.
+    Clock::time_point lineFreeAt;
     Clock::time_point lastInput;
 
     void run();
@@ -150,6 +158,7 @@ bool ControllerEmulator::Private::launch()
         return false;
     parser = RequestParser();
     out.clear();
+    lineFreeAt = {};
     programOpens = 0;
     lineBlocked = false;
     {
@@ -274,7 +283,7 @@ void ControllerEmulator::Private::handle(const std::vector<RequestParser::Reques
             continue;
         const QByteArray reply = model.answer(request);
         if (!reply.isEmpty())
-            schedule(shape(reply, fault), at);
+            schedule(shape(reply, fault, repeatGap), at);
     }
     changed.notify_all();
 }
@@ -283,8 +292,11 @@ void ControllerEmulator::Private::schedule(const std::vector<Segment> &segments,
                                            Clock::time_point requestEnd)
 {
     Clock::time_point start = paced ? requestEnd + turnaround : requestEnd;
-    if (!out.empty())
-        start = std::max(start, out.back().due + (paced ? byteOffset(1) : Clock::duration{}));
+    // One byte at a time on the line: a reply waits for the one before it. A controller
+    // that repeats itself keeps the same pause before its next reply.
+    const Clock::duration pauseAfterLast =
+        fault == ControllerEmulator::Fault::RepeatedReply ? repeatGap : Clock::duration{};
+    start = std::max(start, lineFreeAt + pauseAfterLast);
     long long index = 0;
     Clock::duration pauses{};
     for (const Segment &segment : segments) {
@@ -294,6 +306,8 @@ void ControllerEmulator::Private::schedule(const std::vector<Segment> &segments,
             ++index;
         }
     }
+    if (!out.empty())
+        lineFreeAt = out.back().due + (paced ? byteOffset(1) : Clock::duration{});
 }
 
 void ControllerEmulator::Private::sendDue()
@@ -304,8 +318,15 @@ void ControllerEmulator::Private::sendDue()
     }
     const auto now = Clock::now();
     QByteArray due;
-    for (auto it = out.begin(); it != out.end() && it->due <= now; ++it)
+    Clock::time_point lastDue{};
+    for (auto it = out.begin(); it != out.end() && it->due <= now; ++it) {
+        // A pause in the queue (a split or repeated reply) must reach the line even when
+        // this thread wakes late on a busy machine: stop at it.
+        if (!due.isEmpty() && it->due - lastDue > pauseAtLeast)
+            break;
         due.append(it->byte);
+        lastDue = it->due;
+    }
     if (due.isEmpty())
         return;
     const auto n = ::write(lineFd, due.constData(), size_t(due.size()));
@@ -313,6 +334,13 @@ void ControllerEmulator::Private::sendDue()
         out.erase(out.begin(), out.begin() + n);
     // A full queue on the program's side: wait until it drains.
     lineBlocked = n < due.size();
+    // What follows a pause keeps the whole pause after the bytes that really went out.
+    if (!lineBlocked && !out.empty() && out.front().due - lastDue > pauseAtLeast && now > lastDue) {
+        const auto late = now - lastDue;
+        for (OutByte &byte : out)
+            byte.due += late;
+        lineFreeAt += late;
+    }
 }
 
 void ControllerEmulator::Private::pull()
@@ -444,6 +472,12 @@ void ControllerEmulator::setFault(Fault fault)
 {
     std::lock_guard lock(d->mutex);
     d->fault = fault;
+}
+
+void ControllerEmulator::setRepeatGap(std::chrono::milliseconds gap)
+{
+    std::lock_guard lock(d->mutex);
+    d->repeatGap = gap;
 }
 
 void ControllerEmulator::setPaced(bool paced)

@@ -49,6 +49,9 @@ public:
         SplitReply,    // a pause longer than 100 ms in the middle of each reply
         ShortReply,    // only the first few bytes of each reply
         OversizeReply, // a reply followed by more than 1024 bytes without a pause
+        // each reply sent a second time after repeatGap of silence; the next reply also
+        // keeps that pause after the copy, so every reply stays a chunk of its own
+        RepeatedReply,
     };
 
     ControllerEmulator();
@@ -81,6 +84,9 @@ public:
     // blocks, limits and forced codes those of a new emulator).
     void swapController(const Identity &next, int silentMs);
     void setFault(Fault fault);
+    // The silence between a reply and its copy under Fault::RepeatedReply (150 ms unless
+    // set); more than 100 ms makes the copy a chunk of its own.
+    void setRepeatGap(std::chrono::milliseconds gap);
     // false: send at once instead of at 8.33 ms a byte (for soak tests).
     void setPaced(bool paced);
 
