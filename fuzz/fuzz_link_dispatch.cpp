@@ -37,12 +37,13 @@ namespace {
 
 enum Flag : quint8
 {
-    RefuseWrites = 0x01,   // the hand-off to the sending side fails
-    RestartFails = 0x02,   // the port cannot be opened again
-    PortClosed = 0x04,     // the port is closed when the chunk arrives
-    BadLowBattery = 0x08,  // the low-battery text is no whole number
-    NestUnderBox = 0x10,   // the next record arrives while the next message box is up
-    NoWheelDiameter = 0x20 // the wheel-diameter list has no selection
+    RefuseWrites = 0x01,    // the hand-off to the sending side fails
+    RestartFails = 0x02,    // the port cannot be opened again
+    PortClosed = 0x04,      // the port is closed when the chunk arrives
+    BadLowBattery = 0x08,   // the low-battery text is no whole number
+    NestUnderBox = 0x10,    // the next record arrives while the next message box is up
+    NoWheelDiameter = 0x20, // the wheel-diameter list has no selection
+    AskFirst = 0x40         // the chunk's block is asked for first, so its reply is due
 };
 
 constexpr int kMaxChunk = 2000;
@@ -87,9 +88,11 @@ private:
     size_t m_pos = 0;
 };
 
-// Whether the dispatch hands a chunk to a reply handler, by the rules of the protocol:
-// only the first byte and the state decide, and a reply must hold every byte its
-// decoder reads ('Q' 18, a read reply 2 + its device values, a write verdict 2).
+// Whether the dispatch may hand a chunk to a reply handler: the first byte and the state
+// must fit, and a reply must hold every byte its decoder reads ('Q' 18, a read reply
+// 2 + its device values, a write verdict 2). A block reply is further taken only while
+// a request waits for it, which this does not track: it only tells chunks that must be
+// dropped.
 bool taken(const QByteArray &chunk, int op)
 {
     if (chunk.isEmpty())
@@ -168,6 +171,16 @@ private:
         if (record.flags & NoWheelDiameter)
             r.fields.setValue(FieldId::cbbBasWheelDiam, -1);
         m_nestPending = record.flags & NestUnderBox;
+        const char letter = record.chunk.isEmpty() ? 0 : record.chunk.at(0);
+        if ((record.flags & AskFirst) && (letter == 'R' || letter == 'S' || letter == 'T')) {
+            try {
+                if (r.nextOp == opWriteOne || r.nextOp == opWriteAll)
+                    r.link.SendWriteRequest(letter);
+                else
+                    r.link.SendReadRequest(letter);
+            } catch (const UserError &) {
+            }
+        }
 
         const FieldModel before = r.fields;
         const int opBefore = r.nextOp;

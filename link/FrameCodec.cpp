@@ -168,7 +168,8 @@ std::optional<Rejection> RejectionFor(char letter, int statusCode)
     return Rejection{QString::fromLatin1(entry.message), pageOfBlock(letter), entry.field};
 }
 
-AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback)
+AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback,
+                          const QString &informative)
 {
     const int n = deviceValueCount(letter);
     if (n == 0)
@@ -176,7 +177,8 @@ AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &
     const int status = buffer[1];
     if (const auto rejection = RejectionFor(letter, status)) {
         // The box is modal: the page and focus follow once the user has closed it.
-        feedback.showMessage(rejection->message, QStringLiteral("Error"), MessageIcon::Warning);
+        feedback.showMessage(rejection->message, QStringLiteral("Error"), MessageIcon::Warning,
+                             informative);
         feedback.showPage(rejection->page);
         feedback.focusField(rejection->field);
         return AckOutcome::Rejected;

@@ -57,8 +57,9 @@ struct Rejection
 std::optional<Rejection> RejectionFor(char letter, int statusCode);
 
 // The controller's verdict on a written block. For a rejection it shows the message
-// (caption "Error", warning icon) and, once closed, switches to the page and focuses
-// the field.
-AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback);
+// (caption "Error", warning icon, with the informative text beneath it) and, once
+// closed, switches to the page and focuses the field.
+AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback,
+                          const QString &informative = QString());
 
 } // namespace torvane::codec

@@ -1,5 +1,7 @@
 #include "link/LinkControl.h"
 
+#include "link/OperationReport.h"
+
 namespace torvane {
 
 namespace {
@@ -98,6 +100,7 @@ void LinkControl::btnPortConnectClick()
     m_port.setCommName(m_window.pickedPortName());
     m_port.setBaudRate(kBaudRate);
     m_port.StartComm(); // a failure ends the click here and reaches the error report
+    m_outstanding = 0;
     m_window.stopConnectTimer();
     m_window.setDisconnectEnabled(true);
     m_window.setConnectEnabled(false);
@@ -107,6 +110,8 @@ void LinkControl::btnPortConnectClick()
 
 void LinkControl::btnPortDisconnectClick()
 {
+    ++m_session;
+    m_outstanding = 0;
     m_window.stopConnectTimer();
     m_port.StopComm();
     m_window.setConnectEnabled(true);
@@ -186,9 +191,13 @@ void LinkControl::SendReadRequest(char letter)
 {
     m_window.wait(kBlockWaitMs);
     const QByteArray frame = codec::ReadRequest(letter);
-    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size())))
+    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
         m_feedback.showMessage(QStringLiteral("Communication error!"), kErrorCaption,
                                MessageIcon::Error);
+        return;
+    }
+    ++m_outstanding;
+    m_asked = letter;
 }
 
 void LinkControl::SendWriteRequest(char letter)
@@ -196,9 +205,13 @@ void LinkControl::SendWriteRequest(char letter)
     // Built before the wait: a field that cannot be encoded throws and nothing is sent.
     const QByteArray frame = codec::WriteRequest(letter, m_fields);
     m_window.wait(kBlockWaitMs);
-    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size())))
+    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
         m_feedback.showMessage(QStringLiteral("Cannot send to controller!"), kErrorCaption,
                                MessageIcon::Error);
+        return;
+    }
+    ++m_outstanding;
+    m_asked = letter;
 }
 
 void LinkControl::RestartPort()
@@ -247,8 +260,35 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
     // hold no received byte, and those values could later be written to the controller.
     if (buffer.size() < codec::RequiredReplyLength(first, isWriting(next_op)))
         return;
+    if (first != 'Q' && !answersOutstandingRequest(char(first)))
+        return;
+    if (first != 'Q')
+        --m_outstanding;
     codec::CopyChunk(buffer, m_buffer);
     (this->*handler)();
+}
+
+// A reply answers at most one request: a controller that sends a reply twice must not
+// make a chain ask for its next block twice, or a single write report success twice.
+// So a block reply is taken only while a block request waits for its answer, and it
+// uses that request up. Within a single READ or WRITE the letter is not compared (a
+// reply is decoded as the block it names, whichever button was pressed); within a
+// chain it must be the letter last asked for, because the copy of the previous
+// block's reply arrives after the next block has been asked for. Anything else is
+// dropped like a reply under the wrong next_op.
+bool LinkControl::answersOutstandingRequest(char letter) const
+{
+    if (m_outstanding <= 0)
+        return false;
+    const bool chain = next_op == opReadAll || next_op == opWriteAll;
+    return !chain || letter == m_asked;
+}
+
+void LinkControl::CommPortLineLost()
+{
+    const QString details = report::lineLostDetails(next_op, m_outstanding > 0 ? m_asked : char(0));
+    btnPortDisconnectClick();
+    m_feedback.showMessage(report::lineLostText(), kErrorCaption, MessageIcon::Error, details);
 }
 
 void LinkControl::HandleInfoReply()
@@ -290,7 +330,7 @@ void LinkControl::handleReadReply(char letter)
 {
     codec::DecodeReadReply(letter, m_buffer, m_fields);
     const BlockFollowUp &followUp = followUpOf(letter);
-    takeSteps(next_op == opReadAll ? followUp.readAll : followUp.readOne);
+    takeSteps(next_op == opReadAll ? followUp.readAll : followUp.readOne, m_session);
 }
 
 void LinkControl::handleWriteAck(char letter)
@@ -298,27 +338,37 @@ void LinkControl::handleWriteAck(char letter)
     // The row is the one of the moment the reply arrived; the rejection report below is
     // modal, and whatever is handled under it must not pick a different row.
     const bool chain = next_op == opWriteAll;
-    // Shows the rejection report, if any, before any other step.
-    const codec::AckOutcome outcome = codec::HandleWriteAck(letter, m_buffer, m_feedback);
+    const quint64 session = m_session;
+    // Shows the rejection report, if any, before any other step. Within Write Flash it
+    // also says which blocks the controller now holds from this chain.
+    const codec::AckOutcome outcome =
+        codec::HandleWriteAck(letter, m_buffer, m_feedback,
+                              chain ? report::writeFlashRejectionDetails(letter) : QString());
     const BlockFollowUp &followUp = followUpOf(letter);
     const bool accepted = outcome == codec::AckOutcome::Accepted;
     if (chain) {
         if (accepted)
-            takeSteps(followUp.writeAllAccepted);
+            takeSteps(followUp.writeAllAccepted, session);
         return; // otherwise the chain ends where it is
     }
-    takeSteps(accepted ? followUp.writeOneAccepted : followUp.writeOneOther);
+    takeSteps(accepted ? followUp.writeOneAccepted : followUp.writeOneOther, session);
 }
 
-void LinkControl::takeSteps(const std::vector<Step> &steps)
+void LinkControl::takeSteps(const std::vector<Step> &steps, quint64 session)
 {
     for (const Step &step : steps) {
+        // The line went while one of this reply's boxes was up, and that was reported:
+        // no restart may reopen the port behind the disconnected buttons.
+        if (session != m_session)
+            return;
         switch (step.kind) {
         case Step::Restart:
             RestartPort(); // a failure skips the steps after it
             break;
         case Step::Idle:
+            // Replies still due are dropped under opIdle; a new button counts afresh.
             next_op = opIdle;
+            m_outstanding = 0;
             break;
         case Step::Inform:
             m_feedback.showMessage(QString::fromLatin1(step.text), kInfoCaption,

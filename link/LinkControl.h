@@ -43,6 +43,9 @@ public:
     void btnReadFlashClick();
     void btnWriteFlashClick();
     void CommPortReceiveData(const QByteArray &buffer);
+    // The port lost its line and closed itself: reports what was under way and leaves
+    // the state Disconnect leaves.
+    void CommPortLineLost();
 
     void SendConnectRequest();
     void SendReadRequest(char letter);
@@ -65,7 +68,9 @@ private:
     static const BlockFollowUp &followUpOf(char letter);
     void handleReadReply(char letter);
     void handleWriteAck(char letter);
-    void takeSteps(const std::vector<Step> &steps);
+    // session: m_session when the reply was taken; the steps end once it has changed.
+    void takeSteps(const std::vector<Step> &steps, quint64 session);
+    bool answersOutstandingRequest(char letter) const;
 
     int &next_op;
     CommPortApi &m_port;
@@ -73,6 +78,12 @@ private:
     UserFeedback &m_feedback;
     LinkWindow &m_window;
     codec::ReplyBuffer m_buffer{};
+    // Block requests handed over and not yet answered, and the letter of the last one.
+    int m_outstanding = 0;
+    char m_asked = 0;
+    // Changes when the link ends (a lost line, Disconnect): what a reply handler still
+    // had to do under one of its message boxes is void then.
+    quint64 m_session = 0;
 };
 
 } // namespace torvane

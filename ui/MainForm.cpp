@@ -70,6 +70,7 @@ void TMainForm::connectEvents()
     connect(btnPASWrite, &QPushButton::clicked, this, &TMainForm::btnPASWriteClick);
     connect(btnThrWrite, &QPushButton::clicked, this, &TMainForm::btnThrWriteClick);
     connect(&CommPort, &TComm::ReceiveData, this, &TMainForm::CommPortReceiveData);
+    connect(&CommPort, &TComm::lineLost, this, &TMainForm::CommPortLineLost);
     connect(TimerConnect, &QTimer::timeout, this, &TMainForm::TimerConnectTimer);
 
     connect(cbbBasLowBat, &LowBatCombo::keyTyped, this, &TMainForm::cbbBasLowBatKeyPress);
@@ -233,6 +234,10 @@ void TMainForm::btnThrWriteClick()
 void TMainForm::CommPortReceiveData(const QByteArray &buffer)
 {
     reportErrors([&] { m_link.CommPortReceiveData(buffer); });
+}
+void TMainForm::CommPortLineLost()
+{
+    reportErrors([&] { m_link.CommPortLineLost(); });
 }
 void TMainForm::TimerConnectTimer()
 {

@@ -223,6 +223,7 @@ public slots:
     void btnPASWriteClick();
     void btnThrWriteClick();
     void CommPortReceiveData(const QByteArray &buffer);
+    void CommPortLineLost();
     void TimerConnectTimer();
 
     void cbbBasLowBatKeyPress(QChar &key);

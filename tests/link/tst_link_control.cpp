@@ -22,6 +22,29 @@ struct Rig : torvane::test::LinkRig
         return QStringLiteral("write ") +
                QString::fromLatin1(codec::WriteRequest(letter, fields).toHex(' '));
     }
+
+    // Hands over a request for each letter, a write under a write operation and a read
+    // otherwise, as a button or a chain before would have; the log is cleared after.
+    void ask(int op, const QByteArray &letters)
+    {
+        for (char letter : letters) {
+            if (op == opWriteOne || op == opWriteAll)
+                link.SendWriteRequest(letter);
+            else
+                link.SendReadRequest(letter);
+        }
+        nextOp = op;
+        log.clear();
+    }
+
+    // Sets next_op and asks for the block the chunk names, so the chunk is a reply that
+    // is due; nothing is asked for a chunk that names no block.
+    void expectReply(int op, const QByteArray &chunk)
+    {
+        const char letter = chunk.isEmpty() ? 0 : chunk.at(0);
+        const bool block = letter == 'R' || letter == 'S' || letter == 'T';
+        ask(op, block ? QByteArray(1, letter) : QByteArray());
+    }
 };
 
 QString info(const char *text)
@@ -36,11 +59,24 @@ QString linkError(const char *text)
                                   MessageIcon::Error);
 }
 
-QStringList rejection(const char *text, int page, FieldId field)
+QStringList rejection(const char *text, int page, FieldId field,
+                      const QString &informative = QString())
 {
     return {Recorder::messageEntry(QString::fromLatin1(text), QStringLiteral("Error"),
-                                   MessageIcon::Warning),
+                                   MessageIcon::Warning, informative),
             QStringLiteral("page %1").arg(page), Recorder::focusEntry(field)};
+}
+
+// The lost-line report after the state Disconnect leaves.
+QStringList lineLost(const QString &details)
+{
+    return {"timer stop",
+            "stop",
+            "connect on",
+            "disconnect off",
+            "blocks off",
+            Recorder::messageEntry(QStringLiteral("Connection to controller lost!"),
+                                   QStringLiteral("ERROR"), MessageIcon::Error, details)};
 }
 
 const QStringList restart = {QStringLiteral("stop"), QStringLiteral("start")};
@@ -128,6 +164,11 @@ private slots:
     void restartFailure();
     void readFlashChain();
     void writeFlashChainStopsAtRejection();
+    void repliesMatchRequests_data();
+    void repliesMatchRequests();
+    void lostLine_data();
+    void lostLine();
+    void lostLineUnderMessage();
 };
 
 void TestLinkControl::connectHandshake()
@@ -355,8 +396,13 @@ void TestLinkControl::followUp_data()
     QTest::newRow("R write all accepted")
         << int(opWriteAll) << ack('R', 24) << restart + QStringList{"wait 50", sendS}
         << int(opWriteAll);
+    // Within Write Flash the report also says where the chain stopped.
     QTest::newRow("R write all rejected")
-        << int(opWriteAll) << ack('R', 3) << rejectR << int(opWriteAll);
+        << int(opWriteAll) << ack('R', 3)
+        << rejection("Speed Limit for PAS0 out of range, please reset!", 0,
+                     FieldId::speBasAssist0SpdLim,
+                     "Written: none.\nRefused: Basic.\nNot sent: Pedal Assist, Throttle Handle.")
+        << int(opWriteAll);
     QTest::newRow("R write all, code names nothing")
         << int(opWriteAll) << ack('R', 255) << QStringList{} << int(opWriteAll);
 
@@ -371,7 +417,10 @@ void TestLinkControl::followUp_data()
         << int(opWriteAll) << ack('S', 11) << restart + QStringList{"wait 50", sendT}
         << int(opWriteAll);
     QTest::newRow("S write all rejected")
-        << int(opWriteAll) << ack('S', 10) << rejectS << int(opWriteAll);
+        << int(opWriteAll) << ack('S', 10)
+        << rejection("Keep Current out of range, please reset!", 1, FieldId::spePASKeepCurr,
+                     "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle.")
+        << int(opWriteAll);
     QTest::newRow("S write all, code names nothing")
         << int(opWriteAll) << ack('S', 12) << QStringList{} << int(opWriteAll);
 
@@ -386,7 +435,10 @@ void TestLinkControl::followUp_data()
         << int(opWriteAll) << ack('T', 6) << restart + QStringList{info("Flash write successful")}
         << int(opIdle);
     QTest::newRow("T write all rejected")
-        << int(opWriteAll) << ack('T', 0) << rejectT << int(opWriteAll);
+        << int(opWriteAll) << ack('T', 0)
+        << rejection("Start Voltage out of range, please reset!", 2, FieldId::speThrStartVolt,
+                     "Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot sent: none.")
+        << int(opWriteAll);
     QTest::newRow("T write all, code names nothing")
         << int(opWriteAll) << ack('T', 200) << QStringList{} << int(opWriteAll);
 }
@@ -401,7 +453,7 @@ void TestLinkControl::followUp()
     Rig rig;
     expected.replaceInStrings(QStringLiteral("<write S>"), rig.sent('S'));
     expected.replaceInStrings(QStringLiteral("<write T>"), rig.sent('T'));
-    rig.nextOp = opBefore;
+    rig.expectReply(opBefore, chunk);
     rig.link.CommPortReceiveData(chunk);
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
@@ -431,7 +483,7 @@ void TestLinkControl::replyFillsItsFields()
     QFETCH(QString, text);
 
     Rig rig;
-    rig.nextOp = op;
+    rig.expectReply(op, chunk);
     rig.link.CommPortReceiveData(chunk);
     QCOMPARE(rig.fields.text(field), text);
 }
@@ -468,12 +520,12 @@ void TestLinkControl::droppedChunk()
     QFETCH(QByteArray, chunk);
 
     Rig rig;
-    rig.nextOp = op;
     if (!before.isEmpty()) {
+        rig.expectReply(op, before);
         rig.link.CommPortReceiveData(before);
-        rig.nextOp = op;
-        rig.log.clear();
     }
+    // Asked for, so it is dropped for what it is and not for coming unasked.
+    rig.expectReply(op, chunk);
     const FieldModel fieldsBefore = rig.fields;
     rig.link.CommPortReceiveData(chunk);
     QVERIFY2(rig.log.isEmpty(), qPrintable(rig.log.join(" | ")));
@@ -484,6 +536,7 @@ void TestLinkControl::droppedChunk()
 void TestLinkControl::nestedUnderMessage_data()
 {
     QTest::addColumn<int>("opBefore");
+    QTest::addColumn<QByteArray>("asked"); // requests still waiting besides the chunk's own
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QString>("message"); // the box under which the nested chunk arrives
     QTest::addColumn<int>("opUnderMessage");
@@ -492,53 +545,67 @@ void TestLinkControl::nestedUnderMessage_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("opAfter");
 
-    // Still opWriteOne and not restarted: a Pedal Assist acknowledgement is taken as one.
+    // Still opWriteOne and not restarted: the answer to an earlier Pedal Assist WRITE is
+    // taken as one.
     QTest::newRow("Basic write successful")
-        << int(opWriteOne) << ack('R', 24) << "Basic flash write successful" << int(opWriteOne)
-        << false << ack('S', 11)
+        << int(opWriteOne) << QByteArray("S") << ack('R', 24) << "Basic flash write successful"
+        << int(opWriteOne) << false << ack('S', 11)
         << QStringList{info("Basic flash write successful")} + restart +
                QStringList{info("Pedal Assist flash write successful")} + restart
         << int(opIdle);
+    // The same acknowledgement sent a second time answers nothing and is dropped.
+    QTest::newRow("copy under Basic write successful")
+        << int(opWriteOne) << QByteArray() << ack('R', 24) << "Basic flash write successful"
+        << int(opWriteOne) << false << ack('R', 24)
+        << QStringList{info("Basic flash write successful")} + restart << int(opIdle);
     // Idle and restarted already: the same acknowledgement is dropped.
     QTest::newRow("Pedal Assist write successful")
-        << int(opWriteOne) << ack('S', 11) << "Pedal Assist flash write successful" << int(opIdle)
-        << true << ack('R', 24)
+        << int(opWriteOne) << QByteArray("R") << ack('S', 11)
+        << "Pedal Assist flash write successful" << int(opIdle) << true << ack('R', 24)
         << restart + QStringList{info("Pedal Assist flash write successful")} << int(opIdle);
     QTest::newRow("Basic read successful")
-        << int(opReadOne) << basicReply() << "Basic flash read successful" << int(opIdle) << true
-        << throttleReply() << restart + QStringList{info("Basic flash read successful")}
-        << int(opIdle);
+        << int(opReadOne) << QByteArray("T") << basicReply() << "Basic flash read successful"
+        << int(opIdle) << true << throttleReply()
+        << restart + QStringList{info("Basic flash read successful")} << int(opIdle);
     // Restarted but not yet idle: a late reply is still read as a single read.
     QTest::newRow("Throttle read successful")
-        << int(opReadOne) << throttleReply() << "Throttle Handle flash read successful"
-        << int(opReadOne) << true << pasReply()
+        << int(opReadOne) << QByteArray("S") << throttleReply()
+        << "Throttle Handle flash read successful" << int(opReadOne) << true << pasReply()
         << restart + QStringList{info("Throttle Handle flash read successful")} + restart +
                QStringList{info("Pedal Assist flash read successful")}
         << int(opIdle);
+    QTest::newRow("copy under Throttle read successful")
+        << int(opReadOne) << QByteArray() << throttleReply()
+        << "Throttle Handle flash read successful" << int(opReadOne) << true << throttleReply()
+        << restart + QStringList{info("Throttle Handle flash read successful")} << int(opIdle);
     QTest::newRow("rejection report")
-        << int(opWriteOne) << ack('S', 10) << "Keep Current out of range, please reset!"
-        << int(opWriteOne) << false << ack('T', 6)
+        << int(opWriteOne) << QByteArray("T") << ack('S', 10)
+        << "Keep Current out of range, please reset!" << int(opWriteOne) << false << ack('T', 6)
         << QStringList{Recorder::messageEntry("Keep Current out of range, please reset!", "Error",
                                               MessageIcon::Warning)} +
                restart + QStringList{info("Throttle Handle flash write successful")} +
                QStringList{"page 1", Recorder::focusEntry(FieldId::spePASKeepCurr)} + restart
         << int(opIdle);
-    // The chain's row was chosen when the verdict arrived: that a late verdict finished
-    // the chain under the report must not turn this one into a single write's ending.
+    // The chain's row was chosen when the verdict arrived: that a second answer to the
+    // same block finished the chain under the report must not turn this one into a
+    // single write's ending.
+    const QString throttleRefused =
+        QStringLiteral("Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot sent: none.");
     QTest::newRow("rejection report in Write Flash")
-        << int(opWriteAll) << ack('R', 3) << "Speed Limit for PAS0 out of range, please reset!"
-        << int(opWriteAll) << false << ack('T', 6)
-        << QStringList{Recorder::messageEntry("Speed Limit for PAS0 out of range, please reset!",
-                                              "Error", MessageIcon::Warning)} +
+        << int(opWriteAll) << QByteArray("T") << ack('T', 0)
+        << "Start Voltage out of range, please reset!" << int(opWriteAll) << false << ack('T', 6)
+        << QStringList{Recorder::messageEntry("Start Voltage out of range, please reset!", "Error",
+                                              MessageIcon::Warning, throttleRefused)} +
                restart +
-               QStringList{info("Flash write successful"), "page 0",
-                           Recorder::focusEntry(FieldId::speBasAssist0SpdLim)}
+               QStringList{info("Flash write successful"), "page 2",
+                           Recorder::focusEntry(FieldId::speThrStartVolt)}
         << int(opIdle);
 }
 
 void TestLinkControl::nestedUnderMessage()
 {
     QFETCH(int, opBefore);
+    QFETCH(QByteArray, asked);
     QFETCH(QByteArray, chunk);
     QFETCH(QString, message);
     QFETCH(int, opUnderMessage);
@@ -548,7 +615,7 @@ void TestLinkControl::nestedUnderMessage()
     QFETCH(int, opAfter);
 
     Rig rig;
-    rig.nextOp = opBefore;
+    rig.ask(opBefore, asked + chunk.left(1));
     bool seen = false;
     int opSeen = -1;
     bool restartSeen = false;
@@ -605,8 +672,8 @@ void TestLinkControl::restartFailure()
     QFETCH(int, opAfter);
 
     Rig rig;
+    rig.expectReply(opBefore, chunk);
     rig.port.setStartError(QStringLiteral("Error opening serial port"));
-    rig.nextOp = opBefore;
     QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.CommPortReceiveData(chunk));
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
@@ -643,8 +710,168 @@ void TestLinkControl::writeFlashChainStopsAtRejection()
 
     QCOMPARE(rig.log,
              QStringList({"wait 50", sendR}) + restart + QStringList({"wait 50", sendS}) +
-                 rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg));
+                 rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg,
+                           "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle."));
     QCOMPARE(rig.nextOp, int(opWriteAll));
+}
+
+void TestLinkControl::repliesMatchRequests_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("expected"); // <write R> etc. stand for write frames
+    QTest::addColumn<int>("opAfter");
+
+    const auto send = [](const char *frame) { return QStringList{"wait 50", frame}; };
+    QTest::newRow("Read Flash, every reply twice")
+        << QStringList{"readFlash"}
+        << QList<QByteArray>{basicReply(), basicReply(),    pasReply(),
+                             pasReply(),   throttleReply(), throttleReply()}
+        << send("write 11 52") + restart + send("write 11 53") + restart + send("write 11 54") +
+               restart + QStringList{info("Flash read successful")}
+        << int(opIdle);
+    QTest::newRow("Write Flash, every acknowledgement twice")
+        << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('R', 24), ack('S', 11),
+                                                          ack('S', 11), ack('T', 6),  ack('T', 6)}
+        << send("<write R>") + restart + send("<write S>") + restart + send("<write T>") + restart +
+               QStringList{info("Flash write successful")}
+        << int(opIdle);
+    QTest::newRow("Write Flash, a rejection twice")
+        << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('S', 5), ack('S', 5)}
+        << send("<write R>") + restart + send("<write S>") +
+               rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg,
+                         "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle.")
+        << int(opWriteAll);
+    QTest::newRow("single read answered twice")
+        << QStringList{"pasRead"} << QList<QByteArray>{pasReply(), pasReply()}
+        << send("write 11 53") + restart + QStringList{info("Pedal Assist flash read successful")}
+        << int(opIdle);
+    // Within a single READ the reply is decoded as the block it names.
+    QTest::newRow("single read answered by another block")
+        << QStringList{"basRead"} << QList<QByteArray>{pasReply()}
+        << send("write 11 52") + restart + QStringList{info("Pedal Assist flash read successful")}
+        << int(opIdle);
+    QTest::newRow("reply with nothing asked")
+        << QStringList{} << QList<QByteArray>{basicReply()} << QStringList{} << int(opIdle);
+    // Within a chain only the block asked for: the answer to an earlier single READ is
+    // not taken for the chain's next step.
+    QTest::newRow("Read Flash after a single READ")
+        << QStringList{"pasRead", "readFlash"}
+        << QList<QByteArray>{pasReply(), basicReply(), pasReply()}
+        << send("write 11 53") + send("write 11 52") + restart + send("write 11 53") + restart +
+               send("write 11 54")
+        << int(opReadAll);
+    // Two requests for Basic, two answers: the second must not ask for Pedal Assist again.
+    QTest::newRow("Read Flash pressed twice")
+        << QStringList{"readFlash", "readFlash"} << QList<QByteArray>{basicReply(), basicReply()}
+        << send("write 11 52") + send("write 11 52") + restart + send("write 11 53")
+        << int(opReadAll);
+}
+
+void TestLinkControl::repliesMatchRequests()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, expected);
+    QFETCH(int, opAfter);
+
+    Rig rig;
+    for (const char letter : {'R', 'S', 'T'})
+        expected.replaceInStrings(QStringLiteral("<write %1>").arg(letter), rig.sent(letter));
+    for (const QString &button : buttons)
+        actions().at(button)(rig.link);
+    for (const QByteArray &chunk : chunks)
+        rig.link.CommPortReceiveData(chunk);
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(rig.nextOp, opAfter);
+}
+
+void TestLinkControl::lostLine_data()
+{
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("op"); // unchanged by the loss, as by Disconnect
+
+    const QList<QByteArray> none;
+    QTest::newRow("idle") << QStringList{} << none << "No operation was under way." << int(opIdle);
+    QTest::newRow("connecting") << QStringList{"connect"} << none
+                                << "Connect was under way; the controller had not answered."
+                                << int(opConnect);
+    QTest::newRow("single READ") << QStringList{"pasRead"} << none
+                                 << "Reading Pedal Assist was under way; the block was not read."
+                                 << int(opReadOne);
+    QTest::newRow("single WRITE")
+        << QStringList{"basWrite"} << none
+        << "Writing Basic was under way; whether the controller stored it is unknown."
+        << int(opWriteOne);
+    QTest::newRow("single WRITE done") << QStringList{"basWrite"} << QList<QByteArray>{ack('R', 24)}
+                                       << "No operation was under way." << int(opIdle);
+    QTest::newRow("Read Flash after Basic")
+        << QStringList{"readFlash"} << QList<QByteArray>{basicReply()}
+        << "Read Flash was under way.\nRead: Basic.\nAsked for, no answer: Pedal Assist.\n"
+           "Not asked for: Throttle Handle."
+        << int(opReadAll);
+    QTest::newRow("Write Flash at its start")
+        << QStringList{"writeFlash"} << none
+        << "Write Flash was under way.\nWritten: none.\nSent, no answer: Basic.\n"
+           "Not sent: Pedal Assist, Throttle Handle."
+        << int(opWriteAll);
+    QTest::newRow("Write Flash after two blocks")
+        << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('S', 11)}
+        << "Write Flash was under way.\nWritten: Basic, Pedal Assist.\n"
+           "Sent, no answer: Throttle Handle.\nNot sent: none."
+        << int(opWriteAll);
+    QTest::newRow("Write Flash ended by a rejection")
+        << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 3)}
+        << "No operation was under way." << int(opWriteAll);
+}
+
+void TestLinkControl::lostLine()
+{
+    QFETCH(QStringList, buttons);
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QString, details);
+    QFETCH(int, op);
+
+    Rig rig;
+    if (buttons.contains("connect"))
+        rig.port.setOpen(false);
+    for (const QString &button : buttons)
+        actions().at(button)(rig.link);
+    for (const QByteArray &chunk : chunks)
+        rig.link.CommPortReceiveData(chunk);
+    rig.log.clear();
+    rig.port.setOpen(false); // the port closed itself
+
+    rig.link.CommPortLineLost();
+    QCOMPARE(rig.log, lineLost(details));
+    QCOMPARE(rig.nextOp, op);
+
+    // Nothing of the old link is taken any more, not even after a new Connect.
+    rig.log.clear();
+    rig.link.CommPortReceiveData(ack('R', 24));
+    rig.link.CommPortReceiveData(basicReply());
+    QVERIFY(rig.log.isEmpty());
+}
+
+void TestLinkControl::lostLineUnderMessage()
+{
+    // The line goes while "Basic flash write successful" is up, before the handler's
+    // restart: the restart must not reopen the port behind the disconnected buttons.
+    Rig rig;
+    rig.link.btnBasWriteClick();
+    rig.log.clear();
+    rig.recorder.onMessage = [&](const QString &text) {
+        if (text != QLatin1String("Basic flash write successful"))
+            return;
+        rig.port.setOpen(false);
+        rig.link.CommPortLineLost();
+    };
+    rig.link.CommPortReceiveData(ack('R', 24));
+    QCOMPARE(rig.log, QStringList{info("Basic flash write successful")} +
+                          lineLost("No operation was under way."));
+    QVERIFY(!rig.port.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestLinkControl)

@@ -10,6 +10,7 @@
 #include "ui/MainForm.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -51,12 +52,11 @@ private slots:
 
     void replyNotTaken_data();
     void replyNotTaken();
-    void cableLostInsideReadFlash();
-    void cableLostBeforeARestart();
+    void lineLost_data();
+    void lineLost();
+    void lineLostUnderMessage();
 
 private:
-    // Presses the button and checks the refused hand-off's report.
-    void checkRefused(QPushButton *button, const QString &message);
     // "Disconnect", a fresh controller, "Connect" and "Read Flash": all as new.
     void recoverWithNewController();
 
@@ -172,17 +172,6 @@ void tst_E2eFaults::replyNotTaken()
         QCOMPARE(b.hasConnectedSet(), connectedBefore);
 }
 
-void tst_E2eFaults::checkRefused(QPushButton *button, const QString &message)
-{
-    LinkBench &b = *m_bench;
-    const int boxesBefore = b.boxes().count();
-    LinkBench::click(button);
-    QCOMPARE(b.boxes().count(), boxesBefore + 1);
-    QCOMPARE(b.boxes().last().text, message);
-    QCOMPARE(b.boxes().last().caption, QStringLiteral("ERROR"));
-    QCOMPARE(b.boxes().last().icon, QMessageBox::Critical);
-}
-
 void tst_E2eFaults::recoverWithNewController()
 {
     LinkBench &b = *m_bench;
@@ -203,70 +192,138 @@ void tst_E2eFaults::recoverWithNewController()
     QCOMPARE(f.next_op, int(opIdle));
 }
 
-void tst_E2eFaults::cableLostInsideReadFlash()
+void tst_E2eFaults::lineLost_data()
 {
+    QTest::addColumn<QString>("action"); // empty: connected and idle
+    // 0: the controller stays silent and the cable goes once the request is out;
+    // 1: the cable goes right after the first reply has been handled.
+    QTest::addColumn<int>("pullAfterChunks");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<int>("opAfter");
+
+    QTest::newRow("connected and idle")
+        << QString() << 0 << "No operation was under way." << int(opIdle);
+    QTest::newRow("Connect") << "btnPortConnect" << 0
+                             << "Connect was under way; the controller had not answered."
+                             << int(opConnect);
+    QTest::newRow("Basic READ") << "btnBasRead" << 0
+                                << "Reading Basic was under way; the block was not read."
+                                << int(opReadOne);
+    QTest::newRow("Pedal Assist WRITE")
+        << "btnPASWrite" << 0
+        << "Writing Pedal Assist was under way; whether the controller stored it is unknown."
+        << int(opWriteOne);
+    QTest::newRow("Read Flash after Basic")
+        << "btnReadFlash" << 1
+        << "Read Flash was under way.\nRead: Basic.\nAsked for, no answer: Pedal Assist.\n"
+           "Not asked for: Throttle Handle."
+        << int(opReadAll);
+    QTest::newRow("Write Flash after Basic")
+        << "btnWriteFlash" << 1
+        << "Write Flash was under way.\nWritten: Basic.\nSent, no answer: Pedal Assist.\n"
+           "Not sent: Throttle Handle."
+        << int(opWriteAll);
+}
+
+void tst_E2eFaults::lineLost()
+{
+    QFETCH(QString, action);
+    QFETCH(int, pullAfterChunks);
     LinkBench &b = *m_bench;
     TMainForm &f = b.form();
-    QVERIFY(b.connectController());
-    // The controller's own values differ from the window's start values in every block.
-    const QStringList pedalAndThrottle = b.blockSnapshot('S') + b.blockSnapshot('T');
+    const bool connecting = action == QLatin1String("btnPortConnect");
+    if (!connecting)
+        QVERIFY(b.connectController());
+    const QStringList before = b.fieldSnapshot();
+    const QStringList throttleBefore = b.blockSnapshot('T');
+    const QByteArray basicBefore = b.emulator().block('R');
+    const QByteArray throttleStored = b.emulator().block('T');
 
-    // The line goes the moment the Basic reply has been handled, that is after the
-    // restart and with the Pedal Assist request just handed over.
     bool pulled = false;
-    QObject::connect(&f.CommPort, &TComm::ReceiveData, &f, [&] {
-        if (!pulled) {
-            pulled = true;
-            b.emulator().pullCable();
-        }
-    });
-    LinkBench::click(f.btnReadFlash);
-    QTRY_VERIFY_WITH_TIMEOUT(pulled, 5000);
-    // The port notices and closes itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.CommPort.isOpen(), 3000);
-    QTest::qWait(500);
+    if (pullAfterChunks > 0) {
+        // Connected after the window's own handler: the line goes once the reply has
+        // been handled, with the next block's request just handed over.
+        QObject::connect(&f.CommPort, &TComm::ReceiveData, &f, [&] {
+            if (!pulled && b.chunkCount() >= pullAfterChunks) {
+                pulled = true;
+                b.emulator().pullCable();
+            }
+        });
+    } else {
+        b.emulator().setFault(Fault::Silent);
+    }
+    if (!action.isEmpty())
+        LinkBench::click(f.findChild<QPushButton *>(action));
+    if (pullAfterChunks > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(pulled, 5000);
+    } else {
+        if (!action.isEmpty())
+            QVERIFY(b.emulator().waitForFrames(1, 5000));
+        b.emulator().pullCable();
+    }
 
-    QCOMPARE(b.boxes().count(), 0);
-    QCOMPARE(f.next_op, int(opReadAll));
-    QCOMPARE(encodeBlock('R', f), b.emulator().block('R'));
-    QCOMPARE(b.blockSnapshot('S') + b.blockSnapshot('T'), pedalAndThrottle);
-    QVERIFY(b.hasConnectedSet());
-
-    // Until the person disconnects, every request is refused at the hand-over.
-    checkRefused(f.btnPASRead, QStringLiteral("Communication error!"));
-    QCOMPARE(f.next_op, int(opReadOne));
-    checkRefused(f.btnThrWrite, QStringLiteral("Cannot send to controller!"));
-    QCOMPARE(f.next_op, int(opWriteOne));
+    QVERIFY(b.boxes().waitForCount(1, 5000));
+    QTest::qWait(700); // a second report, or a connect retry, would show here
+    QCOMPARE(b.boxes().count(), 1);
+    const auto box = b.boxes().last();
+    QCOMPARE(box.text, QStringLiteral("Connection to controller lost!"));
+    QCOMPARE(box.caption, QStringLiteral("ERROR"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QTEST(box.informative, "details");
+    // What Disconnect leaves.
+    QVERIFY(b.hasDisconnectedSet());
+    QVERIFY(!f.CommPort.isOpen());
+    QVERIFY(!f.TimerConnect->isActive());
+    QTEST(f.next_op, "opAfter");
+    if (pullAfterChunks > 0) {
+        // The first block went through, the last was never asked for.
+        QCOMPARE(encodeBlock('R', f), b.emulator().block('R'));
+        QCOMPARE(b.blockSnapshot('T'), throttleBefore);
+        QCOMPARE(b.emulator().block('T'), throttleStored);
+    } else {
+        QCOMPARE(b.fieldSnapshot(), before);
+        QCOMPARE(b.emulator().block('R'), basicBefore);
+    }
     recoverWithNewController();
 }
 
-void tst_E2eFaults::cableLostBeforeARestart()
+void tst_E2eFaults::lineLostUnderMessage()
 {
     LinkBench &b = *m_bench;
     TMainForm &f = b.form();
     QVERIFY(b.connectController());
 
-    // The Basic write's message comes before its restart: the line goes while it is up.
+    // The Basic write's message comes before its restart. The line goes while it is up,
+    // and the box stays up until the loss has been reported above it.
+    b.boxes().setAnswering(false);
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, &f, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
     b.boxes().setOnShown([&](const MessageBoxWatcher::Box &box) {
         if (box.text == QLatin1String("Basic flash write successful"))
             b.emulator().pullCable();
+        else
+            closer.start();
     });
     LinkBench::click(f.btnBasWrite);
     QVERIFY(b.boxes().waitForCount(2, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 2000);
     b.boxes().setOnShown({});
+    closer.stop();
 
     const auto shown = b.boxes().boxes();
+    QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Basic flash write successful"));
-    QCOMPARE(shown[1].text, QStringLiteral("Error opening serial port."));
-    QCOMPARE(shown[1].caption, QStringLiteral("KVX VOVUD ZMO CONTROLLER SOFTWARE"));
-    QCOMPARE(shown[1].icon, QMessageBox::Critical);
-    QCOMPARE(f.next_op, int(opIdle)); // set before the restart
+    QCOMPARE(shown[1].text, QStringLiteral("Connection to controller lost!"));
+    QCOMPARE(shown[1].informative, QStringLiteral("No operation was under way."));
+    // The handler's restart did not reopen the port behind the disconnected buttons,
+    // so no open error followed either.
     QVERIFY(!f.CommPort.isOpen());
-    QVERIFY(b.hasConnectedSet());
-
-    checkRefused(f.btnReadFlash, QStringLiteral("Communication error!"));
-    QCOMPARE(f.next_op, int(opReadAll));
-    QCOMPARE(b.boxes().count(), 3);
+    QVERIFY(b.hasDisconnectedSet());
+    b.boxes().setAnswering(true);
     recoverWithNewController();
 }
 

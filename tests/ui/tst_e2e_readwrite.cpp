@@ -258,25 +258,39 @@ void tst_E2eReadWrite::chain_data()
 {
     QTest::addColumn<bool>("write");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("repeatGapMs"); // 0: each reply once
 
-    QTest::newRow("Read Flash") << false << QStringLiteral("Flash read successful");
-    QTest::newRow("Write Flash") << true << QStringLiteral("Flash write successful");
+    const QString read = QStringLiteral("Flash read successful");
+    const QString written = QStringLiteral("Flash write successful");
+    QTest::newRow("Read Flash") << false << read << 0;
+    QTest::newRow("Write Flash") << true << written << 0;
+    // A controller that sends every reply twice: each copy answers nothing and must
+    // neither ask for a block again nor write one twice.
+    QTest::newRow("Read Flash, replies repeated after 150 ms") << false << read << 150;
+    QTest::newRow("Read Flash, replies repeated after 400 ms") << false << read << 400;
+    QTest::newRow("Write Flash, replies repeated after 150 ms") << true << written << 150;
+    QTest::newRow("Write Flash, replies repeated after 400 ms") << true << written << 400;
 }
 
 void tst_E2eReadWrite::chain()
 {
     QFETCH(bool, write);
+    QFETCH(int, repeatGapMs);
     LinkBench &b = *m_bench;
     TMainForm &f = b.form();
     if (write) {
         for (char letter : {'R', 'S', 'T'})
             setWindowValues(letter);
     }
+    if (repeatGapMs > 0) {
+        b.emulator().setFault(ControllerEmulator::Fault::RepeatedReply);
+        b.emulator().setRepeatGap(std::chrono::milliseconds(repeatGapMs));
+    }
 
     int opShown = -1;
     b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) { opShown = f.next_op; });
     LinkBench::click(write ? f.btnWriteFlash : f.btnReadFlash);
-    QVERIFY(b.boxes().waitForCount(1, 8000));
+    QVERIFY(b.boxes().waitForCount(1, 15000));
     QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
     QTEST(b.boxes().last().text, "message");
     QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
@@ -302,9 +316,17 @@ void tst_E2eReadWrite::chain()
     QCOMPARE(f.next_op, int(opIdle));
 
     // Exactly one message: none for the blocks on the way.
-    QTest::qWait(300);
+    if (repeatGapMs > 0) {
+        // Every copy came, the last one after the message, and changed nothing.
+        QVERIFY(b.waitForChunks(6, 3000));
+        QTest::qWait(300);
+        QCOMPARE(b.chunkCount(), 6);
+    } else {
+        QTest::qWait(300);
+    }
     QCOMPARE(b.boxes().count(), 1);
     QCOMPARE(b.frames().size(), qsizetype(3));
+    QCOMPARE(f.next_op, int(opIdle));
 }
 
 void tst_E2eReadWrite::writeFlashStopsAtPedalAssist_data()
@@ -371,6 +393,9 @@ void tst_E2eReadWrite::writeFlashStopsAtPedalAssist()
     QCOMPARE(b.boxes().last().text, message);
     QCOMPARE(b.boxes().last().caption, QStringLiteral("Error"));
     QCOMPARE(b.boxes().last().icon, QMessageBox::Warning);
+    // Beneath the fixed text: where the chain stopped.
+    QCOMPARE(b.boxes().last().informative,
+             QStringLiteral("Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle."));
     QCOMPARE(f.pctrlProfile->currentIndex(), 1);
     QWidget *focused = focusedField(f);
     QVERIFY(focused);
