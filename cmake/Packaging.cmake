@@ -5,8 +5,15 @@
 #   opt/torvane-config/Help.pdf                   the manual, opened by F1
 #   opt/torvane-config/Profiles/DefaultProfile.el read at every start
 #   usr/bin/torvane-config                        launcher on the PATH
+#   usr/share/man/man1/torvane-config.1.gz        its manual page
 #   usr/share/applications/torvane-config.desktop desktop entry
 #   usr/share/icons/hicolor/<n>x<n>/apps/torvane-config.png
+#   usr/share/doc/torvane-config/copyright, changelog.gz
+#   usr/share/lintian/overrides/torvane-config    why everything lives under /opt
+#
+# Every program in TORVANE_PACKAGED_PROGRAMS is installed the same way: the executable
+# under opt/torvane-config, a launcher of the same name in usr/bin and the manual page
+# packaging/man/<name>.1.in. scripts/package-check.sh checks each of them.
 
 set(TORVANE_DOCS_DIR ${PROJECT_SOURCE_DIR}/docs)
 set(TORVANE_MANUAL ${TORVANE_DOCS_DIR}/user-manual.md)
@@ -64,12 +71,17 @@ if(WIN32)
         DEPENDS torvane-make-ico ${icon_pictures}
         COMMENT "Packing torvane-config.ico"
         VERBATIM)
-    target_sources(torvane-config PRIVATE ${TORVANE_WINDOWS_DIR}/torvane-config.rc)
-    set_source_files_properties(${TORVANE_WINDOWS_DIR}/torvane-config.rc PROPERTIES
-        OBJECT_DEPENDS "${TORVANE_ICO};${TORVANE_WINDOWS_DIR}/torvane-config.manifest")
+    # The resource and the manifest carry the project's version.
+    set(TORVANE_WINDOWS_OUT ${CMAKE_CURRENT_BINARY_DIR}/windows)
+    configure_file(${TORVANE_WINDOWS_DIR}/torvane-config.rc.in
+                   ${TORVANE_WINDOWS_OUT}/torvane-config.rc @ONLY)
+    configure_file(${TORVANE_WINDOWS_DIR}/torvane-config.manifest.in
+                   ${TORVANE_WINDOWS_OUT}/torvane-config.manifest @ONLY)
+    target_sources(torvane-config PRIVATE ${TORVANE_WINDOWS_OUT}/torvane-config.rc)
+    set_source_files_properties(${TORVANE_WINDOWS_OUT}/torvane-config.rc PROPERTIES
+        OBJECT_DEPENDS "${TORVANE_ICO};${TORVANE_WINDOWS_OUT}/torvane-config.manifest")
     # The resource compiler finds the icon and the manifest through the include path.
-    target_include_directories(torvane-config PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/windows
-                               ${TORVANE_WINDOWS_DIR})
+    target_include_directories(torvane-config PRIVATE ${TORVANE_WINDOWS_OUT})
     set_target_properties(torvane-config PROPERTIES WIN32_EXECUTABLE ON)
     if(MSVC)
         # The manifest comes from the .rc; the linker must not add a second one.
@@ -84,7 +96,8 @@ else()
     set(TORVANE_INSTALL_DIR opt/torvane-config)
 endif()
 
-install(TARGETS torvane-config RUNTIME DESTINATION ${TORVANE_INSTALL_DIR})
+set(TORVANE_PACKAGED_PROGRAMS torvane-config)
+install(TARGETS ${TORVANE_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${TORVANE_INSTALL_DIR})
 if(TARGET torvane-help)
     install(FILES ${TORVANE_HELP_PDF} DESTINATION ${TORVANE_INSTALL_DIR})
 endif()
@@ -93,8 +106,41 @@ install(DIRECTORY DESTINATION ${TORVANE_INSTALL_DIR}/Profiles)
 install(FILES ${TORVANE_DEFAULT_PROFILE} DESTINATION ${TORVANE_INSTALL_DIR}/Profiles OPTIONAL)
 
 if(NOT WIN32)
-    install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/torvane-config.sh
-            DESTINATION usr/bin RENAME torvane-config)
+    # gzip -n: no name or time stamp in the header, so a rebuild gives the same bytes.
+    find_program(TORVANE_GZIP gzip REQUIRED)
+    set(TORVANE_PACKAGING_OUT ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+    set(packaging_outputs)
+    function(torvane_gzip_file source output)
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${TORVANE_GZIP} -9nc ${source} > ${output}
+            DEPENDS ${source}
+            VERBATIM)
+    endfunction()
+
+    foreach(program ${TORVANE_PACKAGED_PROGRAMS})
+        # The launcher starts the program from its folder under opt/, found relative to
+        # the launcher itself, so an unpacked package runs from wherever it was unpacked.
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/launcher.sh.in
+                       ${TORVANE_PACKAGING_OUT}/${program} @ONLY)
+        install(PROGRAMS ${TORVANE_PACKAGING_OUT}/${program} DESTINATION usr/bin)
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1.in
+                       ${TORVANE_PACKAGING_OUT}/${program}.1 @ONLY)
+        torvane_gzip_file(${TORVANE_PACKAGING_OUT}/${program}.1 ${TORVANE_PACKAGING_OUT}/${program}.1.gz)
+        list(APPEND packaging_outputs ${TORVANE_PACKAGING_OUT}/${program}.1.gz)
+        install(FILES ${TORVANE_PACKAGING_OUT}/${program}.1.gz DESTINATION usr/share/man/man1)
+    endforeach()
+
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
+                   ${TORVANE_PACKAGING_OUT}/changelog @ONLY)
+    torvane_gzip_file(${TORVANE_PACKAGING_OUT}/changelog ${TORVANE_PACKAGING_OUT}/changelog.gz)
+    list(APPEND packaging_outputs ${TORVANE_PACKAGING_OUT}/changelog.gz)
+    add_custom_target(torvane-packaging-files ALL DEPENDS ${packaging_outputs})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+                  ${TORVANE_PACKAGING_OUT}/changelog.gz
+            DESTINATION usr/share/doc/torvane-config)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+            DESTINATION usr/share/lintian/overrides RENAME torvane-config)
+
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/torvane-config.desktop
             DESTINATION usr/share/applications)
     foreach(size ${TORVANE_ICON_SIZES})
@@ -104,14 +150,28 @@ if(NOT WIN32)
     endforeach()
 endif()
 
+# Everything the installation takes from the build tree, for a check that builds no more
+# than the package needs.
+add_custom_target(torvane-installables DEPENDS ${TORVANE_PACKAGED_PROGRAMS})
+foreach(target torvane-help torvane-packaging-files)
+    if(TARGET ${target})
+        add_dependencies(torvane-installables ${target})
+    endif()
+endforeach()
+
 # ---- Debian package ---------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME torvane-config)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Torvane")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KVX VOVUD ZMO CONTROLLER SOFTWARE")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Reads and writes the settings of an electric-bicycle motor controller over its serial programming lead.")
+# The first line is the product name as the program carries it; the rest is wrapped
+# for a terminal of 80 columns, as Debian's tools expect.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Reads and writes the settings of an electric-bicycle motor controller
+over its serial programming lead, and keeps them in profile files.]=])
+# The packaged program carries no symbols; the build tree's copy keeps them.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Torvane Configuration Tool developers <support@torvane.invalid>")

@@ -11,11 +11,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-# The Debian package installs, the installed program starts, finds its files and ends
-# cleanly on Alt+X.
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
-$SUDO scripts/package-check.sh build
+# The Debian package, checked without installing it: its pieces, lintian, its
+# dependencies, and the unpacked program starting and ending cleanly on Alt+X.
+scripts/package-check.sh build
 
 # libFuzzer targets (receive dispatch; profile reader and integer parser), about a
 # minute each from the committed seed corpus; a finding fails the run.

@@ -14,7 +14,7 @@ void setUpApplication(QApplication &app)
     applyLightTheme(app);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+    QApplication::setApplicationVersion(QString::fromLatin1(TORVANE_VERSION));
     loadWindowFonts();
     QApplication::setFont(windowFont());
     loadPictures();

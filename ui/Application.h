@@ -6,7 +6,6 @@ namespace torvane {
 
 // The program's title: the taskbar text and the caption of the error report.
 inline constexpr char kApplicationTitle[] = "KVX VOVUD ZMO CONTROLLER SOFTWARE";
-inline constexpr char kApplicationVersion[] = "1.0.0.0";
 
 // Gives a fresh application object the program's look, fonts, title and version.
 void setUpApplication(QApplication &app);
