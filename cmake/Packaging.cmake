@@ -29,7 +29,10 @@ endif()
 if(CMAKE_CROSSCOMPILING)
     message(WARNING "Cross-compiling: Help.pdf is not built (make-help must run on the build machine)")
 else()
-    add_executable(torvane-make-help ${PROJECT_SOURCE_DIR}/tools/make-help.cpp)
+    add_executable(torvane-make-help ${PROJECT_SOURCE_DIR}/tools/make-help.cpp
+                   ${PROJECT_SOURCE_DIR}/tools/help/PdfOutline.cpp
+                   ${PROJECT_SOURCE_DIR}/tools/help/PdfOutline.h)
+    target_include_directories(torvane-make-help PRIVATE ${PROJECT_SOURCE_DIR}/tools)
     target_link_libraries(torvane-make-help PRIVATE Qt6::Gui)
     torvane_warnings(torvane-make-help)
 
@@ -197,6 +200,12 @@ if(TORVANE_BUILD_TESTS)
                  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-help-pdf.sh
                          ${TORVANE_HELP_PDF} ${TORVANE_MANUAL})
         set_tests_properties(packaging/help-pdf PROPERTIES LABELS packaging)
+        add_test(NAME packaging/help-layout
+                 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-help-layout.sh
+                         $<TARGET_FILE:torvane-make-help>
+                         ${PROJECT_SOURCE_DIR}/tests/packaging/check-help-pdf.sh)
+        set_tests_properties(packaging/help-layout PROPERTIES LABELS packaging
+                             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
     if(TORVANE_PYTHON3)
         add_test(NAME packaging/make-ico

@@ -2,11 +2,12 @@
 # Installs the Debian 12 packages the build, the tests and the tools need; skips the
 # package manager entirely when everything is already there.
 set -euo pipefail
-# lintian judges the Debian package in the package check.
+# lintian judges the Debian package in the package check; qpdf checks the help
+# document's structure and reads its outline.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev
           qt6-qpa-plugins fonts-wine fonts-dejavu-core
           strace desktop-file-utils dpkg-dev help2man xdotool xvfb xauth clang libclang-rt-14-dev poppler-utils
-          lintian)
+          lintian qpdf)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -1,11 +1,17 @@
-// Build tool: lays the Markdown user manual out on A4 pages and writes Help.pdf.
+// Build tool: lays the Markdown user manual out on A4 pages and writes Help.pdf, with a
+// table of contents after the title, page numbers, and an outline (bookmarks) of the
+// sections and subsections.
 //
 //   make-help <manual.md> <Help.pdf>
 //
 // Images are resolved relative to the manual's folder and scaled down to the text width.
 // A missing image is replaced by a short note, so the help document can be built before
-// every screenshot exists. Needs a platform plugin; the build runs it offscreen.
+// every screenshot exists. No heading is left alone at the foot of a page. Needs a
+// platform plugin; the build runs it offscreen.
 
+#include "help/PdfOutline.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -16,24 +22,32 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kResolution = 600;     // dots per inch of the PDF's coordinate space
 constexpr qreal kSourceDpi = 96.0;   // the document's own units, as laid out on a screen
-constexpr qreal kFrameMarginMm = 20; // what QTextDocument::print puts around the text
+constexpr qreal kFrameMarginMm = 20; // around the text, inside the printer's margin
 constexpr int kBodyPointSize = 10;
 
 const char *const kTitle = "Torvane Configuration Tool - User Manual";
+const char *const kContents = "Contents";
+// Marks the contents' own heading, which is listed neither in itself nor in the outline.
+constexpr int kContentsHeading = QTextFormat::UserProperty + 1;
+// The contents list the sections and subsections: headings ## and ###.
+constexpr int kDeepestListedLevel = 3;
 
 void warn(const QString &text)
 {
@@ -151,6 +165,150 @@ QFont bodyFont()
     return font;
 }
 
+bool isListedHeading(const QTextBlock &block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    return format.headingLevel() >= 2 && format.headingLevel() <= kDeepestListedLevel &&
+           !format.hasProperty(kContentsHeading);
+}
+
+// A heading of the contents and the outline, and its line in the contents.
+struct Section
+{
+    QTextBlock heading;
+    QTextBlock contentsLine;
+};
+
+// Puts the table of contents between the title and the first section: a heading and one
+// line per section and subsection, its page number at the right margin. The numbers are
+// placeholders until the pages are known (fillPageNumbers).
+std::vector<Section> insertContents(QTextDocument &doc, qreal textWidth)
+{
+    std::vector<Section> sections;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        if (isListedHeading(block))
+            sections.push_back({block, {}});
+    if (sections.empty())
+        return sections;
+
+    const QTextBlock first = sections.front().heading;
+    QTextBlockFormat headingFormat = first.blockFormat();
+    headingFormat.setProperty(kContentsHeading, true);
+    const QTextCharFormat headingChars = first.begin().fragment().charFormat();
+    QTextCharFormat lineChars;
+    lineChars.setFont(doc.defaultFont());
+
+    // After the end of the block before the first section, so that the section keeps
+    // its own formats.
+    QTextCursor cursor(first.previous());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertBlock(headingFormat, headingChars);
+    cursor.insertText(QString::fromLatin1(kContents));
+    for (Section &section : sections) {
+        const int level = section.heading.blockFormat().headingLevel();
+        QTextBlockFormat line;
+        const qreal indent = level == 2 ? 0 : 18;
+        line.setLeftMargin(indent);
+        line.setTopMargin(level == 2 ? 4 : 0);
+        // A tab stop right at the line's end would push the number onto a line of its own.
+        line.setTabPositions({QTextOption::Tab(textWidth - indent - 1, QTextOption::RightTab)});
+        cursor.insertBlock(line, lineChars);
+        cursor.insertText(section.heading.text() + QLatin1Char('\t') + QStringLiteral("0"));
+        section.contentsLine = cursor.block();
+    }
+    return sections;
+}
+
+qreal blockTop(const QTextDocument &doc, const QTextBlock &block)
+{
+    // The layout is made lazily; its size is known only once all of it is done.
+    doc.documentLayout()->documentSize();
+    const QRectF rect = doc.documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const qreal firstLine = layout && layout->lineCount() > 0 ? layout->lineAt(0).y() : 0;
+    return rect.top() + firstLine;
+}
+
+int pageOf(const QTextDocument &doc, const QTextBlock &block)
+{
+    return int(blockTop(doc, block) / doc.pageSize().height());
+}
+
+// Moves every heading, or run of headings, whose following text starts on a later page
+// to the top of that page. Returns whether anything moved.
+bool keepHeadingsWithText(QTextDocument &doc)
+{
+    bool moved = false;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0 ||
+            block.previous().blockFormat().headingLevel() > 0)
+            continue;
+        QTextBlock text = block.next();
+        while (text.isValid() && text.blockFormat().headingLevel() > 0)
+            text = text.next();
+        if (!text.isValid() || pageOf(doc, text) == pageOf(doc, block))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            continue;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).setBlockFormat(format);
+        moved = true;
+    }
+    return moved;
+}
+
+// Writes each section's page into its contents line. Returns whether any changed.
+bool fillPageNumbers(QTextDocument &doc, const std::vector<Section> &sections)
+{
+    bool changed = false;
+    for (const Section &section : sections) {
+        const QString number = QString::number(pageOf(doc, section.heading) + 1);
+        const QString text = section.contentsLine.text();
+        const qsizetype tab = text.lastIndexOf(QLatin1Char('\t'));
+        if (text.mid(tab + 1) == number)
+            continue;
+        QTextCursor cursor(section.contentsLine);
+        cursor.setPosition(section.contentsLine.position() + int(tab) + 1);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(number);
+        changed = true;
+    }
+    return changed;
+}
+
+// Draws the paginated document page by page, each page's number at the foot of its
+// right margin.
+void printPages(const QTextDocument &doc, QPdfWriter &writer, qreal frameMargin)
+{
+    QPainter painter(&writer);
+    const qreal scale = writer.resolution() / kSourceDpi;
+    const QSizeF page = doc.pageSize();
+    painter.scale(scale, scale);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    // The painter draws in the document's units, so the number's size is given in them.
+    QFont numberFont = doc.defaultFont();
+    numberFont.setPixelSize(qRound(numberFont.pointSizeF() * kSourceDpi / 72));
+    const QFontMetricsF metrics(numberFont);
+    for (int index = 0; index < doc.pageCount(); ++index) {
+        if (index > 0)
+            writer.newPage();
+        const QRectF view(0, index * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        context.clip = view;
+        doc.documentLayout()->draw(&painter, context);
+        painter.restore();
+        const QString number = QString::number(index + 1);
+        painter.setFont(numberFont);
+        painter.drawText(QPointF(page.width() - frameMargin - metrics.horizontalAdvance(number),
+                                 page.height() - frameMargin + metrics.ascent() + 5),
+                         number);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -172,13 +330,16 @@ int main(int argc, char *argv[])
     }
     const QString markdown = QString::fromUtf8(input.readAll());
 
-    QPdfWriter writer(outputPath);
-    writer.setResolution(kResolution);
-    writer.setTitle(QString::fromLatin1(kTitle));
-    writer.setCreator(QStringLiteral("make-help"));
-    // A few millimetres of printer margin; print() adds its own frame margin inside.
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    // The writer writes on its painter's end; an old output must not pass for a new one.
+    QFile::remove(outputPath);
+    auto writer = std::make_unique<QPdfWriter>(outputPath);
+    writer->setResolution(kResolution);
+    writer->setTitle(QString::fromLatin1(kTitle));
+    writer->setCreator(QStringLiteral("make-help"));
+    // A few millimetres of printer margin; the text has its own frame margin inside.
+    const QPageLayout pageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                 QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+    writer->setPageLayout(pageLayout);
 
     QTextDocument doc;
     doc.setDefaultFont(bodyFont());
@@ -188,21 +349,57 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Text width in the document's own units: the printable width, less print()'s frame
-    // margin on both sides, seen at the resolution the layout assumes for images.
-    const qreal printableWidth = writer.width() * kSourceDpi / writer.resolution();
-    const qreal textWidth = printableWidth - 2 * kFrameMarginMm / 25.4 * kSourceDpi;
+    // The document is laid out on pages of the printable area in its own units, so that
+    // the pages of its headings are known before it is drawn.
+    const qreal toSource = kSourceDpi / writer->resolution();
+    const QSizeF page(writer->width() * toSource, writer->height() * toSource);
+    const qreal frameMargin = kFrameMarginMm / 25.4 * kSourceDpi;
+    const qreal textWidth = page.width() - 2 * frameMargin;
+    QTextFrameFormat frame = doc.rootFrame()->frameFormat();
+    frame.setMargin(frameMargin);
+    doc.rootFrame()->setFrameFormat(frame);
+    doc.setPageSize(page);
+
     placeImages(doc, QFileInfo(inputPath).absoluteDir(), textWidth);
     styleBlocksAndTables(doc);
+    const std::vector<Section> sections = insertContents(doc, textWidth);
+    // Moving a heading can move the pages of the ones after it, and a page number of
+    // more digits can move a line: repeat until nothing changes.
+    for (int round = 0;; ++round) {
+        const bool moved = keepHeadingsWithText(doc);
+        const bool renumbered = fillPageNumbers(doc, sections);
+        if (!moved && !renumbered)
+            break;
+        if (round == 10) {
+            warn(QStringLiteral("the pages did not settle"));
+            return 1;
+        }
+    }
 
-    // print() lays out the pages for the writer itself and numbers them. It reports no
-    // failure, so an old output must not pass for a new one.
-    QFile::remove(outputPath);
-    doc.print(&writer);
+    printPages(doc, *writer, frameMargin);
+    writer.reset(); // closes the file
 
     const QFileInfo output(outputPath);
     if (!output.exists() || output.size() == 0) {
         warn(QStringLiteral("cannot write %1").arg(outputPath));
+        return 1;
+    }
+
+    // Bookmarks lead to the top of their heading's line, in points from the page's foot.
+    const qreal toPoints = 72.0 / kSourceDpi;
+    const QRectF paper = pageLayout.fullRectPoints();
+    const qreal topMargin = pageLayout.margins(QPageLayout::Point).top();
+    std::vector<torvane::help::OutlineEntry> outline;
+    for (const Section &section : sections) {
+        const qreal top = blockTop(doc, section.heading);
+        const qreal onPage = top - pageOf(doc, section.heading) * page.height();
+        outline.push_back({section.heading.text(), section.heading.blockFormat().headingLevel() - 1,
+                           pageOf(doc, section.heading),
+                           paper.height() - topMargin - onPage * toPoints + 4});
+    }
+    if (const QString error = torvane::help::appendPdfOutline(outputPath, outline);
+        !error.isEmpty()) {
+        warn(QStringLiteral("cannot add the outline to %1: %2").arg(outputPath, error));
         return 1;
     }
     return 0;

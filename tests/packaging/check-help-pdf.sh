@@ -1,7 +1,10 @@
 #!/bin/sh
 # Checks the built help document against its Markdown source: A4 pages, the body font
 # embedded, every word of the source on the pages (nothing lost in tables or code blocks),
-# body text at a readable size, and every screenshot that exists placed as an image.
+# body text at a readable size, every screenshot that exists placed as an image, a table
+# of contents whose page numbers are the pages the headings are on, an outline
+# (bookmarks) of the same sections and subsections leading to the same pages, and no
+# heading as the last line of a page.
 #
 # usage: check-help-pdf.sh <Help.pdf> <manual.md>
 set -u
@@ -14,8 +17,8 @@ fail() {
     status=1
 }
 
-for tool in pdfinfo pdffonts pdftotext pdfimages; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (poppler-utils)"; exit 1; }
+for tool in pdfinfo pdffonts pdftotext pdfimages qpdf python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh)"; exit 1; }
 done
 [ -s "$pdf" ] || { echo "FAIL: $pdf missing or empty"; exit 1; }
 
@@ -62,5 +65,53 @@ done
 placed=$(pdfimages -list "$pdf" | awk 'NR > 2 && $3 == "image"' | wc -l)
 [ "$placed" -ge "$expected" ] || fail "$placed image(s) placed, $expected picture(s) exist"
 
-[ $status -eq 0 ] && echo "passed: $pages A4 pages, body text $median pt, $placed image(s)"
+# The contents, the outline and the headings' pages. Headings ## and ### are listed;
+# the text of each page is compared line by line, ligatures spelt out.
+page_text() { pdftotext -layout -f "$1" -l "$1" "$pdf" - | tr -d '\f' | sed 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g'; }
+for n in $(seq "${pages:-0}"); do
+    page_text "$n" | sed 's/^ *//; s/ *$//' >"$tmp/page$n"
+done
+sed -n 's/^\(##\|###\) \(.*\)$/\1 \2/p' "$md" >"$tmp/headings"
+grep -qx "Contents" "$tmp/page1" || fail "no Contents heading on the first page"
+# The contents begin on the first page and may run on over the next ones.
+cat $(seq -f "$tmp/page%g" "${pages:-0}") >"$tmp/all"
+listed=0
+while read -r marks title; do
+    # The contents line: the title, spaces, the page number at the right.
+    line=$(grep -E "^$(printf '%s' "$title" | sed 's/[].[*^$\\/]/\\&/g') +[0-9]+$" "$tmp/all" | head -n 1)
+    if [ -z "$line" ]; then
+        fail "the contents do not list '$title' with a page number"
+        continue
+    fi
+    listed=$((listed + 1))
+    number=${line##* }
+    grep -qxF "$title" "$tmp/page$number" 2>/dev/null ||
+        fail "the contents put '$title' on page $number, which does not begin a line with it"
+    echo "$marks $number $title" >>"$tmp/contents"
+done <"$tmp/headings"
+
+# Outline: the same headings in the same order, subsections under their sections, each
+# leading to the page the contents name. qpdf also checks the file's structure (the
+# outline is added as an incremental update).
+qpdf --check "$pdf" >"$tmp/qpdf-check" 2>&1 || fail "qpdf --check: $(cat "$tmp/qpdf-check")"
+qpdf --json --json-key=outlines "$pdf" | python3 -c '
+import json, sys
+def walk(items, depth):
+    for item in items:
+        print("#" * depth, item["destpageposfrom1"], item["title"])
+        walk(item["kids"], depth + 1)
+walk(json.load(sys.stdin)["outlines"], 2)
+' >"$tmp/outline" || fail "the outline cannot be read"
+cmp -s "$tmp/outline" "$tmp/contents" ||
+    fail "the outline differs from the contents (- contents, + outline): $(diff "$tmp/contents" "$tmp/outline" | grep '^[<>]' | head -n 6 | tr '<>' '-+' | tr '\n' ';')"
+
+# No heading (of any level) alone at the foot of a page: the last line above the page
+# number is never one.
+sed -n 's/^#\{1,6\} //p' "$md" >"$tmp/titles"
+for n in $(seq "${pages:-0}"); do
+    last=$(grep -v '^$' "$tmp/page$n" | grep -vx '[0-9]*' | tail -n 1)
+    [ -n "$last" ] && grep -qxF "$last" "$tmp/titles" && fail "heading '$last' alone at the foot of page $n"
+done
+
+[ $status -eq 0 ] && echo "passed: $pages A4 pages, body text $median pt, $placed image(s), $listed sections in the contents and the outline"
 exit $status
