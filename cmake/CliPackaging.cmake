@@ -7,6 +7,9 @@ if(WIN32)
     return()
 endif()
 install(TARGETS torvane-cli RUNTIME DESTINATION opt/torvane-config)
+if(TARGET torvane-installables)
+    add_dependencies(torvane-installables torvane-cli)
+endif()
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/torvane-cli.sh
         DESTINATION usr/bin RENAME torvane-cli)
 
@@ -29,4 +32,7 @@ add_custom_command(OUTPUT ${TORVANE_CLI_MAN}.gz
     COMMENT "Making the manual page torvane-cli.1"
     VERBATIM)
 add_custom_target(torvane-cli-man ALL DEPENDS ${TORVANE_CLI_MAN}.gz)
+if(TARGET torvane-installables)
+    add_dependencies(torvane-installables torvane-cli-man)
+endif()
 install(FILES ${TORVANE_CLI_MAN}.gz DESTINATION usr/share/man/man1)

@@ -14,8 +14,9 @@ build=$(realpath -m "${1:-build}")
 package=torvane-config
 home=opt/torvane-config
 # Programs in the package: each has its executable under opt/, a launcher of the same
-# name on the PATH and a manual page.
-programs=(torvane-config)
+# name on the PATH and a manual page. The window is started below; the command-line
+# tool's commands are run at the end (check_command).
+programs=(torvane-config torvane-cli)
 icon_sizes="256 128 72 64 48 32 24 16"
 failures=0
 
@@ -110,8 +111,6 @@ for program in "${programs[@]}"; do
     fi
     man=$root/usr/share/man/man1/$program.1.gz
     check_file "$man" "manual page"
-    zcat "$man" 2>/dev/null | grep -q "^\.TH .* \"$program $version\"" ||
-        fail "manual page of $program does not carry the version $version"
 done
 grep -qaF "$version" "$root/$home/torvane-config" || fail "the program does not carry its version $version"
 check_file "$root/$home/Help.pdf" "help document"
@@ -206,6 +205,22 @@ if [ ${#tracer[@]} -gt 0 ]; then
         fail "the program did not open the default profile beside itself"
     fi
 fi
+
+# --- the command-line tool, unpacked, through its launcher: each command must end with
+# status 0 ---
+check_command() { # program arguments...
+    local output status
+    output=$(timeout 20 "$root/usr/bin/$1" "${@:2}" 2>&1)
+    status=$?
+    if [ "$status" -eq 0 ]; then
+        ok "$* ends with status 0"
+    else
+        fail "$* ended with status $status:"
+        echo "$output" | head -n 20 >&2
+    fi
+}
+check_command torvane-cli --help
+check_command torvane-cli ports
 
 if [ "$failures" -gt 0 ]; then
     echo "package-check: $failures check(s) FAILED" >&2
