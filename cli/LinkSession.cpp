@@ -12,7 +12,14 @@ namespace torvane::cli {
 
 namespace {
 
-constexpr int kLineWatchMs = 200;
+// The window's informative text goes beneath the message, indented.
+QString withDetails(QString text, const QString &details)
+{
+    if (!details.isEmpty())
+        text += QStringLiteral("\n  ") +
+                QString(details).replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    return text;
+}
 
 QString withFullStop(QString text)
 {
@@ -45,8 +52,7 @@ LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &
                           .arg(kReplyTimeoutMs / 1000)));
     });
     m_handshakeTimer.setSingleShot(true);
-    m_lineWatch.setInterval(kLineWatchMs);
-    connect(&m_lineWatch, &QTimer::timeout, this, &LinkSession::checkLine);
+    connect(&m_comm, &TComm::lineLost, this, &LinkSession::onLineLost);
 }
 
 LinkSession::~LinkSession()
@@ -115,7 +121,6 @@ void LinkSession::close()
 {
     m_handshakeTimer.stop();
     m_replyTimer.stop();
-    m_lineWatch.stop();
     if (!m_open)
         return;
     m_link.btnPortDisconnectClick();
@@ -172,13 +177,11 @@ void LinkSession::run(Goal goal, int handshakeTimeoutMs)
     if (!m_error && !m_reached) {
         if (goal == Goal::Connected && handshakeTimeoutMs > 0)
             m_handshakeTimer.start(handshakeTimeoutMs);
-        m_lineWatch.start();
         loop.exec();
     }
     m_loop = nullptr;
     m_handshakeTimer.stop();
     m_replyTimer.stop();
-    m_lineWatch.stop();
     if (m_error) {
         const CliError error = *m_error;
         m_error.reset();
@@ -256,6 +259,19 @@ void LinkSession::onConnectTimer()
     checkGoal();
 }
 
+void LinkSession::onLineLost()
+{
+    if (!m_open)
+        return;
+    try {
+        m_link.CommPortLineLost(); // the window's report, and the state Disconnect leaves
+    } catch (const UserError &) {
+    }
+    m_open = false;
+    checkGoal();
+    // Outside an operation the next one finds the port closed.
+}
+
 void LinkSession::checkLine()
 {
     if (m_open && !m_comm.isOpen())
@@ -268,17 +284,19 @@ void LinkSession::checkGoal()
     if (m_error)
         return;
     if (!m_feedback.lastError().isEmpty()) {
-        // A refused hand-off: the port is no longer open.
-        fail(CliError(exitLineLost,
-                      QStringLiteral("%1 The line to %2 was lost while %3.")
-                          .arg(m_feedback.lastError(), m_window.pickedPortName(), m_stage)));
+        // A lost line, or a refused hand-off: the port is no longer open.
+        fail(CliError(exitLineLost, withDetails(QStringLiteral("%1 (%2, while %3; port closed)")
+                                                    .arg(m_feedback.lastError(),
+                                                         m_window.pickedPortName(), m_stage),
+                                                m_feedback.lastErrorDetails())));
         return;
     }
     if (m_feedback.rejectionComplete()) {
         const ConsoleFeedback::Rejection &r = m_feedback.rejection();
-        fail(CliError(exitRejected,
-                      QStringLiteral("%1 (%2, page %3)")
-                          .arg(r.message, fieldCaptionWithUnit(*r.field), pageCaption(r.page))));
+        fail(CliError(exitRejected, withDetails(QStringLiteral("%1 (%2, page %3)")
+                                                    .arg(r.message, fieldCaptionWithUnit(*r.field),
+                                                         pageCaption(r.page)),
+                                                r.details)));
         return;
     }
     switch (m_goal) {

@@ -74,6 +74,7 @@ private:
     void onRequest(const QByteArray &frame);
     void onChunk(const QByteArray &chunk);
     void onConnectTimer();
+    void onLineLost();
     void checkLine();
     void checkGoal();
     void fail(CliError error);
@@ -96,7 +97,6 @@ private:
     std::unique_ptr<CliError> m_error;
     QTimer m_replyTimer;
     QTimer m_handshakeTimer;
-    QTimer m_lineWatch;
     QString m_stage;
     char m_awaited = 0;
     int m_requestsSent = 0;
