@@ -24,7 +24,7 @@ tests_dir="$build/tests"
 
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_operations bench_startup bench_profile tst_soak
+cmake --build "$build" -j "$(nproc)" --target bench_operations bench_startup bench_profile bench_cli tst_soak
 
 export QT_QPA_PLATFORM=offscreen
 quiet='XDG_RUNTIME_DIR|propagateSizeHints'
@@ -52,12 +52,14 @@ if command -v Xvfb >/dev/null; then
         2> >(grep -Ev "$quiet" >&2)
 fi
 "$bench_dir/bench_profile" >"$out/profile" 2> >(grep -Ev "$quiet" >&2)
+# The command-line tool runs as its own process; its messages are not part of the table.
+"$bench_dir/bench_cli" "$runs" >"$out/cli" 2>/dev/null
 
 # One table of every program's rows (lines that start in the first column), then the
 # programs' notes on where the time goes (indented lines).
 echo
 printf "%-34s %14s %14s %8s  %s\n" "figure" "measured" "floor/base" "ratio" "note"
-cat "$out/operations" "$out/startup" "$out/profile" | grep -E '^[^[:space:]]'
+cat "$out/operations" "$out/startup" "$out/profile" "$out/cli" | grep -E '^[^[:space:]]'
 cat "$out/operations" "$out/startup" "$out/profile" | grep -Ev '^[^[:space:]]'
 
 if [ "$soak" -gt 0 ]; then
