@@ -4,7 +4,10 @@
 
 namespace torvane {
 
-PortListScan::PortListScan() : m_first(std::async(std::launch::async, GetSerialPortList)) {}
+// On a thread of its own; should no thread be had, the scan runs in take() instead.
+PortListScan::PortListScan()
+    : m_first(std::async(std::launch::async | std::launch::deferred, GetSerialPortList))
+{}
 
 // A scan never taken is waited for here, by the future.
 PortListScan::~PortListScan() = default;

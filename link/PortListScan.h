@@ -7,8 +7,9 @@ namespace torvane {
 
 // GetSerialPortList started on a thread of its own at construction, so that the wait on
 // the system's device listing (udev) overlaps whatever the caller builds meanwhile.
-// take() waits for that scan and returns its list the first time, and lists the ports
-// afresh on every later call. Use from one thread.
+// take() waits for that scan and returns its list the first time (running it there if
+// no thread could be had), and lists the ports afresh on every later call. Use from one
+// thread.
 class PortListScan
 {
 public:
