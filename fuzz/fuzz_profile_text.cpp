@@ -27,6 +27,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <cerrno>
@@ -161,7 +162,7 @@ QString unitsOf(const QByteArray &bytes)
 
 bool isBlank(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x1A);
 }
 
 QString trimmed(QString s)
@@ -208,23 +209,25 @@ qsizetype equalsOf(const QString &line)
 struct Line
 {
     QString text;
-    bool crlf = false; // the line break is CR LF
-    bool last = false; // no line break follows
+    QString ending; // "\r\n", "\n" or "\r"; empty for the last line, which has none
+    bool last = false;
 };
 
+// CR, LF and CR LF each end a line.
 QList<Line> linesOf(const QString &units)
 {
     QList<Line> lines;
-    const QStringList pieces = units.split(u'\n');
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        Line line{pieces[i], false, i + 1 == pieces.size()};
-        if (!line.last && line.text.endsWith(u'\r')) {
-            line.text.chop(1);
-            line.crlf = true;
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    qsizetype start = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = lineEnd.match(units, start);
+        if (!m.hasMatch()) {
+            lines.append({units.mid(start), QString(), true});
+            return lines;
         }
-        lines.append(line);
+        lines.append({units.mid(start, m.capturedStart() - start), m.captured(), false});
+        start = m.capturedEnd();
     }
-    return lines;
 }
 
 using KeyName = std::pair<QString, QString>; // section and key, in small letters
@@ -265,11 +268,11 @@ void checkSavedLines(const QByteArray &original, const QByteArray &saved,
     // The original's last line may gain a line break when something is added after it.
     const auto sameLine = [](const Line &o, const Line &s) {
         if (o.last)
-            return s.text == o.text || (!s.last && s.crlf && s.text + u'\r' == o.text);
-        return !s.last && s.crlf == o.crlf && s.text == o.text;
+            return s.text == o.text;
+        return !s.last && s.ending == o.ending && s.text == o.text;
     };
     const auto sameBreak = [](const Line &o, const Line &s) {
-        return o.last || (!s.last && s.crlf == o.crlf);
+        return o.last || (!s.last && s.ending == o.ending);
     };
     const auto record = [&](const KeyName &name, qint32 value) {
         if (written.count(name))

@@ -8,10 +8,11 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LEBom("\xFF\xFE", 2);
 const QByteArray kUtf16BEBom("\xFE\xFF", 2);
 
+// Ctrl-Z counts as a blank: old editors leave it at the end of a file.
 bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\v' || u == u'\f';
+    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x1A;
 }
 
 // Only ASCII blanks: in the byte view of UTF-8 text, QString::trimmed() would also
@@ -114,24 +115,27 @@ IniDocument IniDocument::fromBytes(const QByteArray &bytes)
         units = QString::fromLatin1(bytes);
     }
 
+    // CR, LF and CR LF each end a line, as they do for the system's own profile
+    // functions; each line keeps the end it came with.
     bool lineEndKnown = false;
     qsizetype start = 0;
     while (start < units.size()) {
-        const qsizetype newline = units.indexOf(u'\n', start);
-        if (newline < 0) {
+        qsizetype end = start;
+        while (end < units.size() && units[end] != u'\n' && units[end] != u'\r')
+            ++end;
+        if (end == units.size()) {
             doc.m_lines.append({units.mid(start), QString()});
             break;
         }
-        const bool crlf = newline > start && units[newline - 1] == u'\r';
-        const qsizetype textEnd = crlf ? newline - 1 : newline;
-        Line line{units.mid(start, textEnd - start),
-                  crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")};
+        const qsizetype endLength =
+            (units[end] == u'\r' && end + 1 < units.size() && units[end + 1] == u'\n') ? 2 : 1;
+        Line line{units.mid(start, end - start), units.mid(end, endLength)};
         if (!lineEndKnown) {
             doc.m_lineEnd = line.ending;
             lineEndKnown = true;
         }
         doc.m_lines.append(line);
-        start = newline + 1;
+        start = end + endLength;
     }
     return doc;
 }

@@ -46,7 +46,7 @@ private:
     struct Line
     {
         QString text;   // without its line end
-        QString ending; // "\r\n", "\n" or empty for a last line without one
+        QString ending; // "\r\n", "\n", "\r" or empty for a last line without one
     };
 
     QString toUnits(const QString &text) const;

@@ -23,6 +23,39 @@ QString notFoundText(const QString &path)
     return QStringLiteral("File \"%1\" not found!").arg(QDir::toNativeSeparators(path));
 }
 
+// Why a file that is there was not loaded, in the form of the not-found message.
+QString unreadableText(const QString &path, const FileRead &read)
+{
+    QString why;
+    switch (read.status) {
+    case FileRead::Status::Ok:
+    case FileRead::Status::Missing:
+        return notFoundText(path);
+    case FileRead::Status::Folder:
+        why = QStringLiteral("is a folder, not a profile");
+        break;
+    case FileRead::Status::Pipe:
+        why = QStringLiteral("is a named pipe, not a profile");
+        break;
+    case FileRead::Status::Device:
+        why = QStringLiteral("is a device, not a profile");
+        break;
+    case FileRead::Status::Socket:
+        why = QStringLiteral("is a socket, not a profile");
+        break;
+    case FileRead::Status::SymlinkLoop:
+        why = QStringLiteral("is a loop of symbolic links, not a profile");
+        break;
+    case FileRead::Status::TooLarge:
+        why = QStringLiteral("is too large for a profile (over 1 MiB)");
+        break;
+    case FileRead::Status::Unreadable:
+        why = QStringLiteral("cannot be read (%1)").arg(read.reason);
+        break;
+    }
+    return QStringLiteral("File \"%1\" %2!").arg(QDir::toNativeSeparators(path), why);
+}
+
 // The text from the last "." after the last folder separator, the dot included.
 QString extensionOf(const QString &path)
 {
@@ -50,7 +83,8 @@ void ProfileCommands::mnSaveClick()
         m_window.setSaveEnabled(false);
         return;
     }
-    if (fileExists(ActiveFile))
+    // Anything at the path is saved to, so that what is no profile is refused by name.
+    if (QFileInfo::exists(ActiveFile))
         SaveProfile(ActiveFile, m_fields);
     else
         m_feedback.showMessage(notFoundText(ActiveFile), QStringLiteral("File load error"),
@@ -71,15 +105,18 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
 {
     if (name.isEmpty())
         return;
-    if (!fileExists(name)) {
-        m_feedback.showMessage(notFoundText(name), QStringLiteral("File load error"),
+    // Read before anything changes: a file that cannot be read leaves the fields, the
+    // active file and the caption as they were, instead of loading defaults unasked.
+    const FileRead read = readRegularFile(name);
+    if (!read.ok()) {
+        m_feedback.showMessage(unreadableText(name, read), QStringLiteral("File load error"),
                                MessageIcon::Error);
         return;
     }
     ActiveFile = name;
     m_window.setSaveEnabled(true);
     m_window.setCaption(kCaptionPrefix + QFileInfo(name).fileName());
-    LoadProfile(name, m_fields);
+    applyProfile(read.bytes, m_fields);
 }
 
 void ProfileCommands::SaveFileDialogCanClose(const QString &name)
@@ -93,15 +130,25 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
         !m_feedback.askYesNo(QStringLiteral("File already exists. Do you want to replace it?"),
                              QStringLiteral("Question")))
         return;
+    // The file in use changes only once it holds the profile: after a failed save, Save
+    // must still go to the file the user had.
+    SaveProfile(target, m_fields);
     ActiveFile = target;
-    SaveProfile(ActiveFile, m_fields);
     m_window.setSaveEnabled(true);
     m_window.setCaption(kCaptionPrefix + QFileInfo(ActiveFile).fileName());
 }
 
 void ProfileCommands::LoadDefaultProfile()
 {
-    LoadProfile(m_window.programFolder() + QStringLiteral("Profiles/DefaultProfile.el"), m_fields);
+    const QString path = m_window.programFolder() + QStringLiteral("Profiles/DefaultProfile.el");
+    const FileRead read = LoadProfile(path, m_fields);
+    // A missing default profile is normal; one that is there but unreadable is said, and
+    // the fields start from their defaults as without one.
+    if (!read.ok() && read.status != FileRead::Status::Missing) {
+        applyProfile(QByteArray(), m_fields);
+        m_feedback.showMessage(unreadableText(path, read), QStringLiteral("File load error"),
+                               MessageIcon::Error);
+    }
 }
 
 } // namespace torvane

@@ -2,6 +2,7 @@
 
 #include "profile/IniDocument.h"
 #include "profile/ProfileKeys.h"
+#include "profile/RegularFile.h"
 #include "profile/WriteError.h"
 #include "settings/IntegerText.h"
 
@@ -9,17 +10,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace torvane {
 
 namespace {
-
-std::optional<QByteArray> readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
 
 // The administrator may write anything, but a file that nobody may write is read-only
 // for this program too.
@@ -33,9 +30,17 @@ bool isWritableFile(const QFileInfo &info)
 
 } // namespace
 
-void LoadProfile(const QString &path, FieldAccess &fields)
+FileRead LoadProfile(const QString &path, FieldAccess &fields)
 {
-    const IniDocument doc = IniDocument::fromBytes(readWholeFile(path).value_or(QByteArray()));
+    FileRead read = readRegularFile(path);
+    if (read.ok() || read.status == FileRead::Status::Missing)
+        applyProfile(read.bytes, fields);
+    return read;
+}
+
+void applyProfile(const QByteArray &bytes, FieldAccess &fields)
+{
+    const IniDocument doc = IniDocument::fromBytes(bytes);
     for (const ProfileKey &row : profileKeys()) {
         int value = row.defaultValue;
         const std::optional<QString> text =
@@ -61,13 +66,13 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
     const qint32 lowBattery = textToInt(fields.text(FieldId::cbbBasLowBat));
 
     IniDocument doc;
-    if (QFileInfo::exists(path)) {
-        const std::optional<QByteArray> bytes = readWholeFile(path);
-        // Writing without the old content would drop the user's other lines.
-        if (!bytes)
-            throw EWriteError(path);
-        doc = IniDocument::fromBytes(*bytes);
-    }
+    const FileRead old = readRegularFile(path);
+    if (old.ok())
+        doc = IniDocument::fromBytes(old.bytes);
+    // Writing without the old content would drop the user's other lines, and what is
+    // no regular file of profile size is no profile to replace.
+    else if (old.status != FileRead::Status::Missing)
+        throw EWriteError(path);
     for (const ProfileKey &row : profileKeys()) {
         const int value = row.kind == StoredKind::Volts ? lowBattery : fields.value(row.field);
         doc.setValue(QString::fromUtf16(row.section), QString::fromUtf16(row.key),
@@ -82,10 +87,19 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
     if (info.exists() && !isWritableFile(info))
         throw EWriteError(path);
 
+    // Unbuffered, so that a refused write fails here where it is seen: a buffered one
+    // fails only inside commit(), which in Qt 6.4 then renames the short temporary file
+    // over the profile all the same.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EWriteError(path);
-    if (file.write(bytes) != bytes.size()) {
+    bool written = file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError;
+#ifdef Q_OS_UNIX
+    // Some file systems (network ones, quotas) report a full disk only when the data
+    // is synced; commit() syncs too but does not look at the answer.
+    written = written && ::fsync(file.handle()) == 0;
+#endif
+    if (!written) {
         file.cancelWriting();
         throw EWriteError(path);
     }

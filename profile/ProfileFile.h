@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/RegularFile.h"
 #include "settings/FieldAccess.h"
 
 #include <QByteArray>
@@ -8,16 +9,21 @@
 
 namespace torvane {
 
-// Reads the profile at path into the fields, key by key in table order. Never fails: a
-// missing or unreadable file, a missing key or a malformed value gives the key's
-// default. Number fields clamp what they are given; pick lists lose their selection
-// for an index outside their items.
-void LoadProfile(const QString &path, FieldAccess &fields);
+// Reads the profile at path into the fields, key by key in table order: a missing key
+// or a malformed value gives the key's default, and so does every key when there is no
+// file at path. Number fields clamp what they are given; pick lists lose their
+// selection for an index outside their items. A file that is there but cannot be read
+// as a profile (see readRegularFile) changes no field. Returns what reading gave.
+FileRead LoadProfile(const QString &path, FieldAccess &fields);
+
+// The 42 values of a profile's text into the fields, as LoadProfile does.
+void applyProfile(const QByteArray &bytes, FieldAccess &fields);
 
 // Writes the 42 values of the fields to the profile at path, keeping every other line
 // of an existing file. The low-battery text is converted first, so a text that is no
-// whole number throws EConvertError with nothing written. A refused write throws
-// EWriteError and leaves an existing file as it was.
+// whole number throws EConvertError with nothing written. An existing file that cannot
+// be read as a profile, and any refused write, throw EWriteError and leave the file as
+// it was.
 void SaveProfile(const QString &path, const FieldAccess &fields);
 
 // Replaces the whole file at path with bytes in one step, or throws EWriteError.
@@ -26,9 +32,9 @@ using ProfileWriter = std::function<void(const QString &path, const QByteArray &
 // SaveProfile with its final write handed to writer.
 void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWriter &writer);
 
-// The writer SaveProfile uses: a temporary file renamed over the target, so a crash or
-// a full disk never leaves half a profile. A read-only file is refused here, since the
-// rename would replace it anyway.
+// The writer SaveProfile uses: a temporary file renamed over the target only once all
+// of it is written and synced, so a crash or a full disk never leaves half a profile.
+// A read-only file is refused here, since the rename would replace it anyway.
 void writeProfileFile(const QString &path, const QByteArray &bytes);
 
 } // namespace torvane

@@ -102,6 +102,18 @@ void tst_IniDocument::lookup_data()
                                << "lc" << true << "7";
     QTest::newRow("UTF-16 BE") << utf16("[Basic]\r\nLC=7\r\n", false) << "Basic"
                                << "LC" << true << "7";
+    QTest::newRow("CR line ends") << bytes("[Basic]\rLC=7\rWD=3\r") << "Basic"
+                                  << "WD" << true << "3";
+    const QByteArray mixed = bytes("[Basic]\r\nLC=15\r[Pedal Assist]\r\nPT=1");
+    QTest::newRow("lone CR before a header") << mixed << "Basic"
+                                             << "LC" << true << "15";
+    QTest::newRow("header after a lone CR") << mixed << "Pedal Assist"
+                                            << "PT" << true << "1";
+    QTest::newRow("Ctrl-Z after the last value") << bytes("[Basic]\r\nLBP=36\x1A") << "Basic"
+                                                 << "LBP" << true << "36";
+    QTest::newRow("Ctrl-Z around names and quotes")
+        << bytes("\x1A[Basic]\x1A\r\n\x1ALBP\x1A=\x1A'36'\x1A\r\n") << "Basic"
+        << "LBP" << true << "36";
     QTest::newRow("not an INI file") << bytes("\x01\x02 hello = [world\n") << "Basic"
                                      << "LC" << false << "";
     QTest::newRow("empty file") << QByteArray() << "Basic"
@@ -184,6 +196,28 @@ void tst_IniDocument::setValue_data()
     QTest::newRow("mixed line ends each kept") << bytes("[Basic]\nLC=1\r\nWD=2\n") << "Basic"
                                                << "WD"
                                                << "9" << bytes("[Basic]\nLC=1\r\nWD=9\n");
+    QTest::newRow("CR file gets CR lines") << bytes("[Basic]\rLC=1\r") << "Extra"
+                                           << "K"
+                                           << "2" << bytes("[Basic]\rLC=1\r[Extra]\rK=2\r");
+    QTest::newRow("header after a lone CR stays a header")
+        << bytes("[Basic]\r\nLC=15\r[Pedal Assist]\r\nPT=1") << "Pedal Assist"
+        << "PT"
+        << "2" << bytes("[Basic]\r\nLC=15\r[Pedal Assist]\r\nPT=2");
+    QTest::newRow("key added after a line with a lone CR")
+        << bytes("[Basic]\r\nLC=15\r[Pedal Assist]\r\nPT=1") << "Basic"
+        << "WD"
+        << "3" << bytes("[Basic]\r\nLC=15\rWD=3\r\n[Pedal Assist]\r\nPT=1");
+    QTest::newRow("each line keeps its own end")
+        << bytes("[Basic]\rLC=1\nWD=2\r\nSMM=3\r") << "Basic"
+        << "WD"
+        << "9" << bytes("[Basic]\rLC=1\nWD=9\r\nSMM=3\r");
+    QTest::newRow("CR LF split by a lone CR") << bytes("[Basic]\r\r\nLC=1\r\r") << "Basic"
+                                              << "LC"
+                                              << "4" << bytes("[Basic]\r\r\nLC=4\r\r");
+    QTest::newRow("Ctrl-Z line before a new section")
+        << bytes("[Basic]\r\nLC=1\r\n\x1A") << "Extra"
+        << "K"
+        << "2" << bytes("[Basic]\r\nLC=1\r\n\x1A\r\n[Extra]\r\nK=2\r\n");
     QTest::newRow("file without section headers")
         << bytes("just some text\nLC=1\n") << "Basic"
         << "LC"
@@ -227,7 +261,9 @@ void tst_IniDocument::unchangedRoundTrip_data()
     QTest::newRow("comments and blank lines")
         << bytes("; a\r\n\r\n[Basic]\r\n  LC = 5 \r\n\r\n\r\n# b\r\n[Other]\r\nz\r\n");
     QTest::newRow("no final line end") << bytes("[Basic]\nLC=5");
-    QTest::newRow("bare CR inside a line") << bytes("[Basic]\rLC=5\r\n");
+    QTest::newRow("bare CR") << bytes("[Basic]\rLC=5\r\n");
+    QTest::newRow("CR only, no final end") << bytes("; a\r\r[Basic]\rLC=5");
+    QTest::newRow("all three ends and Ctrl-Z") << bytes("a\rb\nc\r\n\r\n\n\r\x1A");
     QTest::newRow("Latin-1 comment") << bytes("; caf\xE9 \xA0\r\n[Basic]\r\nLC=5\r\n");
     QTest::newRow("invalid UTF-8") << bytes("\xEF\xBB\xBF; \xC3\x28 \xFF\r\n");
     QTest::newRow("UTF-16 odd trailing byte") << utf16("[Basic]\r\n", true) + bytes("A");

@@ -1,12 +1,17 @@
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileFile.h"
+#include "profile/WriteError.h"
 #include "settings/UserError.h"
 #include "support/FieldModel.h"
+#include "support/FileFaults.h"
 #include "support/Recorder.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace torvane;
+using test::AsOtherUser;
+using test::PipeWatch;
 using test::Recorder;
 
 namespace {
@@ -54,6 +59,37 @@ QString notFound(const QString &path)
                                   "File load error", MessageIcon::Error);
 }
 
+QString loadError(const QString &text)
+{
+    return Recorder::messageEntry(text, "File load error", MessageIcon::Error);
+}
+
+// Puts at path what kind names: "folder", "pipe", "loop" (two links to each other),
+// "large" (a profile over 1 MiB), "locked" (a profile nobody may read), or a link to
+// the device named by an absolute path.
+void makeNoProfile(const QString &path, const QString &kind)
+{
+    const QByteArray profile("[Basic]\r\nLBP=38\r\nLC=20\r\n");
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(path + ".other", path));
+        QVERIFY(QFile::link(path, path + ".other"));
+    } else if (kind == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(profile), profile.size());
+        QVERIFY(file.resize(1024 * 1024 + 1));
+    } else if (kind == "locked") {
+        writeFile(path, profile);
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    } else {
+        QVERIFY(QFile::link(kind, path));
+    }
+}
+
 } // namespace
 
 class tst_ProfileCommands : public QObject
@@ -70,9 +106,13 @@ private slots:
     void saveAsOntoExistingFile();
     void saveAsName_data();
     void saveAsName();
-    void saveAsConversionError();
+    void saveAsFailureChangesNothing_data();
+    void saveAsFailureChangesNothing();
+    void saveToActiveFileThatIsNoProfile();
     void load_data();
     void load();
+    void loadRefusesWhatIsNoProfile_data();
+    void loadRefusesWhatIsNoProfile();
     void defaultProfile_data();
     void defaultProfile();
 
@@ -243,15 +283,58 @@ void tst_ProfileCommands::saveAsName()
         QCOMPARE(readFile(path(existing)), old);
 }
 
-// The new path is taken before the save fails; Save and the caption stay as they were.
-void tst_ProfileCommands::saveAsConversionError()
+void tst_ProfileCommands::saveAsFailureChangesNothing_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("lowBattery");
+    QTest::addColumn<QString>("error"); // the message of the error report; %1 the folder
+
+    QTest::newRow("low battery not a number") << "new"
+                                              << ""
+                                              << "'' is not a valid integer value";
+    QTest::newRow("missing folder") << "nowhere/new"
+                                    << "42"
+                                    << "Unable to write to %1/nowhere/new.el";
+    QTest::newRow("named pipe") << "pipe.el"
+                                << "42"
+                                << "Unable to write to %1/pipe.el";
+}
+
+// A failed Save As leaves the file in use, Save and the caption as they were, so a
+// following Save still goes to the profile the user had.
+void tst_ProfileCommands::saveAsFailureChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, lowBattery);
+    QFETCH(QString, error);
+
+    makeNoProfile(path("pipe.el"), "pipe");
     m_activeFile = path("old.el");
-    m_fields.setText(FieldId::cbbBasLowBat, "");
-    QVERIFY_THROWS_EXCEPTION(EConvertError, m_commands->SaveFileDialogCanClose(path("new")));
-    QCOMPARE(m_activeFile, path("new.el"));
+    m_fields.setText(FieldId::cbbBasLowBat, lowBattery);
+    PipeWatch watch(path("pipe.el"));
+    try {
+        m_commands->SaveFileDialogCanClose(path(name));
+        QFAIL("the save did not fail");
+    } catch (const UserError &e) {
+        QCOMPARE(e.message(), error.contains("%1") ? error.arg(m_dir->path()) : error);
+    }
+    QVERIFY2(!watch.readerSeen(), "the save waited on the pipe");
+    QCOMPARE(m_activeFile, path("old.el"));
     QCOMPARE(m_log, QStringList());
     QVERIFY(!QFileInfo::exists(path("new.el")));
+    QVERIFY(QFileInfo(path("pipe.el")).exists() && !QFileInfo(path("pipe.el")).isFile());
+}
+
+// The file in use was replaced by something that is no profile: the write is refused.
+void tst_ProfileCommands::saveToActiveFileThatIsNoProfile()
+{
+    makeNoProfile(path("shop.el"), "pipe");
+    m_activeFile = path("shop.el");
+    PipeWatch watch(path("shop.el"));
+    QVERIFY_THROWS_EXCEPTION(EWriteError, m_commands->mnSaveClick());
+    QVERIFY(!watch.readerSeen());
+    QCOMPARE(m_log, QStringList());
+    QVERIFY(!QFileInfo(path("shop.el")).isFile());
 }
 
 void tst_ProfileCommands::load_data()
@@ -262,7 +345,6 @@ void tst_ProfileCommands::load_data()
     QTest::newRow("existing profile") << "bike.el" << true;
     QTest::newRow("any existing file") << "notes.txt" << true;
     QTest::newRow("missing file") << "gone.el" << false;
-    QTest::newRow("a folder") << "folder.el" << false;
     QTest::newRow("empty name") << "" << false;
 }
 
@@ -271,7 +353,6 @@ void tst_ProfileCommands::load()
     QFETCH(QString, name);
     QFETCH(bool, exists);
 
-    QVERIFY(QDir(m_dir->path()).mkdir("folder.el"));
     const QString full = name.isEmpty() ? QString() : path(name);
     if (exists)
         writeFile(full, "[Basic]\r\nLBP=38\r\nLC=20\r\n");
@@ -293,25 +374,88 @@ void tst_ProfileCommands::load()
     QCOMPARE(m_fields.value(FieldId::cbbBasWheelDiam), 10);
 }
 
-void tst_ProfileCommands::defaultProfile_data()
+void tst_ProfileCommands::loadRefusesWhatIsNoProfile_data()
 {
-    QTest::addColumn<bool>("present");
-    QTest::newRow("present") << true;
-    QTest::newRow("missing") << false;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // the message after the file's name
+
+    QTest::newRow("folder") << "folder"
+                            << "is a folder, not a profile!";
+    QTest::newRow("named pipe") << "pipe"
+                                << "is a named pipe, not a profile!";
+    QTest::newRow("link to a device") << "/dev/zero"
+                                      << "is a device, not a profile!";
+    QTest::newRow("symbolic link loop") << "loop"
+                                        << "is a loop of symbolic links, not a profile!";
+    QTest::newRow("over 1 MiB") << "large"
+                                << "is too large for a profile (over 1 MiB)!";
+    QTest::newRow("no read permission") << "locked"
+                                        << "cannot be read (Permission denied)!";
 }
 
-// The default profile only supplies values: no message, no active file, no caption.
+// What is there but cannot be read as a profile is named, and nothing changes: no
+// field, no active file, no caption, no Save.
+void tst_ProfileCommands::loadRefusesWhatIsNoProfile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+
+    const QString name = path("shop.el");
+    makeNoProfile(name, kind);
+    m_activeFile = path("old.el");
+    const FieldModel before = m_fields;
+    // Anyone may look into the test's folder, so only the file's own rights count.
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) |
+                                                     QFile::ExeOther | QFile::ReadOther));
+    {
+        // The administrator may read anything; the file is read as another user would.
+        const AsOtherUser other;
+        QVERIFY(other.isActive());
+        PipeWatch watch(name);
+        m_commands->LoadFileDialogCanClose(name);
+        QVERIFY2(!watch.readerSeen() || kind != "pipe", "the load waited on the pipe");
+    }
+    QCOMPARE(m_log, QStringList{loadError(QStringLiteral("File \"%1\" %2").arg(name, why))});
+    QCOMPARE(m_activeFile, path("old.el"));
+    QVERIFY(m_fields == before);
+}
+
+void tst_ProfileCommands::defaultProfile_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at Profiles/DefaultProfile.el
+    QTest::addColumn<QString>("lowBattery");
+    QTest::addColumn<QString>("why"); // the message after the file's name, if any
+
+    QTest::newRow("present") << "profile"
+                             << "44"
+                             << "";
+    QTest::newRow("missing") << ""
+                             << "10"
+                             << "";
+    QTest::newRow("a folder") << "folder"
+                              << "10"
+                              << "is a folder, not a profile!";
+}
+
+// The default profile only supplies values: no active file, no caption, and no message
+// unless it is there but cannot be read, when every field takes its default.
 void tst_ProfileCommands::defaultProfile()
 {
-    QFETCH(bool, present);
-    if (present) {
-        QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
+    QFETCH(QString, kind);
+    QFETCH(QString, lowBattery);
+    QFETCH(QString, why);
+
+    QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
+    if (kind == "profile")
         writeFile(path("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
-    }
+    else if (!kind.isEmpty())
+        makeNoProfile(path("Profiles/DefaultProfile.el"), kind);
     m_commands->LoadDefaultProfile();
-    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString(present ? "44" : "10"));
+    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), lowBattery);
     QCOMPARE(m_fields.value(FieldId::speBasCurrLim), 10);
-    QCOMPARE(m_log, QStringList());
+    const QString shown =
+        QStringLiteral("File \"%1\" %2").arg(path("Profiles/DefaultProfile.el"), why);
+    QCOMPARE(m_log, why.isEmpty() ? QStringList() : QStringList{loadError(shown)});
     QCOMPARE(m_activeFile, QString());
 }
 

@@ -4,11 +4,14 @@
 #include "settings/FieldTable.h"
 #include "settings/UserError.h"
 #include "support/FieldModel.h"
+#include "support/FileFaults.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace torvane;
+using namespace torvane::test;
 
 using FieldValues = QList<QPair<FieldId, int>>;
 Q_DECLARE_METATYPE(FieldValues)
@@ -92,6 +95,13 @@ private slots:
     void refusedWrite_data();
     void refusedWrite();
     void saveWritesOnce();
+    void writeFailureKeepsOldFile_data();
+    void writeFailureKeepsOldFile();
+    void saveRefusesWhatIsNoProfile_data();
+    void saveRefusesWhatIsNoProfile();
+    void lineEndsOfOtherEditors_data();
+    void lineEndsOfOtherEditors();
+    void loneCrBeforeHeader();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -399,6 +409,198 @@ void tst_ProfileFile::saveWritesOnce()
     QCOMPARE(writes.size(), 1);
     QVERIFY(writes.at(0).startsWith("; notes\r\n[Basic]\r\nLC=1\r\nLBP=42\r\nALC0=1\r\n"));
     QCOMPARE(writes.at(0).count('\n'), 1 + 42 + 3);
+}
+
+// A profile as a user keeps it: a comment, the three sections and one of the user's own.
+static QByteArray keptProfile(int extraBytes)
+{
+    QByteArray text("; shop profile, keep\r\n[Basic]\r\nLBP=40\r\nLC=18\r\n[Customer]\r\n");
+    for (int i = 0; text.size() < 400 + extraBytes; ++i)
+        text += "Note" + QByteArray::number(i) + "=serviced and tested\r\n";
+    return text;
+}
+
+void tst_ProfileFile::writeFailureKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("fullFileSystem"); // else a limit on the size of written files
+    QTest::addColumn<int>("oldExtra");        // bytes of notes beyond 400, -1 for no old file
+
+    // The small profile fits in one write buffer: its failure only shows at the end.
+    for (const bool full : {false, true}) {
+        const char *fault = full ? "full file system" : "file size limit";
+        QTest::addRow("%s, small profile", fault) << full << 0;
+        QTest::addRow("%s, 22 KB profile", fault) << full << 22000;
+        QTest::addRow("%s, new file", fault) << full << -1;
+    }
+}
+
+// Whatever write fails, the save says so and the old file stays exactly as it was.
+void tst_ProfileFile::writeFailureKeepsOldFile()
+{
+    QFETCH(bool, fullFileSystem);
+    QFETCH(int, oldExtra);
+    const bool old = oldExtra >= 0;
+
+    std::unique_ptr<SmallFileSystem> small;
+    QString folder = m_dir->path();
+    if (fullFileSystem) {
+        small = std::make_unique<SmallFileSystem>();
+        if (!small->isMounted())
+            QSKIP("this machine does not let the test mount a file system");
+        folder = small->path();
+    }
+    const QString target = folder + "/shop.el";
+    const QByteArray before = keptProfile(oldExtra);
+    if (old)
+        writeFile(target, before);
+    if (small)
+        QVERIFY(small->fill("filler"));
+
+    FieldModel fields = shownWindow();
+    fields.setText(FieldId::cbbBasLowBat, "42");
+    QString error;
+    {
+        // Even the small profile grows past this limit once its keys are added.
+        const FileSizeLimit limit(fullFileSystem ? RLIM_INFINITY : 300);
+        QVERIFY(limit.isActive());
+        try {
+            SaveProfile(target, fields);
+        } catch (const EWriteError &e) {
+            error = e.message();
+        }
+    }
+    QCOMPARE(error, "Unable to write to " + target);
+    if (old)
+        QCOMPARE(readFile(target), before);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    // No temporary file is left behind.
+    QStringList expected{"shop.el", "filler"};
+    if (!old)
+        expected.removeOne("shop.el");
+    if (!small)
+        expected.removeOne("filler");
+    QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+}
+
+void tst_ProfileFile::saveRefusesWhatIsNoProfile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to a device that never ends") << "/dev/zero";
+    QTest::newRow("link to a device that is empty") << "/dev/null";
+    QTest::newRow("symbolic link loop") << "loop";
+    QTest::newRow("file over 1 MiB") << "large";
+}
+
+// A save reads the old file first: only a regular file of profile size is read, and
+// nothing else is replaced. No wait on a pipe, no read of an endless device.
+void tst_ProfileFile::saveRefusesWhatIsNoProfile()
+{
+    QFETCH(QString, kind);
+    const QString target = path("p.el");
+    if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+    } else if (kind.startsWith('/')) {
+        QVERIFY(QFile::link(kind, target));
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(path("q.el"), target));
+        QVERIFY(QFile::link(target, path("q.el")));
+    } else {
+        QFile large(target);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write("[Basic]\r\nLC=5\r\n") > 0);
+        QVERIFY(large.resize(2 * 1024 * 1024));
+    }
+    const QFileInfo before(target);
+    const QByteArray largeBefore = kind == "large" ? readFile(target) : QByteArray();
+
+    FieldModel fields = shownWindow();
+    fields.setText(FieldId::cbbBasLowBat, "42");
+    // A writer opens a pipe at once only while a reader holds it open.
+    std::optional<PipeWatch> watch;
+    if (kind == "pipe")
+        watch.emplace(target);
+    QVERIFY_THROWS_EXCEPTION(EWriteError, SaveProfile(target, fields));
+    if (watch)
+        QVERIFY2(!watch->readerSeen(), "the save opened the pipe and waited for a writer");
+
+    const QFileInfo after(target);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+    if (kind == "pipe") {
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+    if (kind == "large")
+        QVERIFY(readFile(target) == largeBefore);
+}
+
+// The shipped profile (every key, CR LF) with its line ends replaced in turn by ends.
+static QByteArray withLineEnds(const QList<QByteArray> &ends)
+{
+    QList<QByteArray> lines =
+        readFile(QFINDTESTDATA("../../profile/Profiles/DefaultProfile.el")).split('\n');
+    lines.removeLast(); // the empty rest after the last line end
+    QByteArray text;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += lines[i].chopped(1) + ends[i % ends.size()];
+    return text;
+}
+
+void tst_ProfileFile::lineEndsOfOtherEditors_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("CR") << withLineEnds({"\r"});
+    QTest::newRow("LF") << withLineEnds({"\n"});
+    QTest::newRow("CR, LF and CR LF in turn") << withLineEnds({"\r", "\n", "\r\n"});
+    QTest::newRow("Ctrl-Z at the end") << withLineEnds({"\r\n"}) + "\x1A";
+    QTest::newRow("Ctrl-Z in blank lines") << withLineEnds({"\r\n\x1A\r\n"});
+}
+
+// A profile from another editor reads as the same values as the shipped one, and a save
+// replaces only the value that changed: every other byte, each line's end included,
+// stays.
+void tst_ProfileFile::lineEndsOfOtherEditors()
+{
+    QFETCH(QByteArray, file);
+    writeFile(path("p.el"), file);
+    FieldModel shipped = shownWindow();
+    LoadProfile(QFINDTESTDATA("../../profile/Profiles/DefaultProfile.el"), shipped);
+    FieldModel fields = shownWindow();
+    LoadProfile(path("p.el"), fields);
+    QVERIFY(fields == shipped);
+
+    QVERIFY(file.contains("\nLC=18") || file.contains("\rLC=18"));
+    fields.setValue(FieldId::speBasCurrLim, 25);
+    SaveProfile(path("p.el"), fields);
+    QByteArray expected = file;
+    expected.replace("LC=18", "LC=25");
+    QCOMPARE(readFile(path("p.el")), expected);
+}
+
+// A lone CR ends the line before a header: the header stays, and so do its keys.
+void tst_ProfileFile::loneCrBeforeHeader()
+{
+    writeFile(path("p.el"), "[Basic]\r\nLC=15\r[Pedal Assist]\r\nPT=1\r\n");
+    FieldModel fields = shownWindow();
+    LoadProfile(path("p.el"), fields);
+    QCOMPARE(fields.value(FieldId::speBasCurrLim), 15);
+    QCOMPARE(fields.value(FieldId::cbbPASPedalSensType), 1);
+
+    SaveProfile(path("p.el"), fields);
+    const QByteArray saved = readFile(path("p.el"));
+    QVERIFY2(saved.startsWith("[Basic]\r\nLC=15\rLBP=10\r\nALC0=10\r\n"), saved);
+    QVERIFY2(saved.contains("\r\nSMS=10\r\n[Pedal Assist]\r\nPT=1\r\nDA=0\r\n"), saved);
+    QCOMPARE(saved.count("[Pedal Assist]"), 1);
+    FieldModel reread = shownWindow();
+    LoadProfile(path("p.el"), reread);
+    QVERIFY(reread == fields);
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileFile)
