@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 
 namespace torvane {
@@ -65,9 +66,19 @@ QString extensionOf(const QString &path)
     return dot > separator ? path.mid(dot) : QString();
 }
 
-QString profilesFolder(const ProfileWindow &window)
+QString programProfiles(const ProfileWindow &window)
 {
     return window.programFolder() + QStringLiteral("Profiles");
+}
+
+// Whether this user can create a file in folder: tried for real, since permission bits
+// tell nothing of read-only mounts or of the access lists of Windows.
+bool canWriteInto(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral("/.write-test-XXXXXX"));
+    return probe.open();
 }
 
 } // namespace
@@ -93,12 +104,12 @@ void ProfileCommands::mnSaveClick()
 
 void ProfileCommands::mnSaveAsClick()
 {
-    m_window.runSaveDialog(profilesFolder(m_window));
+    m_window.runSaveDialog(profilesFolder());
 }
 
 void ProfileCommands::mnLoadClick()
 {
-    m_window.runLoadDialog(profilesFolder(m_window));
+    m_window.runLoadDialog(profilesFolder());
 }
 
 void ProfileCommands::LoadFileDialogCanClose(const QString &name)
@@ -138,9 +149,24 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
     m_window.setCaption(kCaptionPrefix + QFileInfo(ActiveFile).fileName());
 }
 
+QString ProfileCommands::profilesFolder() const
+{
+    const QString program = programProfiles(m_window);
+    if (canWriteInto(program))
+        return program;
+    const QString user = m_window.userProfilesFolder();
+    return QDir().mkpath(user) ? user : program;
+}
+
 void ProfileCommands::LoadDefaultProfile()
 {
-    const QString path = m_window.programFolder() + QStringLiteral("Profiles/DefaultProfile.el");
+    const QString name = QStringLiteral("/DefaultProfile.el");
+    QString path = programProfiles(m_window) + name;
+    if (!canWriteInto(programProfiles(m_window))) {
+        const QString own = m_window.userProfilesFolder() + name;
+        if (QFileInfo::exists(own))
+            path = own;
+    }
     const FileRead read = LoadProfile(path, m_fields);
     // A missing default profile is normal; one that is there but unreadable is said, and
     // the fields start from their defaults as without one.

@@ -23,10 +23,15 @@ public:
     void LoadFileDialogCanClose(const QString &name);
     void SaveFileDialogCanClose(const QString &name);
 
-    // The last step of the window's start: program folder + "Profiles/DefaultProfile.el".
+    // The last step of the window's start: DefaultProfile.el from the profiles folder
+    // (see profilesFolder), or from the program's when the user's has none.
     void LoadDefaultProfile();
 
 private:
+    // Where the dialogs open: program folder + "Profiles" where the user may write there,
+    // else the user's own profiles folder, made when first needed.
+    QString profilesFolder() const;
+
     QString &ActiveFile;
     FieldAccess &m_fields;
     UserFeedback &m_feedback;

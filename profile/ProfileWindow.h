@@ -17,6 +17,10 @@ public:
     // The folder of the program's executable, with its trailing separator.
     virtual QString programFolder() const = 0;
 
+    // The user's own profiles folder, used where the program's "Profiles" folder is not
+    // writable for the user: the per-user application data folder + "/Profiles".
+    virtual QString userProfilesFolder() const;
+
     // Show the load or save dialog starting in initialDir. When the user confirms a
     // name, the window calls ProfileCommands::LoadFileDialogCanClose or
     // SaveFileDialogCanClose with its full path before the dialog closes.

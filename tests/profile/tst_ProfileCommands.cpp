@@ -13,6 +13,7 @@ using namespace torvane;
 using test::AsOtherUser;
 using test::PipeWatch;
 using test::Recorder;
+using test::SmallFileSystem;
 
 namespace {
 
@@ -35,7 +36,8 @@ class FakeWindow : public ProfileWindow
 public:
     explicit FakeWindow(QStringList &log) : m_log(log) {}
 
-    QString folder; // what programFolder() gives
+    QString folder;     // what programFolder() gives
+    QString userFolder; // what userProfilesFolder() gives
 
     void setSaveEnabled(bool enabled) override
     {
@@ -43,6 +45,7 @@ public:
     }
     void setCaption(const QString &caption) override { m_log << "caption " + caption; }
     QString programFolder() const override { return folder; }
+    QString userProfilesFolder() const override { return userFolder; }
     void runLoadDialog(const QString &initialDir) override { m_log << "load dialog " + initialDir; }
     void runSaveDialog(const QString &initialDir) override { m_log << "save dialog " + initialDir; }
 
@@ -102,6 +105,9 @@ private slots:
     void saveToActiveFile();
     void saveAfterFileVanished();
     void dialogsStartInProfilesFolder();
+    void userWithoutWriteAccess_data();
+    void userWithoutWriteAccess();
+    void writableProgramFolderWins();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
     void saveAsName_data();
@@ -140,6 +146,7 @@ void tst_ProfileCommands::init()
     m_feedback = std::make_unique<Recorder>(m_log);
     m_window = std::make_unique<FakeWindow>(m_log);
     m_window->folder = m_dir->path() + '/';
+    m_window->userFolder = m_dir->path() + "/home/.local/share/app/Profiles";
     m_commands = std::make_unique<ProfileCommands>(m_activeFile, m_fields, *m_feedback, *m_window);
 }
 
@@ -172,11 +179,66 @@ void tst_ProfileCommands::saveAfterFileVanished()
 
 void tst_ProfileCommands::dialogsStartInProfilesFolder()
 {
+    QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
     m_commands->mnSaveAsClick();
     m_commands->mnLoadClick();
     QCOMPARE(m_log, (QStringList{"save dialog " + m_dir->path() + "/Profiles",
                                  "load dialog " + m_dir->path() + "/Profiles"}));
     QCOMPARE(m_activeFile, QString());
+    QVERIFY(!QFileInfo::exists(m_window->userFolder));
+}
+
+void tst_ProfileCommands::userWithoutWriteAccess_data()
+{
+    QTest::addColumn<bool>("ownDefault"); // the user's folder holds a default profile
+    QTest::newRow("user without a default profile") << false;
+    QTest::newRow("user with a default profile") << true;
+}
+
+// Where the program's profiles folder is read-only for the user, the dialogs open in the
+// user's own folder, made on first use, and the user's default profile is the one read.
+void tst_ProfileCommands::userWithoutWriteAccess()
+{
+    QFETCH(bool, ownDefault);
+
+    SmallFileSystem program;
+    if (!program.isMounted())
+        QSKIP("this machine does not let the test mount a file system");
+    QVERIFY(QDir(program.path()).mkdir("Profiles"));
+    writeFile(program.filePath("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
+    QVERIFY(program.makeReadOnly());
+    m_window->folder = program.path() + '/';
+    if (ownDefault) {
+        QVERIFY(QDir().mkpath(m_window->userFolder));
+        writeFile(m_window->userFolder + "/DefaultProfile.el", "[Basic]\r\nLBP=46\r\n");
+    }
+
+    m_commands->LoadDefaultProfile();
+    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString(ownDefault ? "46" : "44"));
+    m_commands->mnSaveAsClick();
+    m_commands->mnLoadClick();
+    QCOMPARE(m_log, (QStringList{"save dialog " + m_window->userFolder,
+                                 "load dialog " + m_window->userFolder}));
+    QVERIFY(QFileInfo(m_window->userFolder).isDir());
+
+    // What is saved there is the user's, and loads back.
+    m_commands->SaveFileDialogCanClose(m_window->userFolder + "/mine.el");
+    QCOMPARE(m_activeFile, m_window->userFolder + "/mine.el");
+    QVERIFY(readFile(m_activeFile).contains("LBP=" + QByteArray(ownDefault ? "46" : "44")));
+}
+
+// A writable program folder keeps its place even when the user has a folder of its own.
+void tst_ProfileCommands::writableProgramFolderWins()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
+    writeFile(path("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
+    QVERIFY(QDir().mkpath(m_window->userFolder));
+    writeFile(m_window->userFolder + "/DefaultProfile.el", "[Basic]\r\nLBP=46\r\n");
+
+    m_commands->LoadDefaultProfile();
+    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString("44"));
+    m_commands->mnLoadClick();
+    QCOMPARE(m_log, QStringList{"load dialog " + path("Profiles")});
 }
 
 void tst_ProfileCommands::saveAsOntoExistingFile_data()

@@ -87,6 +87,7 @@ private slots:
     void loadClampsToRangeInForce();
     void defaultProfileIsCanonical();
     void roundTripOfAllValues();
+    void everyKeyPinnedToItsField();
     void saveWrites_data();
     void saveWrites();
     void saveKeepsOtherLines();
@@ -254,6 +255,53 @@ void tst_ProfileFile::roundTripOfAllValues()
     FieldModel loaded = shownWindow();
     LoadProfile(path("all.el"), loaded);
     QVERIFY(loaded == saved);
+}
+
+// Each key of the file belongs to one field: 42 different values, set field by field,
+// are saved as the fixture written by hand from the key table, and read back from it.
+// A round trip alone would not see two keys swapped.
+void tst_ProfileFile::everyKeyPinnedToItsField()
+{
+    using F = FieldId;
+    const FieldValues values{
+        {F::speBasCurrLim, 201},       {F::speBasAssist0CurrLim, 30},
+        {F::speBasAssist1CurrLim, 31}, {F::speBasAssist2CurrLim, 32},
+        {F::speBasAssist3CurrLim, 33}, {F::speBasAssist4CurrLim, 34},
+        {F::speBasAssist5CurrLim, 35}, {F::speBasAssist6CurrLim, 36},
+        {F::speBasAssist7CurrLim, 37}, {F::speBasAssist8CurrLim, 38},
+        {F::speBasAssist9CurrLim, 39}, {F::speBasAssist0SpdLim, 70},
+        {F::speBasAssist1SpdLim, 71},  {F::speBasAssist2SpdLim, 72},
+        {F::speBasAssist3SpdLim, 73},  {F::speBasAssist4SpdLim, 74},
+        {F::speBasAssist5SpdLim, 75},  {F::speBasAssist6SpdLim, 76},
+        {F::speBasAssist7SpdLim, 77},  {F::speBasAssist8SpdLim, 78},
+        {F::speBasAssist9SpdLim, 79},  {F::cbbBasWheelDiam, 8},
+        {F::cbbBasSpdMtrType, 2},      {F::speBasSpdMtrSig, 9},
+        {F::cbbPASPedalSensType, 3},   {F::cbbPASDesigAssist, 7},
+        {F::cbbPASSpdLim, 13},         {F::cbbPASSlowStartMode, 4},
+        {F::cbbPASWorkMode, 17},       {F::spePASStartCurr, 11},
+        {F::spePASStartDeg, 18},       {F::spePASStopDelay, 19},
+        {F::spePASCurrDecay, 5},       {F::spePASStopDecay, 20},
+        {F::spePASKeepCurr, 21},       {F::speThrStartVolt, 14},
+        {F::speThrEndVolt, 16},        {F::cbbThrMode, 1},
+        {F::cbbThrAssistLvl, 6},       {F::edThrSpeedLim, 12},
+        {F::speThrStartCurr, 22},
+    };
+    QCOMPARE(values.size() + 1, kProfileKeyCount); // and the low-battery text
+    FieldModel fields = shownWindow();
+    fields.setText(F::cbbBasLowBat, "47");
+    for (const auto &[field, value] : values) {
+        fields.setValue(field, value);
+        QCOMPARE(fields.value(field), value); // inside the field's range, so kept as set
+    }
+
+    const QString fixture = QFINDTESTDATA("../../tests/profile/fixtures/all-keys.el");
+    QVERIFY(!fixture.isEmpty());
+    SaveProfile(path("new.el"), fields);
+    QCOMPARE(readFile(path("new.el")), readFile(fixture));
+
+    FieldModel loaded = shownWindow();
+    LoadProfile(fixture, loaded);
+    QVERIFY(loaded == fields);
 }
 
 void tst_ProfileFile::saveWrites_data()

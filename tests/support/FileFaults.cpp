@@ -27,13 +27,19 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_savedHandler);
 }
 
-SmallFileSystem::SmallFileSystem(bool readOnly)
+SmallFileSystem::SmallFileSystem()
 {
     if (!m_dir.isValid())
         return;
     const QByteArray target = QFile::encodeName(m_dir.path());
-    const unsigned long flags = readOnly ? MS_RDONLY : 0;
-    m_mounted = ::mount("tmpfs", target.constData(), "tmpfs", flags, "size=64k,mode=0755") == 0;
+    m_mounted = ::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+}
+
+bool SmallFileSystem::makeReadOnly()
+{
+    const QByteArray target = QFile::encodeName(m_dir.path());
+    return m_mounted &&
+           ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem()

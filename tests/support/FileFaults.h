@@ -36,7 +36,7 @@ private:
 class SmallFileSystem
 {
 public:
-    explicit SmallFileSystem(bool readOnly = false);
+    SmallFileSystem();
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
@@ -47,6 +47,10 @@ public:
 
     // Writes a file named name until the file system is full; false if it never was.
     bool fill(const QString &name);
+
+    // Mounts it again read-only, as a system folder on a read-only medium is: no one,
+    // not even the administrator, may write there any more.
+    bool makeReadOnly();
 
 private:
     QTemporaryDir m_dir;
