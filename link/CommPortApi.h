@@ -28,7 +28,8 @@ public:
     virtual void setBaudRate(quint32 rate) = 0;
 
     // Opens commName exclusively, discards anything queued, applies the line settings
-    // and starts receiving. Throws ECommsError; the port then stays closed.
+    // and starts receiving. Throws ECommsError; the port then stays closed. A port that
+    // an announcement offered and no longer offers fails as a missing device does.
     virtual void StartComm() = 0;
 
     // Does nothing when closed; otherwise stops receiving and sending, discards what is

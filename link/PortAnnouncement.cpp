@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -17,6 +19,18 @@ const QString kLockSuffix = QStringLiteral(".lock");
 QString lockPathFor(const QString &portFile)
 {
     return portFile.left(portFile.size() - kPortSuffix.size()) + kLockSuffix;
+}
+
+// Every port an announcement has offered to this process.
+QSet<QString> &offeredPorts()
+{
+    static QSet<QString> offered;
+    return offered;
+}
+QMutex &offeredMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
 
 } // namespace
@@ -80,7 +94,20 @@ QStringList PortAnnouncement::announcedPorts()
         if (!port.isEmpty() && QFileInfo::exists(port) && !ports.contains(port))
             ports << port;
     }
+    const QMutexLocker lock(&offeredMutex());
+    for (const QString &port : std::as_const(ports))
+        offeredPorts().insert(port);
     return ports;
+}
+
+bool PortAnnouncement::mayOpen(const QString &portName)
+{
+    {
+        const QMutexLocker lock(&offeredMutex());
+        if (!offeredPorts().contains(portName))
+            return true;
+    }
+    return announcedPorts().contains(portName);
 }
 
 } // namespace torvane

@@ -23,8 +23,15 @@ public:
     bool isActive() const;
 
     // The ports announced by live owners whose device still exists, in a stable order.
-    // Lapsed announcements are cleared on the way.
+    // Lapsed announcements are cleared on the way. The process remembers each port it
+    // was offered, for mayOpen.
     static QStringList announcedPorts();
+
+    // False for a port this process was offered by an announcement that has lapsed
+    // since: a port list can still show it, but its pseudo-terminal number may belong to
+    // another program's terminal by now. True for every other name, so ports of the
+    // system and names given by hand are opened as ever.
+    static bool mayOpen(const QString &portName);
 
     // The per-user folder that holds the announcements.
     static QString folder();

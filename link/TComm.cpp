@@ -1,6 +1,7 @@
 #include "link/TComm.h"
 
 #include "link/CommsError.h"
+#include "link/PortAnnouncement.h"
 #include "link/SerialWorker.h"
 
 namespace torvane {
@@ -47,6 +48,9 @@ void TComm::StartComm()
 {
     if (isOpen())
         throw ECommsError(QStringLiteral("This serial port already opened"));
+    // A port that an announcement no longer offers is treated as a missing device.
+    if (!PortAnnouncement::mayOpen(m_commName))
+        throw ECommsError(QStringLiteral("Error opening serial port"));
 
     const quint64 generation = ++m_generation;
     auto result = SerialWorker::OpenResult::Failed;

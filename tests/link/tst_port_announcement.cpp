@@ -1,14 +1,37 @@
 // Ports announced for the session join the port list only while their owner lives.
+#include "link/CommsError.h"
 #include "link/PortAnnouncement.h"
 #include "link/SerialPortList.h"
+#include "link/TComm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 using torvane::PortAnnouncement;
+
+namespace {
+
+// The text StartComm fails with, empty when the port opened (and is closed again).
+QString openError(const QString &name)
+{
+    torvane::TComm comm;
+    comm.setCommName(name);
+    try {
+        comm.StartComm();
+    } catch (const torvane::ECommsError &error) {
+        return error.message();
+    }
+    comm.StopComm();
+    return {};
+}
+
+} // namespace
 
 class TestPortAnnouncement : public QObject
 {
@@ -66,6 +89,31 @@ private slots:
 
         QVERIFY(PortAnnouncement::announcedPorts().isEmpty());
         QVERIFY(!port.exists());
+    }
+
+    void lapsedPortIsNotOpened()
+    {
+        // A live pseudo-terminal, as another program's terminal would be after its number
+        // was handed on.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString pty = QString::fromLocal8Bit(ptsname(master));
+        QCOMPARE(openError(pty), QString()); // a name given by hand opens
+
+        auto announcement = std::make_unique<PortAnnouncement>(pty);
+        QVERIFY(torvane::GetSerialPortList().contains(pty));
+        QVERIFY(PortAnnouncement::mayOpen(pty));
+        QCOMPARE(openError(pty), QString());
+
+        // The owner went; the list on the screen still shows the port.
+        announcement.reset();
+        QVERIFY(!PortAnnouncement::mayOpen(pty));
+        QCOMPARE(openError(pty), QStringLiteral("Error opening serial port"));
+
+        // Offered again, it opens again.
+        announcement = std::make_unique<PortAnnouncement>(pty);
+        QCOMPARE(openError(pty), QString());
+        ::close(master);
     }
 
 private:
