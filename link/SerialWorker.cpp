@@ -20,7 +20,7 @@ void SerialWorker::createPort()
 }
 
 SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate,
-                                            quint64 generation)
+                                            quint64 generation, PortOpenFailure *failure)
 {
     if (!m_port)
         createPort();
@@ -40,6 +40,8 @@ SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate
     if (!m_port->open(QIODevice::ReadWrite)) {
         // A path that exists but is no serial device fails its terminal ioctls.
         const bool notSerial = m_port->error() == QSerialPort::UnsupportedOperationError;
+        if (failure)
+            *failure = diagnoseOpenFailure(name, m_port->error(), m_port->errorString());
         m_port->clearError();
         return notSerial ? OpenResult::NotASerialDevice : OpenResult::Failed;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/PortOpenFailure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -40,7 +42,9 @@ public:
     // Safe from any thread.
     bool isOpen() const { return m_open.load(); }
 
-    OpenResult open(const QString &name, qint32 baudRate, quint64 generation);
+    // On failure, failure (when given) says why, in the user's terms.
+    OpenResult open(const QString &name, qint32 baudRate, quint64 generation,
+                    PortOpenFailure *failure = nullptr);
     void close();
     void write(const QByteArray &data);
     void applyBaudRate(qint32 baudRate);

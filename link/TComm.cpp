@@ -54,19 +54,23 @@ void TComm::StartComm()
 
     const quint64 generation = ++m_generation;
     auto result = SerialWorker::OpenResult::Failed;
+    PortOpenFailure failure;
     QMetaObject::invokeMethod(
-        m_worker, [&] { result = m_worker->open(m_commName, qint32(m_baudRate), generation); },
+        m_worker,
+        [&] { result = m_worker->open(m_commName, qint32(m_baudRate), generation, &failure); },
         Qt::BlockingQueuedConnection);
 
+    // The message is the port component's own; the details say which port and why.
     switch (result) {
     case SerialWorker::OpenResult::Opened:
         return;
     case SerialWorker::OpenResult::NotASerialDevice:
-        throw ECommsError(QStringLiteral("File handle is not a comm handle "));
+        throw ECommsError(QStringLiteral("File handle is not a comm handle "),
+                          openFailureDetails(failure));
     case SerialWorker::OpenResult::Failed:
         break;
     }
-    throw ECommsError(QStringLiteral("Error opening serial port"));
+    throw ECommsError(QStringLiteral("Error opening serial port"), openFailureDetails(failure));
 }
 
 void TComm::StopComm()

@@ -5,9 +5,12 @@ set -euo pipefail
 # lintian judges the Debian package in the package check; qpdf checks the help
 # document's structure and reads its outline.
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev
-          qt6-qpa-plugins fonts-wine fonts-dejavu-core
+          qt6-qpa-plugins fonts-wine fonts-dejavu-core fonts-dejavu-extra
           strace desktop-file-utils dpkg-dev help2man xdotool xvfb xauth clang libclang-rt-14-dev poppler-utils
-          lintian qpdf)
+          lintian qpdf
+          # The window tests on a real X server: a small window manager that frames,
+          # activates and names windows as a desktop does, and xprop to read that back.
+          openbox x11-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

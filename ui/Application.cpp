@@ -12,8 +12,10 @@ namespace torvane {
 void setUpApplication(QApplication &app)
 {
     applyLightTheme(app);
+    // No display name: Qt would append it to every caption that does not end with it
+    // ("Information — KVX ..."). The title is set where it belongs instead: the first
+    // caption of the window and the error report's caption.
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(TORVANE_VERSION));
     loadWindowFonts();
     QApplication::setFont(windowFont());

@@ -1,5 +1,7 @@
 #include "ui/ErrorReport.h"
 
+#include "ui/Application.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -12,10 +14,11 @@ QString errorReportText(const QString &message)
     return message;
 }
 
-void showErrorReport(const QString &message)
+void showErrorReport(const QString &message, const QString &details)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
                     errorReportText(message), QMessageBox::Ok, QApplication::activeWindow());
+    box.setInformativeText(details);
     box.exec();
 }
 

@@ -15,15 +15,15 @@ namespace torvane {
 QString errorReportText(const QString &message);
 
 // A modal box with the report text, the application title as caption and the error
-// icon, over the active window.
-void showErrorReport(const QString &message);
+// icon, over the active window. Details, when given, stand beneath the text.
+void showErrorReport(const QString &message, const QString &details = {});
 
 template <typename Body> void reportErrors(Body &&body) noexcept
 {
     try {
         body();
     } catch (const UserError &error) {
-        showErrorReport(error.message());
+        showErrorReport(error.message(), error.details());
     } catch (const std::exception &error) {
         showErrorReport(QString::fromLocal8Bit(error.what()));
     } catch (...) {

@@ -3,27 +3,28 @@
 #include "settings/Encodings.h"
 #include "settings/LowBatCombo.h"
 #include "settings/RunTimeLists.h"
+#include "ui/Application.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
+#include "ui/HelpDocument.h"
 #include "ui/Pictures.h"
 #include "ui/ProfileFileDialog.h"
+#include "ui/ScreenFit.h"
 #include "ui/WindowBuilder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFile>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 using namespace torvane;
 
@@ -36,7 +37,7 @@ TMainForm::TMainForm(QWidget *parent)
 {
     loadPictures();
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
     // The application's icon when it has one, so the pictures are read once.
     setWindowIcon(QApplication::windowIcon().isNull() ? programIcon() : QApplication::windowIcon());
     WindowBuilder(*this, m_fields).build();
@@ -56,6 +57,10 @@ void TMainForm::connectEvents()
 {
     connect(imgVelmora, &ClickableLabel::clicked, this, &TMainForm::imgVelmoraClick);
     connect(imgSearchPorts, &ClickableLabel::clicked, this, &TMainForm::imgSearchPortsClick);
+    // The rescan picture is outside the keyboard order; F5 rescans from anywhere.
+    auto *rescanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    rescanKey->setObjectName(QStringLiteral("RescanShortcut"));
+    connect(rescanKey, &QShortcut::activated, this, &TMainForm::imgSearchPortsClick);
     connect(mnHelpFile, &QAction::triggered, this, &TMainForm::mnHelpFileClick);
     connect(mnExit, &QAction::triggered, this, &TMainForm::mnExitClick);
 
@@ -151,10 +156,7 @@ void TMainForm::imgSearchPortsClick()
 
 void TMainForm::mnHelpFileClick()
 {
-    // Missing document or no viewer: the program says nothing.
-    const QString document = programFolder() + QStringLiteral("Help.pdf");
-    if (QFile::exists(document))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+    openHelpDocument(programFolder(), this);
 }
 
 void TMainForm::mnExitClick()
@@ -181,12 +183,8 @@ void TMainForm::fillPortList()
 
 void TMainForm::centreOnScreen()
 {
-    const QScreen *display = screen();
-    if (!display)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(display->availableGeometry().center());
-    move(frame.topLeft());
+    // Centred; on a screen too small for it, scrolled instead of cut off.
+    ScreenFit::of(*this).place();
 }
 
 // ---- Link control ----

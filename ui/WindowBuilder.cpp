@@ -173,7 +173,8 @@ void WindowBuilder::buildCommGroup()
     rescan->setGeometry(208, 24, 16, 16);
     rescan->setPixmap(picture(QStringLiteral("rescan.png")));
     rescan->setCursor(Qt::PointingHandCursor);
-    rescan->setToolTip(QStringLiteral("Click to rescan for available COM ports"));
+    // The picture takes no focus; F5 (bound by the window) is its keyboard way.
+    rescan->setToolTip(QStringLiteral("Click to rescan for available COM ports\nor press F5"));
     m_form.imgSearchPorts = rescan;
 
     m_form.btnPortConnect = button(group, "btnPortConnect", QStringLiteral("Connect"),
@@ -481,7 +482,9 @@ QPushButton *WindowBuilder::button(QWidget *parent, const char *name, const QStr
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setFont(windowFont(true));
-    button->setAutoDefault(false);
+    // Enter and keypad Enter click the focused button, as Space does. In a window that
+    // is no dialog this makes no button a default one.
+    button->setAutoDefault(true);
     button->setToolTip(toolTip);
     button->setGeometry(x, y, width, height);
     return button;

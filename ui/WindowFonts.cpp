@@ -8,18 +8,26 @@ namespace torvane {
 
 namespace {
 
-const char *const kTahomaFiles[] = {
-    "/usr/share/wine/fonts/tahoma.ttf",
-    "/usr/share/wine/fonts/tahomabd.ttf",
-};
+// Wine's Tahoma, for the regular text. Its bold companion (tahomabd.ttf) is left out on
+// purpose: at 11 px it draws hardly heavier than the regular face and with wide gaps
+// ("/ dev/ ttyS0"), so bold text takes DejaVu Sans Condensed Bold instead, a face of
+// the same family of designs, crisp at this size and about as wide as Tahoma Bold.
+const char kWineTahoma[] = "/usr/share/wine/fonts/tahoma.ttf";
+
+bool wineTahomaLoaded = false;
 
 QFont tahoma(int pixelSize, bool bold)
 {
     QFont font;
-    // Narrow sans serifs first: the labels were measured for Tahoma.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
+    if (bold && wineTahomaLoaded) {
+        font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Tahoma"),
+                          QStringLiteral("Liberation Sans")});
+    } else {
+        // Narrow sans serifs first: the labels were measured for Tahoma.
+        font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                          QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                          QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -34,11 +42,9 @@ void loadWindowFonts()
     if (loaded)
         return;
     loaded = true;
-    for (const char *path : kTahomaFiles) {
-        const QString file = QString::fromLatin1(path);
-        if (QFile::exists(file))
-            QFontDatabase::addApplicationFont(file);
-    }
+    const QString file = QString::fromLatin1(kWineTahoma);
+    if (QFile::exists(file))
+        wineTahomaLoaded = QFontDatabase::addApplicationFont(file) >= 0;
 }
 
 QFont windowFont(bool bold)

@@ -4,6 +4,7 @@
 #include "emulator/ControllerEmulator.h"
 #include "link/CommsError.h"
 #include "link/FrameCodec.h"
+#include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
 #include "link/TComm.h"
 
@@ -161,11 +162,13 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-QString openError(TComm &comm)
+QString openError(TComm &comm, QString *details = nullptr)
 {
     try {
         comm.StartComm();
     } catch (const ECommsError &error) {
+        if (details)
+            *details = error.details();
         return error.message();
     }
     return {};
@@ -195,6 +198,8 @@ private slots:
     void openErrors_data();
     void openErrors();
     void openTwice();
+    void openFailureReasons_data();
+    void openFailureReasons();
     void destructionReleasesPort();
     void lostLine();
     void closedPortTellsNoLoss();
@@ -425,21 +430,29 @@ void TstComm::openErrors_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason"); // the second line of the details
 
     const QString openFailed = QStringLiteral("Error opening serial port");
     const QString notSerial = QStringLiteral("File handle is not a comm handle ");
 
-    QTest::newRow("missing device") << "/dev/ttyTorvaneMissing0" << openFailed;
-    QTest::newRow("empty name") << QString() << openFailed;
-    QTest::newRow("directory") << "DIR" << openFailed;
-    QTest::newRow("null device") << "/dev/null" << notSerial;
-    QTest::newRow("regular file") << "FILE" << notSerial;
+    QTest::newRow("missing device") << "/dev/ttyTorvaneMissing0" << openFailed
+                                    << "No such device: the lead may be unplugged. Plug it in "
+                                       "and rescan the ports (F5).";
+    QTest::newRow("missing, name without folder") << "ttyTorvaneMissing0" << openFailed
+                                                  << "No such device: the lead may be "
+                                                     "unplugged. Plug it in and rescan the "
+                                                     "ports (F5).";
+    QTest::newRow("empty name") << QString() << openFailed << "";
+    QTest::newRow("directory") << "DIR" << openFailed << "The system says: Is a directory";
+    QTest::newRow("null device") << "/dev/null" << notSerial << "This device is not a serial port.";
+    QTest::newRow("regular file") << "FILE" << notSerial << "This device is not a serial port.";
 }
 
 void TstComm::openErrors()
 {
     QFETCH(QString, name);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -452,7 +465,14 @@ void TstComm::openErrors()
 
     TComm comm;
     comm.setCommName(name);
-    QCOMPARE(openError(comm), message);
+    QString details;
+    QCOMPARE(openError(comm, &details), message);
+    // The port's name, then why.
+    if (name.isEmpty())
+        QCOMPARE(details, QStringLiteral("No port is picked. Plug in the programming lead and "
+                                         "rescan the ports (F5)."));
+    else
+        QCOMPARE(details, "Port: " + name + "\n" + reason);
     QVERIFY(!comm.isOpen());
     QVERIFY(!comm.WriteCommData("x", 1));
 
@@ -476,7 +496,11 @@ void TstComm::openTwice()
 
     TComm second;
     second.setCommName(peer.slavePath());
-    QCOMPARE(openError(second), QStringLiteral("Error opening serial port"));
+    QString details;
+    QCOMPARE(openError(second, &details), QStringLiteral("Error opening serial port"));
+    QCOMPARE(details, "Port: " + peer.slavePath() +
+                          "\nThe port is in use by another program. Close that program, then "
+                          "connect again.");
     QVERIFY(!second.isOpen());
 
     // Neither failure disturbed the open port.
@@ -486,6 +510,50 @@ void TstComm::openTwice()
 
     first.StopComm();
     QCOMPARE(openError(second), QString());
+}
+
+void TstComm::openFailureReasons_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("reason");
+
+    using R = PortOpenFailure::Reason;
+    // The tests run with rights that no device refuses, so the permission case is
+    // decided here from the facts alone.
+    QTest::newRow("gone") << false << false << int(QSerialPort::DeviceNotFoundError)
+                          << int(R::NoSuchDevice);
+    QTest::newRow("vanished while opening")
+        << true << true << int(QSerialPort::DeviceNotFoundError) << int(R::NoSuchDevice);
+    QTest::newRow("not the user's group")
+        << true << false << int(QSerialPort::PermissionError) << int(R::PermissionDenied);
+    QTest::newRow("lock file or exclusive open")
+        << true << true << int(QSerialPort::PermissionError) << int(R::InUse);
+    QTest::newRow("no terminal") << true << true << int(QSerialPort::UnsupportedOperationError)
+                                 << int(R::NotASerialDevice);
+    QTest::newRow("anything else") << true << true << int(QSerialPort::OpenError) << int(R::Other);
+}
+
+void TstComm::openFailureReasons()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, accessible);
+    QFETCH(int, error);
+    QFETCH(int, reason);
+    QCOMPARE(int(classifyOpenFailure(exists, accessible, QSerialPort::SerialPortError(error))),
+             reason);
+
+    // Permission denied names the device's group, or the usual one.
+    PortOpenFailure failure{QStringLiteral("/dev/ttyUSB0"),
+                            PortOpenFailure::Reason::PermissionDenied, QString(),
+                            QStringLiteral("uucp")};
+    QVERIFY(openFailureDetails(failure).contains("sudo usermod -aG uucp $USER"));
+    failure.group = QStringLiteral("root");
+    QCOMPARE(openFailureDetails(failure),
+             QStringLiteral("Port: /dev/ttyUSB0\nPermission denied: your user may not use this "
+                            "port. Add it to the group \"dialout\" (sudo usermod -aG dialout "
+                            "$USER), then log out and in again."));
 }
 
 void TstComm::destructionReleasesPort()

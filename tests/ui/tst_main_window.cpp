@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -62,11 +63,57 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-void throwError(int kind)
+// Text as the font engine draws it: black on white.
+QImage drawn(const QFont &font, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() + 4,
+                 QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, 2 + metrics.ascent(), text);
+    return image;
+}
+
+// How much black the text puts down.
+qint64 ink(const QImage &image)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            sum += 255 - line[x];
+    }
+    return sum;
+}
+
+// The widest run of blank columns between the first and the last inked one.
+int widestGap(const QImage &image)
+{
+    QList<bool> inked;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < image.height() && !any; ++y)
+            any = image.pixelColor(x, y).lightness() < 224;
+        inked << any;
+    }
+    const qsizetype first = inked.indexOf(true);
+    const qsizetype last = inked.lastIndexOf(true);
+    int widest = 0, run = 0;
+    for (qsizetype x = first; x >= 0 && x <= last; ++x) {
+        run = inked[x] ? 0 : run + 1;
+        widest = qMax(widest, run);
+    }
+    return widest;
+}
+
+void throwError(int kind, const QString &details = {})
 {
     switch (kind) {
     case 0:
-        throw ECommsError(QStringLiteral("Error opening serial port"));
+        throw ECommsError(QStringLiteral("Error opening serial port"), details);
     case 1:
         throw EConvertError(QString());
     default:
@@ -102,6 +149,8 @@ private slots:
     void placesAndSizes();
     void fonts_data();
     void fonts();
+    void boldIsVisible_data();
+    void boldIsVisible();
     void tooltipsOnlyWhereGiven_data();
     void tooltipsOnlyWhereGiven();
     void keyboardOrder_data();
@@ -500,11 +549,42 @@ void tst_MainWindow::fonts()
     QCOMPARE(control->font().bold(), bold);
 }
 
+void tst_MainWindow::boldIsVisible_data()
+{
+    QTest::addColumn<QString>("sample");
+
+    QTest::newRow("gbCommIF") << "Communication Interface";
+    QTest::newRow("cbbPort") << "/dev/ttyS0";
+    QTest::newRow("btnPortConnect") << "Connect";
+    QTest::newRow("btnWriteFlash") << "Write Flash";
+    QTest::newRow("lbBasCurrLimTItle") << "Current Limit [%]";
+}
+
+void tst_MainWindow::boldIsVisible()
+{
+    QFETCH(QString, sample);
+    QWidget *control = named(QTest::currentDataTag());
+    QVERIFY(control);
+    QFont regular = control->font();
+    regular.setBold(false);
+
+    // Clearly heavier than the regular text beside it...
+    const qint64 boldInk = ink(drawn(control->font(), sample));
+    const qint64 regularInk = ink(drawn(regular, sample));
+    QVERIFY2(boldInk * 100 >= regularInk * 125,
+             qPrintable(QStringLiteral("bold %1, regular %2").arg(boldInk).arg(regularInk)));
+    // ...and without holes inside words ("/ dev/ ttyS0", "[% ]").
+    const QString word = sample.split(' ').constLast();
+    const int gap = widestGap(drawn(control->font(), word));
+    QVERIFY2(gap <= 2, qPrintable(QStringLiteral("%1 blank columns in %2").arg(gap).arg(word)));
+}
+
 void tst_MainWindow::tooltipsOnlyWhereGiven_data()
 {
     QTest::addColumn<QString>("tip");
 
-    QTest::newRow("imgSearchPorts") << "Click to rescan for available COM ports";
+    // The given text first, the key beneath it.
+    QTest::newRow("imgSearchPorts") << "Click to rescan for available COM ports\nor press F5";
     QTest::newRow("btnPortConnect") << "Connect to selected COM port";
     QTest::newRow("btnPortDisconnect") << "";
     QTest::newRow("btnReadFlash") << "Read all settings from controller";
@@ -629,27 +709,45 @@ void tst_MainWindow::menuShortcuts()
 void tst_MainWindow::helpFile_data()
 {
     QTest::addColumn<bool>("documentPresent");
-    QTest::newRow("Help.pdf beside the program") << true;
-    QTest::newRow("no Help.pdf") << false;
+    QTest::addColumn<bool>("viewerPresent");
+    QTest::newRow("Help.pdf beside the program") << true << true;
+    QTest::newRow("no Help.pdf") << false << true;
+    QTest::newRow("no Help.pdf, no viewer") << false << false;
+    QTest::newRow("no program opens Help.pdf") << true << false;
 }
 
 void tst_MainWindow::helpFile()
 {
     QFETCH(bool, documentPresent);
+    QFETCH(bool, viewerPresent);
     const QString document = programFolder() + "Help.pdf";
     if (documentPresent)
         QVERIFY(writeFile(document, "%PDF-1.4\n"));
 
+    // A handler whose slot does not exist makes the desktop's open request fail, as it
+    // does where no program is set up for PDF files.
     DocumentOpener opener;
-    QDesktopServices::setUrlHandler("file", &opener, "open");
+    QDesktopServices::setUrlHandler("file", &opener, viewerPresent ? "open" : "noSuchSlot");
     m_form->mnHelpFile->trigger();
     QDesktopServices::unsetUrlHandler("file");
 
-    const QList<QUrl> expected =
-        documentPresent ? QList<QUrl>{QUrl::fromLocalFile(document)} : QList<QUrl>{};
+    const QList<QUrl> expected = documentPresent && viewerPresent
+                                     ? QList<QUrl>{QUrl::fromLocalFile(document)}
+                                     : QList<QUrl>{};
     QCOMPARE(opener.opened, expected);
-    QCOMPARE(m_boxes->count(), 0);
     QVERIFY(m_form->isVisible());
+    if (documentPresent && !viewerPresent) {
+        QCOMPARE(m_boxes->count(), 1);
+        QCOMPARE(m_boxes->last().caption, kTitle);
+        QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("No program to open the help document was found."));
+        QCOMPARE(m_boxes->last().informative,
+                 "Install a viewer for PDF files, or open the document yourself:\n" + document);
+    } else {
+        // A missing document: nothing visible happens.
+        QCOMPARE(m_boxes->count(), 0);
+    }
 }
 
 void tst_MainWindow::rescanChangesOnlyThePortList()
@@ -809,16 +907,21 @@ void tst_MainWindow::errorReportBox_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("details");
 
-    QTest::newRow("serial port") << 0 << "Error opening serial port.";
-    QTest::newRow("conversion") << 1 << "'' is not a valid integer value.";
-    QTest::newRow("other exception") << 2 << "bad thing!";
+    QTest::newRow("serial port") << 0 << "Error opening serial port."
+                                 << "Port: /dev/ttyUSB0\nPermission denied.";
+    QTest::newRow("conversion") << 1 << "'' is not a valid integer value."
+                                << "";
+    QTest::newRow("other exception") << 2 << "bad thing!"
+                                     << "";
 }
 
 void tst_MainWindow::errorReportBox()
 {
     QFETCH(int, kind);
     QFETCH(QString, shown);
+    QFETCH(QString, details);
 
     // Raised in a handler of the running event loop, as the program's errors are: the
     // action ends there, and the program goes on, its loop running the next event. A
@@ -827,7 +930,7 @@ void tst_MainWindow::errorReportBox()
     bool wentOn = false;
     QTimer::singleShot(0, [&] {
         reportErrors([&] {
-            throwError(kind);
+            throwError(kind, details);
             restOfActionRan = true;
         });
         QTimer::singleShot(0, [&] {
@@ -845,6 +948,7 @@ void tst_MainWindow::errorReportBox()
     QVERIFY(!restOfActionRan);
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().text, shown);
+    QCOMPARE(m_boxes->last().informative, details);
     QCOMPARE(m_boxes->last().caption, kTitle);
     QCOMPARE(m_boxes->last().icon, QMessageBox::Critical);
     QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -859,6 +963,10 @@ void tst_MainWindow::handlerErrorsReachTheReport()
     QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->last().text, QStringLiteral("Error opening serial port."));
+    QCOMPARE(m_boxes->last().informative,
+             "Port: " + m_temp.filePath("no-such-port") +
+                 "\nNo such device: the lead may be unplugged. Plug it in and rescan the ports "
+                 "(F5).");
     QCOMPARE(m_boxes->last().caption, kTitle);
     QVERIFY(f.btnPortConnect->isEnabled());
     QVERIFY(!f.btnPortDisconnect->isEnabled());
