@@ -182,7 +182,7 @@ private:
             }
         }
 
-        const FieldModel before = r.fields;
+        const FieldStore before = r.fields;
         const int opBefore = r.nextOp;
         const qsizetype logBefore = r.log.size();
         const bool expectTaken = taken(record.chunk, opBefore);

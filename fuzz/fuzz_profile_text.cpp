@@ -19,10 +19,10 @@
 #include "profile/IniDocument.h"
 #include "profile/ProfileFile.h"
 #include "profile/ProfileKeys.h"
+#include "settings/FieldStore.h"
 #include "settings/FieldTable.h"
 #include "settings/IntegerText.h"
 #include "settings/UserError.h"
-#include "support/FieldModel.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -400,9 +400,9 @@ void writeScratch(const QByteArray &bytes)
         fail("cannot write the scratch file");
 }
 
-FieldModel freshFields()
+FieldStore freshFields()
 {
-    FieldModel fields;
+    FieldStore fields;
     fields.fillRunTimeLists();
     return fields;
 }
@@ -414,7 +414,7 @@ void checkProfile(const uint8_t *data, size_t size)
         fail("the INI document changed bytes it was only to hold");
 
     writeScratch(original);
-    FieldModel fields = freshFields();
+    FieldStore fields = freshFields();
     LoadProfile(scratchFile(), fields); // anything at all reads without failing
 
     Draw draw(data, size);
@@ -441,7 +441,7 @@ void checkProfile(const uint8_t *data, size_t size)
     checkSavedLines(original, saved, expected);
 
     writeScratch(saved);
-    FieldModel reread = freshFields();
+    FieldStore reread = freshFields();
     LoadProfile(scratchFile(), reread);
     for (const ProfileKey &row : profileKeys()) {
         const bool same = row.kind == StoredKind::Volts

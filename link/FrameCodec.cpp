@@ -168,24 +168,17 @@ std::optional<Rejection> RejectionFor(char letter, int statusCode)
     return Rejection{QString::fromLatin1(entry.message), pageOfBlock(letter), entry.field};
 }
 
-AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback,
-                          const QString &informative)
+WriteAckVerdict HandleWriteAck(char letter, const ReplyBuffer &buffer)
 {
     const int n = deviceValueCount(letter);
     if (n == 0)
-        return AckOutcome::NamedNothing;
+        return {AckOutcome::NamedNothing, std::nullopt};
     const int status = buffer[1];
-    if (const auto rejection = RejectionFor(letter, status)) {
-        // The box is modal: the page and focus follow once the user has closed it.
-        feedback.showMessage(rejection->message, QStringLiteral("Error"), MessageIcon::Warning,
-                             informative);
-        feedback.showPage(rejection->page);
-        feedback.focusField(rejection->field);
-        return AckOutcome::Rejected;
-    }
+    if (auto rejection = RejectionFor(letter, status))
+        return {AckOutcome::Rejected, std::move(rejection)};
     if (status == n)
-        return AckOutcome::Accepted;
-    return AckOutcome::NamedNothing;
+        return {AckOutcome::Accepted, std::nullopt};
+    return {AckOutcome::NamedNothing, std::nullopt};
 }
 
 } // namespace torvane::codec

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "settings/FieldAccess.h"
-#include "settings/UserFeedback.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,10 +55,14 @@ struct Rejection
 // The field a status code rejects, if it names one.
 std::optional<Rejection> RejectionFor(char letter, int statusCode);
 
-// The controller's verdict on a written block. For a rejection it shows the message
-// (caption "Error", warning icon, with the informative text beneath it) and, once
-// closed, switches to the page and focuses the field.
-AckOutcome HandleWriteAck(char letter, const ReplyBuffer &buffer, UserFeedback &feedback,
-                          const QString &informative = QString());
+struct WriteAckVerdict
+{
+    AckOutcome outcome;
+    std::optional<Rejection> rejection; // set exactly when outcome is Rejected
+};
+
+// The controller's verdict on a written block, and for a rejection what to tell the
+// user. Shows nothing: the caller reports it.
+WriteAckVerdict HandleWriteAck(char letter, const ReplyBuffer &buffer);
 
 } // namespace torvane::codec

@@ -1,6 +1,7 @@
 #include "link/LinkControl.h"
 
 #include "link/OperationReport.h"
+#include "link/RejectionReport.h"
 
 namespace torvane {
 
@@ -339,13 +340,14 @@ void LinkControl::handleWriteAck(char letter)
     // modal, and whatever is handled under it must not pick a different row.
     const bool chain = next_op == opWriteAll;
     const quint64 session = m_session;
-    // Shows the rejection report, if any, before any other step. Within Write Flash it
+    // The rejection report, if any, comes before any other step. Within Write Flash it
     // also says which blocks the controller now holds from this chain.
-    const codec::AckOutcome outcome =
-        codec::HandleWriteAck(letter, m_buffer, m_feedback,
-                              chain ? report::writeFlashRejectionDetails(letter) : QString());
+    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, m_buffer);
+    if (verdict.rejection)
+        showRejection(*verdict.rejection, m_feedback,
+                      chain ? report::writeFlashRejectionDetails(letter) : QString());
     const BlockFollowUp &followUp = followUpOf(letter);
-    const bool accepted = outcome == codec::AckOutcome::Accepted;
+    const bool accepted = verdict.outcome == codec::AckOutcome::Accepted;
     if (chain) {
         if (accepted)
             takeSteps(followUp.writeAllAccepted, session);

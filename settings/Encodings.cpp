@@ -157,24 +157,4 @@ int decodeWorkMode(int c)
     return c == kUnselectedByte ? 0 : c - 9;
 }
 
-bool lowBatteryKeyAccepted(QChar key)
-{
-    return key.unicode() == 8 || (key.unicode() >= u'0' && key.unicode() <= u'9');
-}
-
-std::optional<int> lowBatteryClampPick(const QString &text, const QStringList &items)
-{
-    if (text.isEmpty() || items.isEmpty())
-        return std::nullopt;
-    std::optional<int> pick;
-    QString current = text;
-    if (textToInt(items.last()) < textToInt(current)) {
-        pick = int(items.size()) - 1;
-        current = items.last();
-    }
-    if (textToInt(current) < textToInt(items.first()))
-        pick = 0;
-    return pick;
-}
-
 } // namespace torvane

@@ -2,11 +2,9 @@
 
 #include "settings/FieldId.h"
 
-#include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-#include <optional>
 
 namespace torvane {
 
@@ -63,16 +61,5 @@ quint8 encodeSlowStartMode(int i);
 int decodeSlowStartMode(int c);
 quint8 encodeWorkMode(int i);
 int decodeWorkMode(int c);
-
-// The low-battery entry's key filter: backspace (code 8) and the digits "0" to "9"
-// pass, everything else is dropped.
-bool lowBatteryKeyAccepted(QChar key);
-
-// The low-battery clamp after a user change of the edit text: the index of the item to
-// pick, or nothing. Above the last item's number gives the last item; below the first
-// item's number gives the first. Nothing for an empty text, and nothing when there are
-// no items (there is no range to clamp to). Throws EConvertError when the text or an
-// item is not a whole number.
-std::optional<int> lowBatteryClampPick(const QString &text, const QStringList &items);
 
 } // namespace torvane

@@ -1,9 +1,9 @@
 #include "ui/FieldControls.h"
 
 #include "settings/FieldTable.h"
-#include "settings/LowBatCombo.h"
-#include "settings/NumberEdit.h"
-#include "settings/PickList.h"
+#include "ui/LowBatCombo.h"
+#include "ui/NumberEdit.h"
+#include "ui/PickList.h"
 
 #include <QLabel>
 

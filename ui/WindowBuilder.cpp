@@ -1,12 +1,12 @@
 #include "ui/WindowBuilder.h"
 
 #include "settings/FieldTable.h"
-#include "settings/LowBatCombo.h"
-#include "settings/NumberEdit.h"
-#include "settings/PickList.h"
 #include "ui/ClickableLabel.h"
 #include "ui/FieldControls.h"
+#include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
+#include "ui/NumberEdit.h"
+#include "ui/PickList.h"
 #include "ui/Pictures.h"
 #include "ui/WindowFonts.h"
 

@@ -1,6 +1,7 @@
 #include "link/FrameCodec.h"
+#include "link/RejectionReport.h"
+#include "settings/FieldStore.h"
 #include "settings/UserError.h"
-#include "support/FieldModel.h"
 #include "support/Recorder.h"
 
 #include <QTest>
@@ -88,7 +89,7 @@ void TestFrameCodec::requests()
 }
 
 // Every block's fields set to values whose device values are easy to tell apart.
-static void setDistinctValues(FieldModel &m)
+static void setDistinctValues(FieldStore &m)
 {
     m.setText(FieldId::cbbBasLowBat, QStringLiteral("40"));
     m.setValue(FieldId::speBasCurrLim, 25);
@@ -147,7 +148,7 @@ void TestFrameCodec::writeRequest()
 {
     QFETCH(char, letter);
     QFETCH(QByteArray, expected);
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     setDistinctValues(model);
 
@@ -167,13 +168,13 @@ void TestFrameCodec::writeRequestNotBuiltWhenTextIsNoNumber()
 {
     QFETCH(QString, lowBatText);
     QFETCH(int, wheelIndex);
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     setDistinctValues(model);
     model.setText(FieldId::cbbBasLowBat, lowBatText);
     model.setValue(FieldId::cbbBasWheelDiam, wheelIndex);
 
-    const FieldModel before = model;
+    const FieldStore before = model;
     QVERIFY_THROWS_EXCEPTION(EConvertError, WriteRequest('R', model));
     QVERIFY(model == before);
 }
@@ -370,7 +371,7 @@ void TestFrameCodec::infoReply()
     QFETCH(QStringList, labels);
     QFETCH(QStringList, lowBatItems);
     QFETCH(int, maxCurrent);
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     model.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
 
@@ -406,7 +407,7 @@ void TestFrameCodec::basicReadReply()
     QFETCH(int, lowBatByte);
     QFETCH(QStringList, lowBatItems);
     QFETCH(QString, lowBatText);
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     model.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
     model.setText(FieldId::lbNomVolt, nominalVoltage);
@@ -434,7 +435,7 @@ void TestFrameCodec::basicReadReply()
 
 void TestFrameCodec::pedalAssistReadReply()
 {
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     DecodeReadReply('S',
                     bufferOf(hex("53EE"
@@ -460,7 +461,7 @@ void TestFrameCodec::pedalAssistReadReply()
 
 void TestFrameCodec::throttleReadReply()
 {
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     DecodeReadReply('T',
                     bufferOf(hex("54EE"
@@ -609,7 +610,12 @@ void TestFrameCodec::writeAck()
 
     // Later bytes of the reply are noise the verdict must not depend on.
     const QByteArray reply{QByteArray(1, letter) + QByteArray(1, char(code)) + hex("0000")};
-    QCOMPARE(int(HandleWriteAck(letter, bufferOf(reply, 0x01), recorder)), int(outcome));
+    const WriteAckVerdict verdict = HandleWriteAck(letter, bufferOf(reply, 0x01));
+    QCOMPARE(int(verdict.outcome), int(outcome));
+    QCOMPARE(verdict.rejection.has_value(), outcome == AckOutcome::Rejected);
+    // The codec only tells; what the user sees comes from the one report of a rejection.
+    if (verdict.rejection)
+        showRejection(*verdict.rejection, recorder);
     QCOMPARE(log, shown);
 }
 

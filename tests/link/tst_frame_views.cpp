@@ -3,7 +3,7 @@
 #include "link/FrameCodec.h"
 #include "link/FrameViews.h"
 #include "settings/BlockCodec.h"
-#include "support/FieldModel.h"
+#include "settings/FieldStore.h"
 
 #include <QTest>
 
@@ -29,7 +29,7 @@ void tst_FrameViews::requests_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<QByteArray>("values");
 
-    FieldModel fields;
+    FieldStore fields;
     fields.fillRunTimeLists();
     fields.setText(FieldId::cbbBasLowBat, QStringLiteral("40"));
     fields.setValue(FieldId::cbbBasWheelDiam, 12);

@@ -526,7 +526,7 @@ void TestLinkControl::droppedChunk()
     }
     // Asked for, so it is dropped for what it is and not for coming unasked.
     rig.expectReply(op, chunk);
-    const FieldModel fieldsBefore = rig.fields;
+    const FieldStore fieldsBefore = rig.fields;
     rig.link.CommPortReceiveData(chunk);
     QVERIFY2(rig.log.isEmpty(), qPrintable(rig.log.join(" | ")));
     QCOMPARE(rig.nextOp, op);

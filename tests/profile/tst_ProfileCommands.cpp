@@ -1,8 +1,8 @@
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileFile.h"
 #include "profile/WriteError.h"
+#include "settings/FieldStore.h"
 #include "settings/UserError.h"
-#include "support/FieldModel.h"
 #include "support/FileFaults.h"
 #include "support/Recorder.h"
 
@@ -128,7 +128,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_log;
     QString m_activeFile;
-    FieldModel m_fields;
+    FieldStore m_fields;
     std::unique_ptr<Recorder> m_feedback;
     std::unique_ptr<FakeWindow> m_window;
     std::unique_ptr<ProfileCommands> m_commands;
@@ -140,7 +140,7 @@ void tst_ProfileCommands::init()
     QVERIFY(m_dir->isValid());
     m_log.clear();
     m_activeFile.clear();
-    m_fields = FieldModel();
+    m_fields = FieldStore();
     m_fields.fillRunTimeLists();
     m_fields.setText(FieldId::cbbBasLowBat, "42");
     m_feedback = std::make_unique<Recorder>(m_log);
@@ -419,7 +419,7 @@ void tst_ProfileCommands::load()
     if (exists)
         writeFile(full, "[Basic]\r\nLBP=38\r\nLC=20\r\n");
     m_activeFile = path("old.el");
-    const FieldModel before = m_fields;
+    const FieldStore before = m_fields;
 
     m_commands->LoadFileDialogCanClose(full);
 
@@ -465,7 +465,7 @@ void tst_ProfileCommands::loadRefusesWhatIsNoProfile()
     const QString name = path("shop.el");
     makeNoProfile(name, kind);
     m_activeFile = path("old.el");
-    const FieldModel before = m_fields;
+    const FieldStore before = m_fields;
     // Anyone may look into the test's folder, so only the file's own rights count.
     QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) |
                                                      QFile::ExeOther | QFile::ReadOther));

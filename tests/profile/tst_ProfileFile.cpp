@@ -1,9 +1,9 @@
 #include "profile/ProfileFile.h"
 #include "profile/ProfileKeys.h"
 #include "profile/WriteError.h"
+#include "settings/FieldStore.h"
 #include "settings/FieldTable.h"
 #include "settings/UserError.h"
-#include "support/FieldModel.h"
 #include "support/FileFaults.h"
 
 #include <QtTest>
@@ -40,9 +40,9 @@ QByteArray utf16le(const QString &text)
 }
 
 // The window as it stands when the default profile is loaded.
-FieldModel shownWindow()
+FieldStore shownWindow()
 {
-    FieldModel fields;
+    FieldStore fields;
     fields.fillRunTimeLists();
     return fields;
 }
@@ -68,7 +68,7 @@ int unusualValue(FieldId id)
     return def.maxValue - 1;
 }
 
-QString lowBatteryText(const FieldModel &fields)
+QString lowBatteryText(const FieldStore &fields)
 {
     return fields.text(FieldId::cbbBasLowBat);
 }
@@ -198,7 +198,7 @@ void tst_ProfileFile::load()
     if (!file.isEmpty())
         writeFile(profile, file);
 
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, "99"); // must be replaced
     LoadProfile(profile, fields);
 
@@ -223,7 +223,7 @@ void tst_ProfileFile::load()
 void tst_ProfileFile::loadClampsToRangeInForce()
 {
     writeFile(path("p.el"), "[Basic]\r\nLC=300\r\n");
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setMaxValue(FieldId::speBasCurrLim, 25);
     LoadProfile(path("p.el"), fields);
     QCOMPARE(fields.value(FieldId::speBasCurrLim), 25);
@@ -235,7 +235,7 @@ void tst_ProfileFile::defaultProfileIsCanonical()
 {
     const QString shipped = QFINDTESTDATA("../../profile/Profiles/DefaultProfile.el");
     QVERIFY(!shipped.isEmpty());
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     LoadProfile(shipped, fields);
     SaveProfile(path("copy.el"), fields);
     QCOMPARE(readFile(path("copy.el")), readFile(shipped));
@@ -243,7 +243,7 @@ void tst_ProfileFile::defaultProfileIsCanonical()
 
 void tst_ProfileFile::roundTripOfAllValues()
 {
-    FieldModel saved = shownWindow();
+    FieldStore saved = shownWindow();
     for (const ProfileKey &row : profileKeys()) {
         if (row.kind == StoredKind::Volts)
             saved.setText(row.field, "37");
@@ -252,7 +252,7 @@ void tst_ProfileFile::roundTripOfAllValues()
     }
     SaveProfile(path("all.el"), saved);
 
-    FieldModel loaded = shownWindow();
+    FieldStore loaded = shownWindow();
     LoadProfile(path("all.el"), loaded);
     QVERIFY(loaded == saved);
 }
@@ -287,7 +287,7 @@ void tst_ProfileFile::everyKeyPinnedToItsField()
         {F::speThrStartCurr, 22},
     };
     QCOMPARE(values.size() + 1, kProfileKeyCount); // and the low-battery text
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(F::cbbBasLowBat, "47");
     for (const auto &[field, value] : values) {
         fields.setValue(field, value);
@@ -299,7 +299,7 @@ void tst_ProfileFile::everyKeyPinnedToItsField()
     SaveProfile(path("new.el"), fields);
     QCOMPARE(readFile(path("new.el")), readFile(fixture));
 
-    FieldModel loaded = shownWindow();
+    FieldStore loaded = shownWindow();
     LoadProfile(fixture, loaded);
     QVERIFY(loaded == fields);
 }
@@ -326,7 +326,7 @@ void tst_ProfileFile::saveWrites()
     QFETCH(FieldValues, set);
     QFETCH(QByteArray, expectedLine);
 
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, lowBattery);
     for (const auto &[field, value] : set)
         fields.setValue(field, value);
@@ -339,7 +339,7 @@ void tst_ProfileFile::saveKeepsOtherLines()
 {
     const QByteArray letter("Dear customer,\r\n; your bike is ready\r\n[Invoice]\r\nTotal=12\r\n");
     writeFile(path("p.el"), letter);
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     LoadProfile(path("p.el"), fields);
     SaveProfile(path("p.el"), fields);
 
@@ -371,7 +371,7 @@ void tst_ProfileFile::conversionErrorWritesNothing()
     const QByteArray before("[Basic]\r\nLC=5\r\n");
     if (existing)
         writeFile(path("p.el"), before);
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, lowBattery);
 
     try {
@@ -420,7 +420,7 @@ void tst_ProfileFile::refusedWrite()
         QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
     }
 
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, "42");
     try {
         SaveProfile(target, fields);
@@ -446,7 +446,7 @@ void tst_ProfileFile::refusedWrite()
 void tst_ProfileFile::saveWritesOnce()
 {
     writeFile(path("p.el"), "; notes\r\n[Basic]\r\nLC=5\r\n");
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, "42");
 
     QList<QByteArray> writes;
@@ -504,7 +504,7 @@ void tst_ProfileFile::writeFailureKeepsOldFile()
     if (small)
         QVERIFY(small->fill("filler"));
 
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, "42");
     QString error;
     {
@@ -566,7 +566,7 @@ void tst_ProfileFile::saveRefusesWhatIsNoProfile()
     const QFileInfo before(target);
     const QByteArray largeBefore = kind == "large" ? readFile(target) : QByteArray();
 
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, "42");
     // A writer opens a pipe at once only while a reader holds it open.
     std::optional<PipeWatch> watch;
@@ -618,9 +618,9 @@ void tst_ProfileFile::lineEndsOfOtherEditors()
 {
     QFETCH(QByteArray, file);
     writeFile(path("p.el"), file);
-    FieldModel shipped = shownWindow();
+    FieldStore shipped = shownWindow();
     LoadProfile(QFINDTESTDATA("../../profile/Profiles/DefaultProfile.el"), shipped);
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     LoadProfile(path("p.el"), fields);
     QVERIFY(fields == shipped);
 
@@ -636,7 +636,7 @@ void tst_ProfileFile::lineEndsOfOtherEditors()
 void tst_ProfileFile::loneCrBeforeHeader()
 {
     writeFile(path("p.el"), "[Basic]\r\nLC=15\r[Pedal Assist]\r\nPT=1\r\n");
-    FieldModel fields = shownWindow();
+    FieldStore fields = shownWindow();
     LoadProfile(path("p.el"), fields);
     QCOMPARE(fields.value(FieldId::speBasCurrLim), 15);
     QCOMPARE(fields.value(FieldId::cbbPASPedalSensType), 1);
@@ -646,7 +646,7 @@ void tst_ProfileFile::loneCrBeforeHeader()
     QVERIFY2(saved.startsWith("[Basic]\r\nLC=15\rLBP=10\r\nALC0=10\r\n"), saved);
     QVERIFY2(saved.contains("\r\nSMS=10\r\n[Pedal Assist]\r\nPT=1\r\nDA=0\r\n"), saved);
     QCOMPARE(saved.count("[Pedal Assist]"), 1);
-    FieldModel reread = shownWindow();
+    FieldStore reread = shownWindow();
     LoadProfile(path("p.el"), reread);
     QVERIFY(reread == fields);
 }

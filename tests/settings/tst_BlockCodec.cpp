@@ -1,6 +1,6 @@
 #include "settings/BlockCodec.h"
+#include "settings/FieldStore.h"
 #include "settings/UserError.h"
-#include "support/FieldModel.h"
 #include "support/TestValues.h"
 
 #include <QtTest>
@@ -39,9 +39,9 @@ QByteArray distinctBlock(char letter)
     }
 }
 
-FieldModel shownWindow()
+FieldStore shownWindow()
 {
-    FieldModel model;
+    FieldStore model;
     model.fillRunTimeLists();
     return model;
 }
@@ -82,7 +82,7 @@ void BlockCodecTest::decodeThenEncodeGivesTheSameBytes_data()
 void BlockCodecTest::decodeThenEncodeGivesTheSameBytes()
 {
     QFETCH(char, letter);
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     const QByteArray values = distinctBlock(letter);
     decodeBlock(letter, raw(values), model);
     QCOMPARE(encodeBlock(letter, model), values);
@@ -90,7 +90,7 @@ void BlockCodecTest::decodeThenEncodeGivesTheSameBytes()
 
 void BlockCodecTest::decodedFieldsLandInTheirPlace()
 {
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     for (char letter : {'R', 'S', 'T'})
         decodeBlock(letter, raw(distinctBlock(letter)), model);
 
@@ -139,7 +139,7 @@ void BlockCodecTest::startStateEncodesUnselectedLists()
 {
     QFETCH(char, letter);
     QFETCH(QByteArray, values);
-    const FieldModel model;
+    const FieldStore model;
     QCOMPARE(encodeBlock(letter, model), values);
 }
 
@@ -159,10 +159,10 @@ void BlockCodecTest::encodeFailsOnTextThatIsNoNumber()
     QFETCH(QString, lowBattery);
     QFETCH(int, wheel);
     QFETCH(QString, message);
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     model.setText(FieldId::cbbBasLowBat, lowBattery);
     model.setValue(FieldId::cbbBasWheelDiam, wheel);
-    const FieldModel before = model;
+    const FieldStore before = model;
     try {
         encodeBlock('R', model);
         QFAIL("no conversion error");
@@ -226,7 +226,7 @@ void BlockCodecTest::decodeEdgeValues()
 
     // Start from a block that selects something in every list, so that a cleared
     // selection shows.
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     QByteArray values = distinctBlock(letter);
     decodeBlock(letter, raw(values), model);
     values[position] = char(byte);
@@ -260,7 +260,7 @@ void BlockCodecTest::lowBatteryDecoding()
     QFETCH(int, byte);
     QFETCH(QString, after);
 
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     model.setText(FieldId::cbbBasLowBat, before);
     rebuildLowBatItems(nominal, model);
     QByteArray values = distinctBlock('R');
@@ -272,7 +272,7 @@ void BlockCodecTest::lowBatteryDecoding()
 void BlockCodecTest::lowBatteryTextSurvivesRebuild()
 {
     // A profile set 42; then a 24 V controller connects, whose run stops at 22.
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     decodeBlock('R', raw(distinctBlock('R')), model);
     model.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
     rebuildLowBatItems(QStringLiteral("24V"), model);
@@ -306,7 +306,7 @@ void BlockCodecTest::maxCurrent()
     QFETCH(int, byte);
     QFETCH(int, shown);
 
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     applyMaxCurrent(maxCurrent, model);
     QCOMPARE(model.minValue(FieldId::speBasCurrLim), 1);
     QCOMPARE(model.maxValue(FieldId::speBasCurrLim), maxCurrent);
@@ -318,7 +318,7 @@ void BlockCodecTest::maxCurrent()
 
 void BlockCodecTest::maxCurrentLeavesShownValueUntilSetAgain()
 {
-    FieldModel model = shownWindow();
+    FieldStore model = shownWindow();
     model.setValue(FieldId::speBasCurrLim, 30);
     applyMaxCurrent(25, model);
     QCOMPARE(model.value(FieldId::speBasCurrLim), 30);
@@ -328,8 +328,8 @@ void BlockCodecTest::maxCurrentLeavesShownValueUntilSetAgain()
 
 void BlockCodecTest::unknownLetterDoesNothing()
 {
-    FieldModel model = shownWindow();
-    const FieldModel before = model;
+    FieldStore model = shownWindow();
+    const FieldStore before = model;
     QVERIFY(encodeBlock('Q', model).isEmpty());
     const QByteArray values(24, char(7));
     decodeBlock('Q', raw(values), model);

@@ -1,9 +1,9 @@
 #include "support/LinkBench.h"
 
 #include "settings/FieldTable.h"
-#include "settings/NumberEdit.h"
 #include "support/MessageBoxWatcher.h"
 #include "ui/MainForm.h"
+#include "ui/NumberEdit.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/LinkControl.h"
+#include "settings/FieldStore.h"
 #include "support/FakeCommPort.h"
-#include "support/FieldModel.h"
 #include "support/Recorder.h"
 
 #include <QStringList>
@@ -17,7 +17,7 @@ struct LinkRig
     int nextOp = opIdle;
     FakeCommPort port{log};
     Recorder recorder{log};
-    FieldModel fields;
+    FieldStore fields;
     LinkControl link{nextOp, port, fields, recorder, recorder};
 
     LinkRig()

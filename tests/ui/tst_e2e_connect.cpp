@@ -4,12 +4,12 @@
 
 #include "link/LinkControl.h"
 #include "link/TComm.h"
-#include "settings/NumberEdit.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
+#include "ui/NumberEdit.h"
 
 #include <QApplication>
 #include <QComboBox>

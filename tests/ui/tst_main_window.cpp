@@ -7,15 +7,15 @@
 #include "link/PortAnnouncement.h"
 #include "link/SerialPortList.h"
 #include "settings/FieldTable.h"
-#include "settings/LowBatCombo.h"
-#include "settings/NumberEdit.h"
-#include "settings/PickList.h"
 #include "support/MessageBoxWatcher.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
+#include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
+#include "ui/NumberEdit.h"
+#include "ui/PickList.h"
 #include "ui/ProfileFileDialog.h"
 
 #include <QAction>

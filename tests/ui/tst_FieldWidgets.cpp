@@ -1,8 +1,8 @@
-#include "settings/Encodings.h"
-#include "settings/LowBatCombo.h"
-#include "settings/NumberEdit.h"
-#include "settings/PickList.h"
+#include "settings/FieldRules.h"
 #include "support/TestValues.h"
+#include "ui/LowBatCombo.h"
+#include "ui/NumberEdit.h"
+#include "ui/PickList.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "settings/NumberEdit.h"
+#include "ui/NumberEdit.h"
 
 #include "settings/FieldRules.h"
 #include "settings/IntegerText.h"

@@ -1,4 +1,4 @@
-#include "settings/LowBatCombo.h"
+#include "ui/LowBatCombo.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "settings/PickList.h"
+#include "ui/PickList.h"
 
 #include "settings/FieldRules.h"
 
