@@ -1,6 +1,6 @@
 #include "ui/ScreenFit.h"
 
-#include <QEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -27,7 +27,8 @@ ScreenFit &ScreenFit::of(QMainWindow &window)
 
 ScreenFit::ScreenFit(QMainWindow &window) : QObject(&window), m_window(window)
 {
-    m_window.installEventFilter(this);
+    m_frameWatch.setInterval(50);
+    connect(&m_frameWatch, &QTimer::timeout, this, &ScreenFit::checkFrame);
 }
 
 QSize ScreenFit::frameExtra() const
@@ -66,14 +67,28 @@ void ScreenFit::place()
             viewport.rwidth() = qMin(room.width(), m_clientSize.width() + bar);
         wrapClient(viewport);
     }
-    m_window.adjustSize();
+    // The window's layout keeps it at exactly its menu and client area.
+    if (QLayout *layout = m_window.layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
 
-    // Centred on the available area, but never above or left of it.
-    QRect outer(QPoint(), m_window.size() + frame);
+    // Centred on the available area, but never above or left of it. The size is the
+    // layout's (menu over client area): the window takes it only once it is laid out.
+    const QSize inner = (m_scroll ? m_scroll->size() : m_clientSize) + QSize(0, menu);
+    QRect outer(QPoint(), inner + frame);
     outer.moveCenter(available.center());
-    outer.moveTopLeft(QPoint(qMax(outer.left(), available.left()),
-                             qMax(outer.top(), available.top())));
+    outer.moveTopLeft(
+        QPoint(qMax(outer.left(), available.left()), qMax(outer.top(), available.top())));
     m_window.move(outer.topLeft());
+
+    // The window manager frames the window some time after it is shown; until then the
+    // frame is guessed. Watch for the real frame for a while, and place the window again
+    // with it.
+    if (!m_frameSeen && !m_frameWatch.isActive()) {
+        m_frameChecks = 0;
+        m_frameWatch.start();
+    }
 }
 
 void ScreenFit::wrapClient(QSize viewport)
@@ -90,19 +105,18 @@ void ScreenFit::wrapClient(QSize viewport)
     m_scroll->setFixedSize(viewport);
 }
 
-bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
+void ScreenFit::checkFrame()
 {
-    // The first time the real frame is known, place again with it instead of the guess.
-    if (watched == &m_window && m_placed && !m_frameSeen &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        const QSize extra = m_window.frameGeometry().size() - m_window.geometry().size();
-        if (!extra.isEmpty()) {
-            m_frameSeen = true;
-            if (extra != kGuessedFrame)
-                place();
-        }
+    const QSize extra = m_window.frameGeometry().size() - m_window.geometry().size();
+    if (!extra.isEmpty()) {
+        m_frameSeen = true;
+        m_frameWatch.stop();
+        if (extra != kGuessedFrame)
+            place();
+    } else if (++m_frameChecks >= 40) {
+        // No frame at all (no window manager): the guess stays.
+        m_frameWatch.stop();
     }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace torvane

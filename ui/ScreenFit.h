@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 class QMainWindow;
 class QScrollArea;
@@ -27,19 +28,19 @@ public:
     // The scroll area around the client area, or null while the window fits.
     QScrollArea *scrollArea() const { return m_scroll; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     explicit ScreenFit(QMainWindow &window);
     QSize frameExtra() const;
     void wrapClient(QSize viewport);
+    void checkFrame();
 
     QMainWindow &m_window;
     QScrollArea *m_scroll = nullptr;
     QSize m_clientSize;
     bool m_placed = false;
     bool m_frameSeen = false;
+    QTimer m_frameWatch;
+    int m_frameChecks = 0;
 };
 
 } // namespace torvane

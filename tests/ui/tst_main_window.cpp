@@ -180,8 +180,6 @@ private slots:
     void userFeedbackBoxes_data();
     void userFeedbackBoxes();
 
-    void pageScreenshots();
-
 private:
     void activate();
     QWidget *named(const char *name) const;
@@ -1193,23 +1191,6 @@ void tst_MainWindow::userFeedbackBoxes()
     f.focusField(FieldId::edThrSpeedLim);
     QCOMPARE(f.pctrlProfile->currentIndex(), 2);
     QCOMPARE(QApplication::focusWidget(), f.edThrSpeedLim);
-}
-
-// ---- Pictures of the pages for the documentation ----
-
-void tst_MainWindow::pageScreenshots()
-{
-    // Only on request (scripts/screenshots.sh): writes one PNG per page.
-    const QString folder = qEnvironmentVariable("TORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("TORVANE_SCREENSHOT_DIR not set");
-    QVERIFY(QDir().mkpath(folder));
-    const char *const files[] = {"basic.png", "pedal-assist.png", "throttle-handle.png"};
-    for (int page = 0; page < 3; ++page) {
-        m_form->pctrlProfile->setCurrentIndex(page);
-        QTest::qWait(50);
-        QVERIFY(m_form->grab().save(QDir(folder).filePath(files[page])));
-    }
 }
 
 QTEST_MAIN(tst_MainWindow)
