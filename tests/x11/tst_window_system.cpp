@@ -76,6 +76,20 @@ QString windowSystemName(WId window)
     return value(net);
 }
 
+// Left, right, top and bottom of the window manager's frame around a window.
+QList<int> frameExtents(WId window)
+{
+    const QString line = run("xprop", {"-id", QStringLiteral("0x%1").arg(window, 0, 16), "-notype",
+                                       "_NET_FRAME_EXTENTS"});
+    const qsizetype from = line.indexOf(QLatin1String(" = "));
+    QList<int> extents;
+    if (from < 0)
+        return extents;
+    for (const QString &part : line.mid(from + 3).split(QLatin1Char(',')))
+        extents << part.trimmed().toInt();
+    return extents;
+}
+
 WId activeWindow()
 {
     return run("xdotool", {"getactivewindow"}).toULongLong();
@@ -386,12 +400,17 @@ void tst_WindowSystem::windowOnScreen()
 {
     TMainForm &f = *m_form;
     QVERIFY(activate(f));
-    // Let the window manager's frame arrive and the window settle.
-    QTRY_VERIFY2(f.frameGeometry().size() != f.geometry().size() && f.width() > 100,
-                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(f.width()).arg(f.height()).arg(f.frameGeometry().width()).arg(f.frameGeometry().height())));
+    // The frame as the window manager drew it (Qt's own record of it can lag behind
+    // while the window is reframed).
+    QList<int> extents;
+    QTRY_VERIFY_WITH_TIMEOUT((extents = frameExtents(f.winId())).size() == 4, 10000);
     QTest::qWait(300);
+    extents = frameExtents(f.winId());
+    // The window system counts device pixels; the window, scaled ones.
+    for (int &extent : extents)
+        extent = qRound(extent / f.devicePixelRatioF());
     const QRect available = f.screen()->availableGeometry();
-    const QRect frame = f.frameGeometry();
+    const QRect frame = f.geometry().adjusted(-extents[0], -extents[2], extents[1], extents[3]);
     qInfo("screen %dx%d, available %d,%d %dx%d, frame %d,%d %dx%d", f.screen()->geometry().width(),
           f.screen()->geometry().height(), available.x(), available.y(), available.width(),
           available.height(), frame.x(), frame.y(), frame.width(), frame.height());
