@@ -108,15 +108,24 @@ void ScreenFit::wrapClient(QSize viewport)
 void ScreenFit::checkFrame()
 {
     const QSize extra = m_window.frameGeometry().size() - m_window.geometry().size();
-    if (!extra.isEmpty()) {
+    if (!m_frameSeen && !extra.isEmpty()) {
         m_frameSeen = true;
-        m_frameWatch.stop();
         if (extra != kGuessedFrame)
             place();
-    } else if (++m_frameChecks >= 40) {
-        // No frame at all (no window manager): the guess stays.
-        m_frameWatch.stop();
     }
+    // While the window manager settles the frame (on a scaled screen it may reframe the
+    // window more than once), keep the frame's top-left on the available area.
+    if (m_frameSeen && m_window.screen()) {
+        const QRect available = m_window.screen()->availableGeometry();
+        const QRect frame = m_window.frameGeometry();
+        const QPoint shift(qMax(0, available.left() - frame.left()),
+                           qMax(0, available.top() - frame.top()));
+        if (!shift.isNull())
+            m_window.move(m_window.pos() + shift);
+    }
+    // Without a window manager there is no frame at all, and the guess stays.
+    if (++m_frameChecks >= 40)
+        m_frameWatch.stop();
 }
 
 } // namespace torvane
