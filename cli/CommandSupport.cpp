@@ -22,13 +22,11 @@ FieldStore startFields()
 
 void requireProfile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw CliError(exitBadUsage, QStringLiteral("File \"%1\" not found!").arg(path));
-    if (!info.isFile())
-        throw CliError(exitBadUsage, QStringLiteral("\"%1\" is not a profile file.").arg(path));
-    if (!info.isReadable())
-        throw CliError(exitBadUsage, QStringLiteral("\"%1\" cannot be read.").arg(path));
+    // Read as "Load" reads it: a file that is no profile (a folder, a pipe, a device, one
+    // too large or unreadable) would otherwise leave the start values to be written.
+    const FileRead read = readRegularFile(path);
+    if (!read.ok())
+        throw CliError(exitBadUsage, profileLoadFailureText(path, read));
 }
 
 } // namespace torvane::cli

@@ -24,39 +24,6 @@ QString notFoundText(const QString &path)
     return QStringLiteral("File \"%1\" not found!").arg(QDir::toNativeSeparators(path));
 }
 
-// Why a file that is there was not loaded, in the form of the not-found message.
-QString unreadableText(const QString &path, const FileRead &read)
-{
-    QString why;
-    switch (read.status) {
-    case FileRead::Status::Ok:
-    case FileRead::Status::Missing:
-        return notFoundText(path);
-    case FileRead::Status::Folder:
-        why = QStringLiteral("is a folder, not a profile");
-        break;
-    case FileRead::Status::Pipe:
-        why = QStringLiteral("is a named pipe, not a profile");
-        break;
-    case FileRead::Status::Device:
-        why = QStringLiteral("is a device, not a profile");
-        break;
-    case FileRead::Status::Socket:
-        why = QStringLiteral("is a socket, not a profile");
-        break;
-    case FileRead::Status::SymlinkLoop:
-        why = QStringLiteral("is a loop of symbolic links, not a profile");
-        break;
-    case FileRead::Status::TooLarge:
-        why = QStringLiteral("is too large for a profile (over 1 MiB)");
-        break;
-    case FileRead::Status::Unreadable:
-        why = QStringLiteral("cannot be read (%1)").arg(read.reason);
-        break;
-    }
-    return QStringLiteral("File \"%1\" %2!").arg(QDir::toNativeSeparators(path), why);
-}
-
 // The text from the last "." after the last folder separator, the dot included.
 QString extensionOf(const QString &path)
 {
@@ -120,8 +87,8 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
     // active file and the caption as they were, instead of loading defaults unasked.
     const FileRead read = readRegularFile(name);
     if (!read.ok()) {
-        m_feedback.showMessage(unreadableText(name, read), QStringLiteral("File load error"),
-                               MessageIcon::Error);
+        m_feedback.showMessage(profileLoadFailureText(name, read),
+                               QStringLiteral("File load error"), MessageIcon::Error);
         return;
     }
     ActiveFile = name;
@@ -172,8 +139,8 @@ void ProfileCommands::LoadDefaultProfile()
     // the fields start from their defaults as without one.
     if (!read.ok() && read.status != FileRead::Status::Missing) {
         applyProfile(QByteArray(), m_fields);
-        m_feedback.showMessage(unreadableText(path, read), QStringLiteral("File load error"),
-                               MessageIcon::Error);
+        m_feedback.showMessage(profileLoadFailureText(path, read),
+                               QStringLiteral("File load error"), MessageIcon::Error);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "profile/WriteError.h"
 #include "settings/IntegerText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -105,6 +106,38 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         throw EWriteError(path);
+}
+
+QString profileLoadFailureText(const QString &path, const FileRead &read)
+{
+    QString why;
+    switch (read.status) {
+    case FileRead::Status::Ok:
+    case FileRead::Status::Missing:
+        return QStringLiteral("File \"%1\" not found!").arg(QDir::toNativeSeparators(path));
+    case FileRead::Status::Folder:
+        why = QStringLiteral("is a folder, not a profile");
+        break;
+    case FileRead::Status::Pipe:
+        why = QStringLiteral("is a named pipe, not a profile");
+        break;
+    case FileRead::Status::Device:
+        why = QStringLiteral("is a device, not a profile");
+        break;
+    case FileRead::Status::Socket:
+        why = QStringLiteral("is a socket, not a profile");
+        break;
+    case FileRead::Status::SymlinkLoop:
+        why = QStringLiteral("is a loop of symbolic links, not a profile");
+        break;
+    case FileRead::Status::TooLarge:
+        why = QStringLiteral("is too large for a profile (over 1 MiB)");
+        break;
+    case FileRead::Status::Unreadable:
+        why = QStringLiteral("cannot be read (%1)").arg(read.reason);
+        break;
+    }
+    return QStringLiteral("File \"%1\" %2!").arg(QDir::toNativeSeparators(path), why);
 }
 
 } // namespace torvane

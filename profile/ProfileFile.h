@@ -16,6 +16,10 @@ namespace torvane {
 // as a profile (see readRegularFile) changes no field. Returns what reading gave.
 FileRead LoadProfile(const QString &path, FieldAccess &fields);
 
+// Why the profile at path was not loaded, in the form of the not-found message
+// ("File \"path\" not found!" for a missing file).
+QString profileLoadFailureText(const QString &path, const FileRead &read);
+
 // The 42 values of a profile's text into the fields, as LoadProfile does.
 void applyProfile(const QByteArray &bytes, FieldAccess &fields);
 

@@ -150,7 +150,11 @@ void tst_CliE2e::commands_data()
         << QStringList{"File \"{dir}/none.el\" not found!"} << QStringList{};
     QTest::newRow("profile that is a folder")
         << args("diff -p {port} {dir}") << S::Plain << 2
-        << QStringList{"\"{dir}\" is not a profile file."} << QStringList{};
+        << QStringList{"File \"{dir}\" is a folder, not a profile!"} << QStringList{};
+    QTest::newRow("profile too large to be one")
+        << args("write -p {port} {dir}/large.el") << S::Plain << 2
+        << QStringList{"File \"{dir}/large.el\" is too large for a profile (over 1 MiB)!"}
+        << QStringList{};
 
     // 3: the port cannot be opened
     QTest::newRow("no such port") << args("info -p {dir}/ttyNONE") << S::Plain << 3
@@ -226,6 +230,11 @@ void tst_CliE2e::commands()
     QFile profile(path(QStringLiteral("profile.el")));
     QVERIFY(profile.open(QIODevice::WriteOnly) && profile.write(kProfile) > 0);
     profile.close();
+    // A profile is a few hundred bytes; this one begins like one but runs on for 2 MiB.
+    QFile large(path(QStringLiteral("large.el")));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.write(kProfile) > 0 &&
+            large.write(QByteArray(2 * 1024 * 1024, ';')) > 0);
+    large.close();
     const auto fill = [&](QString text) {
         return text.replace(QLatin1String("{port}"), port)
             .replace(QLatin1String("{profile}"), profile.fileName())
