@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -23,6 +24,13 @@ inline QStringList numberTexts(int first, int last)
     for (int n = first; n <= last; ++n)
         texts.append(QString::number(n));
     return texts;
+}
+
+// Writes a whole small file, as a fixture is laid down; false when it could not.
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 } // namespace torvane::test

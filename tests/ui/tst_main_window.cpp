@@ -8,6 +8,7 @@
 #include "link/SerialPortList.h"
 #include "settings/FieldTable.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/TestValues.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
 #include "ui/ClickableLabel.h"
@@ -119,12 +120,6 @@ void throwError(int kind, const QString &details = {})
     default:
         throw std::runtime_error("bad thing!");
     }
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 } // namespace
@@ -720,7 +715,7 @@ void tst_MainWindow::helpFile()
     QFETCH(bool, viewerPresent);
     const QString document = programFolder() + "Help.pdf";
     if (documentPresent)
-        QVERIFY(writeFile(document, "%PDF-1.4\n"));
+        QVERIFY(torvane::test::writeFile(document, "%PDF-1.4\n"));
 
     // A handler whose slot does not exist makes the desktop's open request fail, as it
     // does where no program is set up for PDF files.
@@ -1003,7 +998,7 @@ void tst_MainWindow::fileDialogStandIn()
     QFETCH(QString, activeFile);
     TMainForm &f = *m_form;
     QTemporaryDir folder;
-    QVERIFY(writeFile(folder.filePath("given.el"), "[Basic]\r\nLC=42\r\n"));
+    QVERIFY(torvane::test::writeFile(folder.filePath("given.el"), "[Basic]\r\nLC=42\r\n"));
 
     QString title, directory, suffix;
     QStringList filters;
@@ -1054,7 +1049,7 @@ void tst_MainWindow::realDialogRunsCloseCheck()
     TMainForm &f = *m_form;
     QTemporaryDir folder;
     const QString profile = folder.filePath("chosen.el");
-    QVERIFY(writeFile(profile, "[Pedal Assist]\r\nCD=3\r\n"));
+    QVERIFY(torvane::test::writeFile(profile, "[Pedal Assist]\r\nCD=3\r\n"));
 
     // A person picks the file and confirms; the check must run before the dialog closes.
     bool stillOpenDuringCheck = false;

@@ -8,6 +8,7 @@
 #include "settings/FieldTable.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainForm.h"
@@ -127,12 +128,6 @@ QString captionOfModal(const std::function<void()> &action, QString *informative
     return caption;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 } // namespace
 
 class tst_WindowSystem : public QObject
@@ -226,7 +221,7 @@ void tst_WindowSystem::mainWindowCaptions()
     QCOMPARE(windowSystemName(f.winId()), kTitle);
 
     // After a load the file's name, and nothing appended to it.
-    QVERIFY(writeFile(m_temp.filePath("shop.el"), "[Basic]\r\nLC=20\r\n"));
+    QVERIFY(torvane::test::writeFile(m_temp.filePath("shop.el"), "[Basic]\r\nLC=20\r\n"));
     f.fileDialogStandIn = [&](QFileDialog &) { return m_temp.filePath("shop.el"); };
     f.mnLoad->trigger();
     QCOMPARE(f.ActiveFile, m_temp.filePath("shop.el"));
@@ -304,7 +299,7 @@ void tst_WindowSystem::helpDocumentWithoutViewer()
 {
     QVERIFY(activate(*m_form));
     const QString document = programFolder() + "Help.pdf";
-    QVERIFY(writeFile(document, "%PDF-1.4\n"));
+    QVERIFY(torvane::test::writeFile(document, "%PDF-1.4\n"));
     m_boxes->setAnswering(false);
     // A handler without that slot: the open request fails, as with no viewer set up.
     QObject noViewer;
