@@ -168,9 +168,6 @@ public:
     QPushButton *btnThrRead = nullptr;
     QPushButton *btnThrWrite = nullptr;
 
-    // The control of a parameter or info field.
-    QWidget *fieldControl(torvane::FieldId id) const { return m_fields.control(id); }
-
     // FieldAccess
     int value(torvane::FieldId id) const override;
     void setValue(torvane::FieldId id, int v) override;
