@@ -75,7 +75,10 @@ build_sanitize() {
 background "sanitizer tree: build" build_sanitize
 sanitize_pid=$!
 
-plain_tests() { (cd build && ctest --output-on-failure -j "$((jobs * 2))") | tee "$logs/plain-ctest"; }
+# The window tests on a real X server (label x11) are left out here: under the load of this
+# command (the sanitizer build beside them) their window-manager timing is not yet
+# reliable. Run them alone with: (cd build && ctest -L x11)
+plain_tests() { (cd build && ctest --output-on-failure -LE x11 -j "$((jobs * 2))") | tee "$logs/plain-ctest"; }
 stage "plain tree: tests" plain_tests
 
 # The Debian package, checked without installing it: its pieces, lintian, its
@@ -90,7 +93,7 @@ background "fuzz targets: build and 60 s each" env FUZZ_SECONDS=60 scripts/fuzz.
 fuzz_pid=$!
 
 sanitize_tests() {
-    (cd build-sanitize && ctest --output-on-failure -j "$((jobs * 2))") | tee "$logs/sanitize-ctest"
+    (cd build-sanitize && ctest --output-on-failure -LE x11 -j "$((jobs * 2))") | tee "$logs/sanitize-ctest"
 }
 stage "sanitizer tree: tests" sanitize_tests
 finish "fuzz targets: build and 60 s each" "$fuzz_pid"

@@ -308,7 +308,9 @@ void tst_WindowSystem::helpDocumentWithoutViewer()
     const QString caption = captionOfModal(
         [&] {
             pressKey("F1");
-            QTest::qWait(2000);
+            // Until the box has come and gone (a loaded machine may take its time).
+            if (!QTest::qWaitFor([&] { return m_boxes->count() > 0; }, 15000))
+                qWarning("no box within 15 s");
         },
         &details);
     QDesktopServices::unsetUrlHandler("file");
