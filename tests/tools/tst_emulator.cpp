@@ -412,10 +412,10 @@ void tst_Emulator::verdictOptions()
 
     VerdictOptions options;
     QString error;
-    for (const QString &spec : limits)
-        QVERIFY2(options.addLimit(spec, error), qPrintable(error));
-    for (const QString &spec : statuses)
-        QVERIFY2(options.addStatus(spec, error), qPrintable(error));
+    for (const QString &option : limits)
+        QVERIFY2(options.addLimit(option, error), qPrintable(error));
+    for (const QString &option : statuses)
+        QVERIFY2(options.addStatus(option, error), qPrintable(error));
     options.applyTo(*emu);
 
     Client client(emu->portName());
@@ -429,7 +429,7 @@ void tst_Emulator::verdictOptions()
 void tst_Emulator::verdictOptionsRefused_data()
 {
     QTest::addColumn<bool>("limit");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("option");
 
     QTest::newRow("limit without max") << true << "S:3:1";
     QTest::newRow("unknown block") << true << "Q:1:1:1";
@@ -446,10 +446,10 @@ void tst_Emulator::verdictOptionsRefused_data()
 void tst_Emulator::verdictOptionsRefused()
 {
     QFETCH(bool, limit);
-    QFETCH(QString, spec);
+    QFETCH(QString, option);
     VerdictOptions options;
     QString error;
-    QVERIFY(!(limit ? options.addLimit(spec, error) : options.addStatus(spec, error)));
+    QVERIFY(!(limit ? options.addLimit(option, error) : options.addStatus(option, error)));
     QVERIFY(!error.isEmpty());
 }
 

@@ -28,9 +28,9 @@ bool parseNumber(const QString &text, int highest, int &out)
 
 } // namespace
 
-bool VerdictOptions::addLimit(const QString &spec, QString &error)
+bool VerdictOptions::addLimit(const QString &option, QString &error)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = option.split(QLatin1Char(':'));
     char letter = 0;
     if (parts.size() != 4) {
         error = QStringLiteral("write it as block:value:min:max, e.g. S:3:1:10");
@@ -60,9 +60,9 @@ bool VerdictOptions::addLimit(const QString &spec, QString &error)
     return true;
 }
 
-bool VerdictOptions::addStatus(const QString &spec, QString &error)
+bool VerdictOptions::addStatus(const QString &option, QString &error)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = option.split(QLatin1Char(':'));
     char letter = 0;
     int code = 0;
     if (parts.size() != 2) {

@@ -15,8 +15,8 @@ class VerdictOptions
 {
 public:
     // Each adds one option's value; false, with the reason in error, when it is malformed.
-    bool addLimit(const QString &spec, QString &error);
-    bool addStatus(const QString &spec, QString &error);
+    bool addLimit(const QString &option, QString &error);
+    bool addStatus(const QString &option, QString &error);
 
     // Hands what was added to the emulator; blocks without options keep accepting all.
     void applyTo(ControllerEmulator &emulator) const;
