@@ -27,7 +27,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <cerrno>
@@ -213,21 +212,23 @@ struct Line
     bool last = false;
 };
 
-// CR, LF and CR LF each end a line.
+// CR, LF and CR LF each end a line. Scanned unit by unit: a regular expression finds
+// nothing at all in text with a lone surrogate, which UTF-16 files may hold.
 QList<Line> linesOf(const QString &units)
 {
     QList<Line> lines;
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     qsizetype start = 0;
-    for (;;) {
-        const QRegularExpressionMatch m = lineEnd.match(units, start);
-        if (!m.hasMatch()) {
-            lines.append({units.mid(start), QString(), true});
-            return lines;
-        }
-        lines.append({units.mid(start, m.capturedStart() - start), m.captured(), false});
-        start = m.capturedEnd();
+    for (qsizetype at = 0; at < units.size(); ++at) {
+        if (units[at] != u'\r' && units[at] != u'\n')
+            continue;
+        const qsizetype length =
+            (units[at] == u'\r' && at + 1 < units.size() && units[at + 1] == u'\n') ? 2 : 1;
+        lines.append({units.mid(start, at - start), units.mid(at, length), false});
+        at += length - 1;
+        start = at + 1;
     }
+    lines.append({units.mid(start), QString(), true});
+    return lines;
 }
 
 using KeyName = std::pair<QString, QString>; // section and key, in small letters
