@@ -263,7 +263,13 @@ void IniDocument::insertLine(qsizetype at, const QString &text)
     // A last line without a line end gets one, or the new line would run on from it.
     if (at > 0 && m_lines[at - 1].ending.isEmpty())
         m_lines[at - 1].ending = m_lineEnd;
-    m_lines.insert(at, {text, m_lineEnd});
+    // A lone CR before a blank line that ends in LF would read back as one CR LF, and
+    // the blank line would be gone.
+    QString ending = m_lineEnd;
+    if (ending == u"\r" && at < m_lines.size() && m_lines[at].text.isEmpty() &&
+        m_lines[at].ending.startsWith(u'\n'))
+        ending = QStringLiteral("\r\n");
+    m_lines.insert(at, {text, ending});
 }
 
 } // namespace torvane

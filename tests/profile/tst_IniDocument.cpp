@@ -211,6 +211,10 @@ void tst_IniDocument::setValue_data()
         << bytes("[Basic]\rLC=1\nWD=2\r\nSMM=3\r") << "Basic"
         << "WD"
         << "9" << bytes("[Basic]\rLC=1\nWD=9\r\nSMM=3\r");
+    QTest::newRow("CR line added before a blank LF line keeps it blank")
+        << bytes("; cr\r[Basic]\rLC=1\n\n[Pedal Assist]\r") << "Basic"
+        << "WD"
+        << "3" << bytes("; cr\r[Basic]\rLC=1\nWD=3\r\n\n[Pedal Assist]\r");
     QTest::newRow("CR LF split by a lone CR") << bytes("[Basic]\r\r\nLC=1\r\r") << "Basic"
                                               << "LC"
                                               << "4" << bytes("[Basic]\r\r\nLC=4\r\r");
