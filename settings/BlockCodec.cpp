@@ -11,7 +11,7 @@ namespace {
 // The device value of one field; speBasSpdMtrSig travels inside cbbBasSpdMtrType's.
 quint8 encodeField(FieldId id, const FieldAccess &fields)
 {
-    switch (codingOf(id)) {
+    switch (fieldDef(id).coding) {
     case Coding::LowBattery:
         return encodeLowBattery(fields.text(id));
     case Coding::WheelDiameter:
@@ -40,7 +40,7 @@ quint8 encodeField(FieldId id, const FieldAccess &fields)
 
 void decodeField(FieldId id, int c, FieldAccess &fields)
 {
-    switch (codingOf(id)) {
+    switch (fieldDef(id).coding) {
     case Coding::LowBattery: {
         const int index = decodeLowBattery(c, fields.items(id));
         if (index >= 0)
@@ -82,7 +82,7 @@ void decodeField(FieldId id, int c, FieldAccess &fields)
 
 bool hasOwnDeviceValue(FieldId id)
 {
-    return codingOf(id) != Coding::SpeedMeterSignals;
+    return fieldDef(id).coding != Coding::SpeedMeterSignals;
 }
 
 } // namespace

@@ -20,42 +20,6 @@ quint8 shifted(int i, int delta)
 
 } // namespace
 
-Coding codingOf(FieldId id)
-{
-    switch (id) {
-    case FieldId::cbbBasLowBat:
-        return Coding::LowBattery;
-    case FieldId::cbbBasWheelDiam:
-        return Coding::WheelDiameter;
-    case FieldId::cbbBasSpdMtrType:
-        return Coding::SpeedMeter;
-    case FieldId::speBasSpdMtrSig:
-        return Coding::SpeedMeterSignals;
-    case FieldId::cbbPASPedalSensType:
-    case FieldId::cbbThrMode:
-        return Coding::PlainIndex;
-    case FieldId::cbbPASDesigAssist:
-    case FieldId::cbbThrAssistLvl:
-        return Coding::AssistLevel;
-    case FieldId::cbbPASSpdLim:
-    case FieldId::edThrSpeedLim:
-        return Coding::SpeedLimit;
-    case FieldId::cbbPASSlowStartMode:
-        return Coding::SlowStartMode;
-    case FieldId::cbbPASWorkMode:
-        return Coding::WorkMode;
-    case FieldId::lbManuf:
-    case FieldId::lbModel:
-    case FieldId::lbHWVer:
-    case FieldId::lbFWVer:
-    case FieldId::lbNomVolt:
-    case FieldId::lbMaxCurr:
-        return Coding::None;
-    default:
-        return Coding::Number;
-    }
-}
-
 quint8 lowByte(int n)
 {
     // Through unsigned, so that negative numbers wrap as two's complement does.

@@ -8,26 +8,10 @@
 
 namespace torvane {
 
-// How a parameter field's value becomes its device value (one byte) and back. Every
-// encoder returns the low 8 bits of its number, negative numbers included; every
-// decoder returns the value or index to apply, which may lie outside the field.
-
-enum class Coding
-{
-    Number,            // n
-    LowBattery,        // the edit text as a whole number
-    WheelDiameter,     // half inches, "700C" 55
-    SpeedMeter,        // type code * 64 + signals (cbbBasSpdMtrType with speBasSpdMtrSig)
-    SpeedMeterSignals, // speBasSpdMtrSig: only as part of SpeedMeter
-    PlainIndex,        // i
-    AssistLevel,       // index 0: 255, else i - 1
-    SpeedLimit,        // index 0: 255, else i + 14 km/h
-    SlowStartMode,     // i + 1
-    WorkMode,          // index 0: 255, else i + 9
-    None,              // info labels
-};
-
-Coding codingOf(FieldId id);
+// How a parameter field's value becomes its device value (one byte) and back; a field's
+// Coding is a column of the field table. Every encoder returns the low 8 bits of its number,
+// negative numbers included; every decoder returns the value or index to apply, which may lie
+// outside the field.
 
 quint8 lowByte(int n);
 

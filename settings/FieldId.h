@@ -74,4 +74,20 @@ enum class FieldKind
     Info,         // a label the program fills
 };
 
+// How a field's value travels in its block's frame (settings/Encodings.h).
+enum class Coding
+{
+    Number,            // n
+    LowBattery,        // the edit text as a whole number
+    WheelDiameter,     // half inches, "700C" 55
+    SpeedMeter,        // type code * 64 + signals (cbbBasSpdMtrType with speBasSpdMtrSig)
+    SpeedMeterSignals, // speBasSpdMtrSig: only as part of SpeedMeter
+    PlainIndex,        // i
+    AssistLevel,       // index 0: 255, else i - 1
+    SpeedLimit,        // index 0: 255, else i + 14 km/h
+    SlowStartMode,     // i + 1
+    WorkMode,          // index 0: 255, else i + 9
+    None,              // info labels
+};
+
 } // namespace torvane

@@ -8,23 +8,25 @@ namespace {
 
 using K = FieldKind;
 using F = FieldId;
+using C = Coding;
 
-constexpr FieldDef number(F id, const char *name, int min, int max, char block, int page)
+constexpr FieldDef number(F id, const char *name, int min, int max, char block, int page,
+                          C coding = C::Number)
 {
-    return {id, name, K::Number, min, max, 1, block, page};
+    return {id, name, K::Number, min, max, 1, block, page, coding};
 }
-constexpr FieldDef pick(F id, const char *name, int start, char block, int page)
+constexpr FieldDef pick(F id, const char *name, int start, char block, int page, C coding)
 {
-    return {id, name, K::PickList, 0, 0, start, block, page};
+    return {id, name, K::PickList, 0, 0, start, block, page, coding};
 }
 constexpr FieldDef info(F id, const char *name)
 {
-    return {id, name, K::Info, 0, 0, 0, 0, -1};
+    return {id, name, K::Info, 0, 0, 0, 0, -1, C::None};
 }
 
 // In the order of FieldId, so that a field's entry is found by its number.
 constexpr std::array<FieldDef, kFieldCount> kFields{{
-    {F::cbbBasLowBat, "cbbBasLowBat", K::EditableList, 0, 0, 0, 'R', 0},
+    {F::cbbBasLowBat, "cbbBasLowBat", K::EditableList, 0, 0, 0, 'R', 0, C::LowBattery},
     number(F::speBasCurrLim, "speBasCurrLim", 1, 255, 'R', 0),
     number(F::speBasAssist0CurrLim, "speBasAssist0CurrLim", 0, 100, 'R', 0),
     number(F::speBasAssist1CurrLim, "speBasAssist1CurrLim", 0, 100, 'R', 0),
@@ -46,25 +48,25 @@ constexpr std::array<FieldDef, kFieldCount> kFields{{
     number(F::speBasAssist7SpdLim, "speBasAssist7SpdLim", 0, 100, 'R', 0),
     number(F::speBasAssist8SpdLim, "speBasAssist8SpdLim", 0, 100, 'R', 0),
     number(F::speBasAssist9SpdLim, "speBasAssist9SpdLim", 0, 100, 'R', 0),
-    pick(F::cbbBasWheelDiam, "cbbBasWheelDiam", -1, 'R', 0),
-    pick(F::cbbBasSpdMtrType, "cbbBasSpdMtrType", -1, 'R', 0),
-    number(F::speBasSpdMtrSig, "speBasSpdMtrSig", 1, 36, 'R', 0),
-    pick(F::cbbPASPedalSensType, "cbbPASPedalSensType", 0, 'S', 1),
-    pick(F::cbbPASDesigAssist, "cbbPASDesigAssist", -1, 'S', 1),
-    pick(F::cbbPASSpdLim, "cbbPASSpdLim", -1, 'S', 1),
+    pick(F::cbbBasWheelDiam, "cbbBasWheelDiam", -1, 'R', 0, C::WheelDiameter),
+    pick(F::cbbBasSpdMtrType, "cbbBasSpdMtrType", -1, 'R', 0, C::SpeedMeter),
+    number(F::speBasSpdMtrSig, "speBasSpdMtrSig", 1, 36, 'R', 0, C::SpeedMeterSignals),
+    pick(F::cbbPASPedalSensType, "cbbPASPedalSensType", 0, 'S', 1, C::PlainIndex),
+    pick(F::cbbPASDesigAssist, "cbbPASDesigAssist", -1, 'S', 1, C::AssistLevel),
+    pick(F::cbbPASSpdLim, "cbbPASSpdLim", -1, 'S', 1, C::SpeedLimit),
     number(F::spePASStartCurr, "spePASStartCurr", 1, 20, 'S', 1),
-    pick(F::cbbPASSlowStartMode, "cbbPASSlowStartMode", 0, 'S', 1),
+    pick(F::cbbPASSlowStartMode, "cbbPASSlowStartMode", 0, 'S', 1, C::SlowStartMode),
     number(F::spePASStartDeg, "spePASStartDeg", 1, 100, 'S', 1),
-    pick(F::cbbPASWorkMode, "cbbPASWorkMode", 0, 'S', 1),
+    pick(F::cbbPASWorkMode, "cbbPASWorkMode", 0, 'S', 1, C::WorkMode),
     number(F::spePASStopDelay, "spePASStopDelay", 0, 255, 'S', 1),
     number(F::spePASCurrDecay, "spePASCurrDecay", 1, 8, 'S', 1),
     number(F::spePASStopDecay, "spePASStopDecay", 0, 255, 'S', 1),
     number(F::spePASKeepCurr, "spePASKeepCurr", 1, 100, 'S', 1),
     number(F::speThrStartVolt, "speThrStartVolt", 0, 50, 'T', 2),
     number(F::speThrEndVolt, "speThrEndVolt", 0, 50, 'T', 2),
-    pick(F::cbbThrMode, "cbbThrMode", 0, 'T', 2),
-    pick(F::cbbThrAssistLvl, "cbbThrAssistLvl", 0, 'T', 2),
-    pick(F::edThrSpeedLim, "edThrSpeedLim", -1, 'T', 2),
+    pick(F::cbbThrMode, "cbbThrMode", 0, 'T', 2, C::PlainIndex),
+    pick(F::cbbThrAssistLvl, "cbbThrAssistLvl", 0, 'T', 2, C::AssistLevel),
+    pick(F::edThrSpeedLim, "edThrSpeedLim", -1, 'T', 2, C::SpeedLimit),
     number(F::speThrStartCurr, "speThrStartCurr", 1, 100, 'T', 2),
     info(F::lbManuf, "lbManuf"),
     info(F::lbModel, "lbModel"),
@@ -83,6 +85,17 @@ constexpr bool tableInEnumOrder()
     return true;
 }
 static_assert(tableInEnumOrder(), "kFields must list every FieldId in enum order");
+
+// A field travels in a frame exactly when it belongs to a block.
+constexpr bool codedExactlyInBlocks()
+{
+    for (const FieldDef &def : kFields) {
+        if ((def.block == 0) != (def.coding == C::None))
+            return false;
+    }
+    return true;
+}
+static_assert(codedExactlyInBlocks(), "kFields gives a coding to every block field and no other");
 
 std::vector<FieldId> blockFields(char letter)
 {

@@ -21,6 +21,7 @@ struct FieldDef
     int startValue; // number: value; pick list: index, -1 for none; otherwise 0
     char block;     // 'R', 'S' or 'T'; 0 for the info labels
     int page;       // 0 "Basic", 1 "Pedal Assist", 2 "Throttle Handle"; -1 for the labels
+    Coding coding;  // how the value travels in its block's frame; None for the labels
 };
 
 const FieldDef &fieldDef(FieldId id);
