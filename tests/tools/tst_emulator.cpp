@@ -1,6 +1,7 @@
 #include "emulator/ControllerEmulator.h"
 #include "emulator/RequestParser.h"
 #include "emulator/VerdictOptions.h"
+#include "settings/FieldTable.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -314,7 +315,7 @@ void tst_Emulator::writeVerdict()
     QFETCH(QList<int>, badPositions);
     QFETCH(int, status);
 
-    const int n = RequestParser::blockSize(letter);
+    const int n = torvane::deviceValueCount(letter);
     emu->setLimits(letter, QByteArray(n, char(10)), QByteArray(n, char(100)));
     const QByteArray before = emu->block(letter);
     QByteArray values(n, char(50));

@@ -1,5 +1,7 @@
 #include "emulator/ControllerModel.h"
 
+#include "settings/FieldTable.h"
+
 namespace {
 
 QByteArray fitted(QByteArray bytes, int size)
@@ -32,7 +34,7 @@ ControllerModel::ControllerModel()
     m_blocks['S'].values = QByteArray("\x01\xFF\x19\x05\x03\x04\xFF\x0A\x04\x0A\x32", 11);
     m_blocks['T'].values = QByteArray("\x0B\x2A\x00\xFF\x19\x1E", 6);
     for (auto &[letter, b] : m_blocks) {
-        const int n = RequestParser::blockSize(letter);
+        const int n = torvane::deviceValueCount(letter);
         b.min = QByteArray(n, char(0));
         b.max = QByteArray(n, char(0xFF));
     }
@@ -41,7 +43,7 @@ ControllerModel::ControllerModel()
 void ControllerModel::setBlock(char letter, const QByteArray &deviceValues)
 {
     if (auto it = m_blocks.find(letter); it != m_blocks.end())
-        it->second.values = fitted(deviceValues, RequestParser::blockSize(letter));
+        it->second.values = fitted(deviceValues, torvane::deviceValueCount(letter));
 }
 
 QByteArray ControllerModel::block(char letter) const
@@ -56,7 +58,7 @@ void ControllerModel::setLimits(char letter, const QByteArray &minValues,
     auto it = m_blocks.find(letter);
     if (it == m_blocks.end())
         return;
-    const int n = RequestParser::blockSize(letter);
+    const int n = torvane::deviceValueCount(letter);
     it->second.min = fitted(minValues, n);
     // Missing maxima accept everything rather than nothing.
     it->second.max =
@@ -72,7 +74,7 @@ void ControllerModel::forceStatus(char letter, int statusCode)
 void ControllerModel::alterOnWrite(char letter, int position, quint8 value)
 {
     if (auto it = m_blocks.find(letter); it != m_blocks.end()) {
-        it->second.alteredPosition = position < RequestParser::blockSize(letter) ? position : -1;
+        it->second.alteredPosition = position < torvane::deviceValueCount(letter) ? position : -1;
         it->second.alteredValue = value;
     }
 }
@@ -98,7 +100,7 @@ int ControllerModel::verdict(const Block &block, char letter, const QByteArray &
         if (v < quint8(block.min[p]) || v > quint8(block.max[p]))
             return rejectionCode(letter, p);
     }
-    return RequestParser::blockSize(letter);
+    return torvane::deviceValueCount(letter);
 }
 
 QByteArray ControllerModel::answer(const RequestParser::Request &request)
@@ -112,7 +114,7 @@ QByteArray ControllerModel::answer(const RequestParser::Request &request)
     if (it == m_blocks.end())
         return {};
     Block &b = it->second;
-    const int n = RequestParser::blockSize(request.letter);
+    const int n = torvane::deviceValueCount(request.letter);
     QByteArray reply;
     reply.append(request.letter);
     if (request.kind == Kind::Read) {

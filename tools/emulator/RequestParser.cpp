@@ -1,5 +1,7 @@
 #include "emulator/RequestParser.h"
 
+#include "settings/FieldTable.h"
+
 namespace {
 
 constexpr char connectFrame[] = {0x11, 0x51, 0x04, char(0xB0), 0x05};
@@ -8,24 +10,10 @@ constexpr quint8 introWrite = 0x16;
 
 bool isBlockLetter(char c)
 {
-    return c == 'R' || c == 'S' || c == 'T';
+    return torvane::deviceValueCount(c) > 0;
 }
 
 } // namespace
-
-int RequestParser::blockSize(char letter)
-{
-    switch (letter) {
-    case 'R':
-        return 24;
-    case 'S':
-        return 11;
-    case 'T':
-        return 6;
-    default:
-        return 0;
-    }
-}
 
 std::vector<RequestParser::Request> RequestParser::feed(const QByteArray &data)
 {
@@ -98,7 +86,7 @@ RequestParser::Step RequestParser::parseOne(Request &out, int &length) const
         unsigned sum = 0;
         for (int i = 1; i < n + 3; ++i)
             sum += quint8(b[i]);
-        const bool good = n == blockSize(b[1]) && quint8(sum) == quint8(b[n + 3]);
+        const bool good = n == torvane::deviceValueCount(b[1]) && quint8(sum) == quint8(b[n + 3]);
         out = Request{
             good ? Kind::Write : Kind::BadWrite, b[1], {}, good ? b.mid(3, n) : QByteArray()};
         return Step::Done;

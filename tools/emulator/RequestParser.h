@@ -34,9 +34,6 @@ public:
     // Abandoned; nothing when no frame has begun.
     std::vector<Request> abandonPartialFrame();
 
-    // The number of data bytes of a block's write frame (24, 11, 6); 0 for other letters.
-    static int blockSize(char letter);
-
 private:
     enum class Step
     {

@@ -1,6 +1,6 @@
 #include "emulator/VerdictOptions.h"
 
-#include "emulator/RequestParser.h"
+#include "settings/FieldTable.h"
 
 #include <QStringList>
 
@@ -8,7 +8,7 @@ namespace {
 
 bool parseBlock(const QString &text, char &letter, QString &error)
 {
-    if (text.size() == 1 && RequestParser::blockSize(text.at(0).toUpper().toLatin1()) > 0) {
+    if (text.size() == 1 && torvane::deviceValueCount(text.at(0).toUpper().toLatin1()) > 0) {
         letter = text.at(0).toUpper().toLatin1();
         return true;
     }
@@ -38,7 +38,7 @@ bool VerdictOptions::addLimit(const QString &option, QString &error)
     }
     if (!parseBlock(parts[0], letter, error))
         return false;
-    const int n = RequestParser::blockSize(letter);
+    const int n = torvane::deviceValueCount(letter);
     int index = 0;
     int min = 0;
     int max = 0;
