@@ -20,6 +20,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <span>
+#include <variant>
 
 namespace torvane {
 
@@ -33,18 +35,10 @@ constexpr int kPanelWidth = 261;
 constexpr int kLabelHeight = 13;
 constexpr int kListHeight = 21;
 constexpr int kNumberHeight = 22;
+constexpr int kBlockButtonTop = 502;
 
-// One row of a page: a label at left 12 and its field beside it.
-struct PageRow
-{
-    QLabel *TMainForm::*label;
-    const char *labelName;
-    const char *text;
-    int labelTop;
-    int labelWidth;
-    FieldId field;
-    int fieldTop;
-};
+// A window member that keeps a control.
+template <typename Control> using Slot = Control *TMainForm::*;
 
 template <typename Control> Control *as(QWidget *widget)
 {
@@ -53,7 +47,48 @@ template <typename Control> Control *as(QWidget *widget)
     return control;
 }
 
+template <typename Control> void place(TMainForm &form, Slot<Control> slot, QWidget *control)
+{
+    form.*slot = as<Control>(control);
+}
+
 } // namespace
+
+// One row of a page: a label at left 12 and its field beside it, kept in the window's
+// member of the field's control type.
+struct WindowBuilder::PageRow
+{
+    Slot<QLabel> label;
+    const char *labelName;
+    const char *text;
+    int labelTop;
+    int labelWidth;
+    FieldId field;
+    int fieldTop;
+    std::variant<Slot<PickList>, Slot<NumberEdit>> control;
+};
+
+// A page's READ and WRITE buttons.
+struct WindowBuilder::BlockButtons
+{
+    Slot<QPushButton> read;
+    const char *readName;
+    const char *readToolTip;
+    Slot<QPushButton> write;
+    const char *writeName;
+    const char *writeToolTip;
+};
+
+// A page that is one column of labelled fields.
+struct WindowBuilder::RowPage
+{
+    Slot<QWidget> page;
+    const char *name;
+    int index; // its tab, captioned pageCaption(index)
+    int fieldLeft;
+    std::span<const PageRow> rows;
+    BlockButtons buttons;
+};
 
 WindowBuilder::WindowBuilder(TMainForm &form, FieldControls &fields)
     : m_form(form), m_fields(fields)
@@ -230,10 +265,7 @@ void WindowBuilder::buildInfoGroup()
 
 void WindowBuilder::buildBasicPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tabGeneral"));
-    m_form.pctrlProfile->addTab(page, QStringLiteral("Basic"));
-    m_form.tabGeneral = page;
+    QWidget *page = addPage(&TMainForm::tabGeneral, "tabGeneral", 0);
 
     m_form.lbBasLowBatProt =
         label(page, "lbBasLowBatProt", QStringLiteral("Low Battery Protection [V]:"), 12, 16, 131);
@@ -286,108 +318,108 @@ void WindowBuilder::buildBasicPage()
         label(page, "lbBasWheelDiam", QStringLiteral("Wheel Diameler [Inch]: "), 12, 466, 113);
     m_form.cbbBasWheelDiam = as<PickList>(field(FieldId::cbbBasWheelDiam, page, 147, 462, 100));
 
-    m_form.btnBasRead =
-        blockButton(page, "btnBasRead", QStringLiteral("READ"),
-                    QStringLiteral("Read only the general settings from controller"), 85);
-    m_form.btnBasWrite =
-        blockButton(page, "btnBasWrite", QStringLiteral("WRITE"),
-                    QStringLiteral("Read only the general settings to controller"), 235);
+    addBlockButtons(page,
+                    {&TMainForm::btnBasRead, "btnBasRead",
+                     "Read only the general settings from controller", &TMainForm::btnBasWrite,
+                     "btnBasWrite", "Read only the general settings to controller"});
 }
 
 void WindowBuilder::buildPedalAssistPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tabPedalAssist"));
-    m_form.pctrlProfile->addTab(page, QStringLiteral("Pedal Assist"));
-    m_form.tabPedalAssist = page;
-
     using F = FieldId;
     using M = TMainForm;
     const PageRow rows[] = {
         {&M::lbPASPedalSensType, "lbPASPedalSensType", "Pedal Sensor Type: ", 16, 96,
-         F::cbbPASPedalSensType, 12},
+         F::cbbPASPedalSensType, 12, &M::cbbPASPedalSensType},
         {&M::lbPASDesigAssist, "lbPASDesigAssist", "Designated Assist Level: ", 46, 120,
-         F::cbbPASDesigAssist, 42},
-        {&M::lbPASSpdLim, "lbPASSpdLim", "Speed Limit: ", 76, 61, F::cbbPASSpdLim, 72},
+         F::cbbPASDesigAssist, 42, &M::cbbPASDesigAssist},
+        {&M::lbPASSpdLim, "lbPASSpdLim", "Speed Limit: ", 76, 61, F::cbbPASSpdLim, 72,
+         &M::cbbPASSpdLim},
         {&M::lbPASStartCurr, "lbPASStartCurr", "Start Current [%]: ", 106, 93, F::spePASStartCurr,
-         102},
+         102, &M::spePASStartCurr},
         {&M::lbPASSlowStartMode, "lbPASSlowStartMode", "Slow-start Mode (1-8) ", 136, 108,
-         F::cbbPASSlowStartMode, 132},
+         F::cbbPASSlowStartMode, 132, &M::cbbPASSlowStartMode},
         {&M::lbPASStartDeg, "lbPASStartDeg", "Start Degree (Signal No.): ", 166, 128,
-         F::spePASStartDeg, 162},
+         F::spePASStartDeg, 162, &M::spePASStartDeg},
         {&M::lbPASWorkMode, "lbPASWorkMode", "Work Mode (Angular Pedal Speed/wheel*10): ", 196, 221,
-         F::cbbPASWorkMode, 192},
+         F::cbbPASWorkMode, 192, &M::cbbPASWorkMode},
         {&M::lbPASStopDelay, "lbPASStopDelay", "Stop Delay [x10ms]: ", 226, 101, F::spePASStopDelay,
-         222},
+         222, &M::spePASStopDelay},
         {&M::lbPASCurrDecay, "lbPASCurrDecay", "Current Decay (1-8): ", 256, 104,
-         F::spePASCurrDecay, 252},
+         F::spePASCurrDecay, 252, &M::spePASCurrDecay},
         {&M::lbPASStopDecay, "lbPASStopDecay", "Stop Decay [x10ms]: ", 286, 104, F::spePASStopDecay,
-         282},
-        {&M::lbPASKeepCurr, "lbPASKeepCurr", "Keep Current [%]", 316, 86, F::spePASKeepCurr, 312},
+         282, &M::spePASStopDecay},
+        {&M::lbPASKeepCurr, "lbPASKeepCurr", "Keep Current [%]", 316, 86, F::spePASKeepCurr, 312,
+         &M::spePASKeepCurr},
     };
-    for (const PageRow &row : rows) {
-        m_form.*row.label = label(page, row.labelName, QString::fromLatin1(row.text), 12,
-                                  row.labelTop, row.labelWidth);
-        field(row.field, page, 245, row.fieldTop, 148);
-    }
-    m_form.cbbPASPedalSensType = m_fields.controlAs<PickList>(F::cbbPASPedalSensType);
-    m_form.cbbPASDesigAssist = m_fields.controlAs<PickList>(F::cbbPASDesigAssist);
-    m_form.cbbPASSpdLim = m_fields.controlAs<PickList>(F::cbbPASSpdLim);
-    m_form.spePASStartCurr = m_fields.controlAs<NumberEdit>(F::spePASStartCurr);
-    m_form.cbbPASSlowStartMode = m_fields.controlAs<PickList>(F::cbbPASSlowStartMode);
-    m_form.spePASStartDeg = m_fields.controlAs<NumberEdit>(F::spePASStartDeg);
-    m_form.cbbPASWorkMode = m_fields.controlAs<PickList>(F::cbbPASWorkMode);
-    m_form.spePASStopDelay = m_fields.controlAs<NumberEdit>(F::spePASStopDelay);
-    m_form.spePASCurrDecay = m_fields.controlAs<NumberEdit>(F::spePASCurrDecay);
-    m_form.spePASStopDecay = m_fields.controlAs<NumberEdit>(F::spePASStopDecay);
-    m_form.spePASKeepCurr = m_fields.controlAs<NumberEdit>(F::spePASKeepCurr);
-
-    m_form.btnPASRead =
-        blockButton(page, "btnPASRead", QStringLiteral("READ"),
-                    QStringLiteral("Read only the pedal assist settings from controller"), 85);
-    m_form.btnPASWrite =
-        blockButton(page, "btnPASWrite", QStringLiteral("WRITE"),
-                    QStringLiteral("Read only the pedal assist settings to controller"), 235);
+    buildRowPage(
+        {&M::tabPedalAssist,
+         "tabPedalAssist",
+         1,
+         245,
+         rows,
+         {&M::btnPASRead, "btnPASRead", "Read only the pedal assist settings from controller",
+          &M::btnPASWrite, "btnPASWrite", "Read only the pedal assist settings to controller"}});
 }
 
 void WindowBuilder::buildThrottlePage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tabThrottleHandle"));
-    m_form.pctrlProfile->addTab(page, QStringLiteral("Throttle Handle"));
-    m_form.tabThrottleHandle = page;
-
     using F = FieldId;
     using M = TMainForm;
     const PageRow rows[] = {
         {&M::lbThrStartVolt, "lbThrStartVolt", "Start Voltage [x100mV]: ", 16, 119,
-         F::speThrStartVolt, 12},
-        {&M::lbThrEndVolt, "lbThrEndVolt", "End Voltage [x100mV]: ", 45, 113, F::speThrEndVolt, 42},
-        {&M::lbThrMode, "lbThrMode", "Mode: ", 75, 33, F::cbbThrMode, 72},
+         F::speThrStartVolt, 12, &M::speThrStartVolt},
+        {&M::lbThrEndVolt, "lbThrEndVolt", "End Voltage [x100mV]: ", 45, 113, F::speThrEndVolt, 42,
+         &M::speThrEndVolt},
+        {&M::lbThrMode, "lbThrMode", "Mode: ", 75, 33, F::cbbThrMode, 72, &M::cbbThrMode},
         {&M::lbThrAsistLevel, "lbThrAsistLevel", "Designated Assist Level: ", 105, 120,
-         F::cbbThrAssistLvl, 102},
-        {&M::lbThrSpdLim, "lbThrSpdLim", "Speed Limit: ", 135, 61, F::edThrSpeedLim, 132},
+         F::cbbThrAssistLvl, 102, &M::cbbThrAssistLvl},
+        {&M::lbThrSpdLim, "lbThrSpdLim", "Speed Limit: ", 135, 61, F::edThrSpeedLim, 132,
+         &M::edThrSpeedLim},
         {&M::lbThrStartCurr, "lbThrStartCurr", "Start Current [%]: ", 165, 93, F::speThrStartCurr,
-         162},
+         162, &M::speThrStartCurr},
     };
-    for (const PageRow &row : rows) {
+    buildRowPage({&M::tabThrottleHandle,
+                  "tabThrottleHandle",
+                  2,
+                  147,
+                  rows,
+                  {&M::btnThrRead, "btnThrRead",
+                   "Read only the throttle handle settings from controller", &M::btnThrWrite,
+                   "btnThrWrite", "Write only the throttle handle settings to controller"}});
+}
+
+void WindowBuilder::buildRowPage(const RowPage &rowPage)
+{
+    QWidget *page = addPage(rowPage.page, rowPage.name, rowPage.index);
+    for (const PageRow &row : rowPage.rows) {
         m_form.*row.label = label(page, row.labelName, QString::fromLatin1(row.text), 12,
                                   row.labelTop, row.labelWidth);
-        field(row.field, page, 147, row.fieldTop, 148);
+        QWidget *control = field(row.field, page, rowPage.fieldLeft, row.fieldTop, 148);
+        std::visit([&](auto slot) { place(m_form, slot, control); }, row.control);
     }
-    m_form.speThrStartVolt = m_fields.controlAs<NumberEdit>(F::speThrStartVolt);
-    m_form.speThrEndVolt = m_fields.controlAs<NumberEdit>(F::speThrEndVolt);
-    m_form.cbbThrMode = m_fields.controlAs<PickList>(F::cbbThrMode);
-    m_form.cbbThrAssistLvl = m_fields.controlAs<PickList>(F::cbbThrAssistLvl);
-    m_form.edThrSpeedLim = m_fields.controlAs<PickList>(F::edThrSpeedLim);
-    m_form.speThrStartCurr = m_fields.controlAs<NumberEdit>(F::speThrStartCurr);
+    addBlockButtons(page, rowPage.buttons);
+}
 
-    m_form.btnThrRead =
-        blockButton(page, "btnThrRead", QStringLiteral("READ"),
-                    QStringLiteral("Read only the throttle handle settings from controller"), 85);
-    m_form.btnThrWrite =
-        blockButton(page, "btnThrWrite", QStringLiteral("WRITE"),
-                    QStringLiteral("Write only the throttle handle settings to controller"), 235);
+QWidget *WindowBuilder::addPage(QWidget *TMainForm::*slot, const char *name, int index)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    // Built in tab order, so that each page's caption is its own.
+    Q_ASSERT(m_form.pctrlProfile->count() == index);
+    m_form.pctrlProfile->addTab(page, pageCaption(index));
+    m_form.*slot = page;
+    return page;
+}
+
+void WindowBuilder::addBlockButtons(QWidget *page, const BlockButtons &buttons)
+{
+    m_form.*buttons.read =
+        button(page, buttons.readName, QStringLiteral("READ"),
+               QString::fromLatin1(buttons.readToolTip), 85, kBlockButtonTop, 89, 25);
+    m_form.*buttons.write =
+        button(page, buttons.writeName, QStringLiteral("WRITE"),
+               QString::fromLatin1(buttons.writeToolTip), 235, kBlockButtonTop, 89, 25);
 }
 
 void WindowBuilder::setKeyboardOrder()
@@ -488,12 +520,6 @@ QPushButton *WindowBuilder::button(QWidget *parent, const char *name, const QStr
     button->setToolTip(toolTip);
     button->setGeometry(x, y, width, height);
     return button;
-}
-
-QPushButton *WindowBuilder::blockButton(QWidget *page, const char *name, const QString &text,
-                                        const QString &toolTip, int x)
-{
-    return button(page, name, text, toolTip, x, 502, 89, 25);
 }
 
 } // namespace torvane

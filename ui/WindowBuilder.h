@@ -40,8 +40,14 @@ private:
     QWidget *field(FieldId id, QWidget *parent, int x, int y, int width);
     QPushButton *button(QWidget *parent, const char *name, const QString &text,
                         const QString &toolTip, int x, int y, int width, int height);
-    QPushButton *blockButton(QWidget *page, const char *name, const QString &text,
-                             const QString &toolTip, int x);
+
+    struct PageRow;
+    struct BlockButtons;
+    struct RowPage;
+    void buildRowPage(const RowPage &rowPage);
+    // A new page as tab index, captioned pageCaption(index), kept in the window's slot.
+    QWidget *addPage(QWidget *TMainForm::*slot, const char *name, int index);
+    void addBlockButtons(QWidget *page, const BlockButtons &buttons);
 
     TMainForm &m_form;
     FieldControls &m_fields;
