@@ -5,6 +5,7 @@
 #include "cli/InterruptWatch.h"
 #include "link/CommsError.h"
 #include "link/FrameViews.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 
@@ -101,14 +102,14 @@ bool LinkSession::tryConnect(const QString &port, int timeoutMs)
 
 void LinkSession::readAll()
 {
-    m_link.btnReadFlashClick();
+    m_link.transferAll(Transfer::Read);
     run(Goal::Read, 0);
 }
 
 void LinkSession::writeAll()
 {
     try {
-        m_link.btnWriteFlashClick();
+        m_link.transferAll(Transfer::Write);
     } catch (const EConvertError &e) {
         throw CliError(
             exitBadUsage,
@@ -218,8 +219,8 @@ void LinkSession::onChunk(const QByteArray &chunk)
     if (m_loop == nullptr)
         return; // nothing under way: the window would drop it too (next_op is idle)
     const int sentBefore = m_requestsSent;
-    const bool reading = m_nextOp == opReadAll || m_nextOp == opReadOne;
-    const bool writing = m_nextOp == opWriteAll;
+    const bool reading = isReading(m_nextOp);
+    const bool writing = m_nextOp == NextOp::opWriteAll;
     const char awaited = m_awaited;
     if (reading) {
         const QByteArray values = codec::readReplyValues(awaited, chunk);
@@ -240,8 +241,8 @@ void LinkSession::onChunk(const QByteArray &chunk)
     // Inside "Write Flash" an acknowledgement that neither accepts nor names a field
     // ends the chain without a word; the tool must not wait for a reply that will not
     // come.
-    if (writing && m_nextOp == opWriteAll && m_requestsSent == sentBefore && !chunk.isEmpty() &&
-        chunk.at(0) == awaited &&
+    if (writing && m_nextOp == NextOp::opWriteAll && m_requestsSent == sentBefore &&
+        !chunk.isEmpty() && chunk.at(0) == awaited &&
         chunk.size() >= codec::RequiredReplyLength(quint8(awaited), true)) {
         fail(CliError(exitRejected, QStringLiteral("The controller did not accept the %1 block.")
                                         .arg(pageCaption(pageOfBlock(awaited)))));

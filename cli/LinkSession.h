@@ -4,6 +4,7 @@
 #include "cli/ConsoleLinkWindow.h"
 #include "cli/RecordingPort.h"
 #include "link/LinkControl.h"
+#include "link/NextOp.h"
 #include "link/TComm.h"
 
 #include <QByteArray>
@@ -88,7 +89,7 @@ private:
     RecordingPort m_port;
     ConsoleFeedback m_feedback;
     ConsoleLinkWindow m_window;
-    int m_nextOp = opIdle;
+    NextOp m_nextOp = NextOp::opIdle;
     LinkControl m_link;
 
     QEventLoop *m_loop = nullptr;

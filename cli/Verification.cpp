@@ -1,5 +1,6 @@
 #include "cli/Verification.h"
 
+#include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 

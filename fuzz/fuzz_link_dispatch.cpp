@@ -18,6 +18,7 @@
 
 #include "link/FrameCodec.h"
 #include "link/LinkControl.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 #include "settings/UserError.h"
 #include "support/LinkRig.h"
@@ -32,6 +33,7 @@
 using namespace torvane;
 using torvane::test::FakeCommPort;
 using torvane::test::Recorder;
+using enum NextOp;
 
 namespace {
 
@@ -93,7 +95,7 @@ private:
 // 2 + its device values, a write verdict 2). A block reply is further taken only while
 // a request waits for it, which this does not track: it only tells chunks that must be
 // dropped.
-bool taken(const QByteArray &chunk, int op)
+bool taken(const QByteArray &chunk, NextOp op)
 {
     if (chunk.isEmpty())
         return false;
@@ -161,7 +163,7 @@ private:
     {
         Rig &r = m_rig;
         if (record.op < 6)
-            r.nextOp = record.op;
+            r.nextOp = NextOp(record.op);
         r.port.setRefuseWrites(record.flags & RefuseWrites);
         r.port.setStartError(
             record.flags & RestartFails ? QStringLiteral("Error opening serial port") : QString());
@@ -174,7 +176,7 @@ private:
         const char letter = record.chunk.isEmpty() ? 0 : record.chunk.at(0);
         if ((record.flags & AskFirst) && (letter == 'R' || letter == 'S' || letter == 'T')) {
             try {
-                if (r.nextOp == opWriteOne || r.nextOp == opWriteAll)
+                if (isWriting(r.nextOp))
                     r.link.SendWriteRequest(letter);
                 else
                     r.link.SendReadRequest(letter);
@@ -183,7 +185,7 @@ private:
         }
 
         const FieldStore before = r.fields;
-        const int opBefore = r.nextOp;
+        const NextOp opBefore = r.nextOp;
         const qsizetype logBefore = r.log.size();
         const bool expectTaken = taken(record.chunk, opBefore);
 
@@ -204,7 +206,7 @@ private:
             if (r.log.size() != logBefore)
                 fail("a dropped chunk had an effect");
         }
-        if (r.nextOp < opIdle || r.nextOp > opConnect)
+        if (int(r.nextOp) < int(opIdle) || int(r.nextOp) > int(opConnect))
             fail("next_op left its six states");
         for (qsizetype i = logBefore; i < r.log.size(); ++i) {
             const QString &entry = r.log.at(i);

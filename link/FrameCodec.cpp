@@ -2,6 +2,7 @@
 
 #include "link/WriteAckTables.h"
 #include "settings/BlockCodec.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 
 #include <algorithm>

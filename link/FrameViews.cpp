@@ -1,6 +1,7 @@
 #include "link/FrameViews.h"
 
 #include "link/FrameCodec.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 
 namespace torvane::codec {

@@ -2,8 +2,11 @@
 
 #include "link/OperationReport.h"
 #include "link/RejectionReport.h"
+#include "settings/BlockTable.h"
 
 namespace torvane {
+
+using enum NextOp;
 
 namespace {
 
@@ -14,15 +17,6 @@ constexpr int kBlockWaitMs = 50;
 const QString kErrorCaption = QStringLiteral("ERROR");
 const QString kInfoCaption = QStringLiteral("Information");
 
-bool isReading(int op)
-{
-    return op == opReadOne || op == opReadAll;
-}
-bool isWriting(int op)
-{
-    return op == opWriteOne || op == opWriteAll;
-}
-
 } // namespace
 
 struct LinkControl::Step
@@ -32,12 +26,10 @@ struct LinkControl::Step
         Restart,
         Idle,
         Inform,
-        SendRead,
-        SendWrite
+        SendNext // the request for the chain's next block, in the chain's direction
     };
     Kind kind;
     const char *text = nullptr; // Inform: the success message
-    char letter = 0;            // SendRead, SendWrite: the next block of the chain
 };
 
 // What follows each reply of a block, by the operation under way and the verdict. The
@@ -58,23 +50,22 @@ const LinkControl::BlockFollowUp &LinkControl::followUpOf(char letter)
 {
     const Step restart{Step::Restart};
     const Step idle{Step::Idle};
+    const Step sendNext{Step::SendNext};
     const auto inform = [](const char *text) { return Step{Step::Inform, text}; };
-    const auto sendRead = [](char next) { return Step{Step::SendRead, nullptr, next}; };
-    const auto sendWrite = [](char next) { return Step{Step::SendWrite, nullptr, next}; };
 
     static const BlockFollowUp table[] = {
         {'R',
          {restart, idle, inform("Basic flash read successful")},
-         {restart, sendRead('S')},
+         {restart, sendNext},
          {inform("Basic flash write successful"), idle, restart},
          {idle, restart},
-         {restart, sendWrite('S')}},
+         {restart, sendNext}},
         {'S',
          {restart, idle, inform("Pedal Assist flash read successful")},
-         {restart, sendRead('T')},
+         {restart, sendNext},
          {idle, restart, inform("Pedal Assist flash write successful")},
          {idle, restart},
-         {restart, sendWrite('T')}},
+         {restart, sendNext}},
         {'T',
          {restart, inform("Throttle Handle flash read successful"), idle},
          {restart, inform("Flash read successful"), idle},
@@ -91,7 +82,7 @@ const LinkControl::BlockFollowUp &LinkControl::followUpOf(char letter)
     return table[0]; // not reached: the dispatcher passes only 'R', 'S' and 'T'
 }
 
-LinkControl::LinkControl(int &nextOp, CommPortApi &port, FieldAccess &fields,
+LinkControl::LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields,
                          UserFeedback &feedback, LinkWindow &window)
     : next_op(nextOp), m_port(port), m_fields(fields), m_feedback(feedback), m_window(window)
 {}
@@ -126,52 +117,24 @@ void LinkControl::TimerConnectTimer()
     SendConnectRequest();
 }
 
-void LinkControl::btnBasReadClick()
+void LinkControl::transferBlock(char letter, Transfer transfer)
 {
-    next_op = opReadOne;
-    SendReadRequest('R');
+    next_op = nextOpOf(transfer, false);
+    send(letter, transfer);
 }
 
-void LinkControl::btnPASReadClick()
+void LinkControl::transferAll(Transfer transfer)
 {
-    next_op = opReadOne;
-    SendReadRequest('S');
+    next_op = nextOpOf(transfer, true);
+    send(parameterBlocks().front().letter, transfer);
 }
 
-void LinkControl::btnThrReadClick()
+void LinkControl::send(char letter, Transfer transfer)
 {
-    next_op = opReadOne;
-    SendReadRequest('T');
-}
-
-void LinkControl::btnBasWriteClick()
-{
-    next_op = opWriteOne;
-    SendWriteRequest('R');
-}
-
-void LinkControl::btnPASWriteClick()
-{
-    next_op = opWriteOne;
-    SendWriteRequest('S');
-}
-
-void LinkControl::btnThrWriteClick()
-{
-    next_op = opWriteOne;
-    SendWriteRequest('T');
-}
-
-void LinkControl::btnReadFlashClick()
-{
-    next_op = opReadAll;
-    SendReadRequest('R');
-}
-
-void LinkControl::btnWriteFlashClick()
-{
-    next_op = opWriteAll;
-    SendWriteRequest('R');
+    if (transfer == Transfer::Read)
+        SendReadRequest(letter);
+    else
+        SendWriteRequest(letter);
 }
 
 void LinkControl::SendConnectRequest()
@@ -228,45 +191,26 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
     if (buffer.isEmpty())
         return;
     const auto first = static_cast<quint8>(buffer.at(0));
-    void (LinkControl::*handler)() = nullptr;
-    switch (first) {
-    case 'Q':
-        if (next_op == opConnect)
-            handler = &LinkControl::HandleInfoReply;
-        break;
-    case 'R':
-        if (isReading(next_op))
-            handler = &LinkControl::HandleBasicReadReply;
-        else if (isWriting(next_op))
-            handler = &LinkControl::HandleBasicWriteAck;
-        break;
-    case 'S':
-        if (isReading(next_op))
-            handler = &LinkControl::HandlePedalAssistReadReply;
-        else if (isWriting(next_op))
-            handler = &LinkControl::HandlePedalAssistWriteAck;
-        break;
-    case 'T':
-        if (isReading(next_op))
-            handler = &LinkControl::HandleThrottleReadReply;
-        else if (isWriting(next_op))
-            handler = &LinkControl::HandleThrottleWriteAck;
-        break;
-    default:
-        break;
-    }
-    if (handler == nullptr)
+    const char letter = char(first);
+    const bool info = first == 'Q' && next_op == opConnect;
+    const bool block = blockOf(letter) != nullptr && (isReading(next_op) || isWriting(next_op));
+    if (!info && !block)
         return;
     // A reply too short for what it is taken for would be decoded from positions that
     // hold no received byte, and those values could later be written to the controller.
     if (buffer.size() < codec::RequiredReplyLength(first, isWriting(next_op)))
         return;
-    if (first != 'Q' && !answersOutstandingRequest(char(first)))
+    if (block && !answersOutstandingRequest(letter))
         return;
-    if (first != 'Q')
+    if (block)
         --m_outstanding;
     codec::CopyChunk(buffer, m_buffer);
-    (this->*handler)();
+    if (info)
+        HandleInfoReply();
+    else if (isReading(next_op))
+        handleReadReply(letter);
+    else
+        handleWriteAck(letter);
 }
 
 // A reply answers at most one request: a controller that sends a reply twice must not
@@ -281,8 +225,7 @@ bool LinkControl::answersOutstandingRequest(char letter) const
 {
     if (m_outstanding <= 0)
         return false;
-    const bool chain = next_op == opReadAll || next_op == opWriteAll;
-    return !chain || letter == m_asked;
+    return !isChain(next_op) || letter == m_asked;
 }
 
 void LinkControl::CommPortLineLost()
@@ -302,36 +245,12 @@ void LinkControl::HandleInfoReply()
     RestartPort();
 }
 
-void LinkControl::HandleBasicReadReply()
-{
-    handleReadReply('R');
-}
-void LinkControl::HandleBasicWriteAck()
-{
-    handleWriteAck('R');
-}
-void LinkControl::HandlePedalAssistReadReply()
-{
-    handleReadReply('S');
-}
-void LinkControl::HandlePedalAssistWriteAck()
-{
-    handleWriteAck('S');
-}
-void LinkControl::HandleThrottleReadReply()
-{
-    handleReadReply('T');
-}
-void LinkControl::HandleThrottleWriteAck()
-{
-    handleWriteAck('T');
-}
-
 void LinkControl::handleReadReply(char letter)
 {
     codec::DecodeReadReply(letter, m_buffer, m_fields);
     const BlockFollowUp &followUp = followUpOf(letter);
-    takeSteps(next_op == opReadAll ? followUp.readAll : followUp.readOne, m_session);
+    takeSteps(next_op == opReadAll ? followUp.readAll : followUp.readOne, {letter, Transfer::Read},
+              m_session);
 }
 
 void LinkControl::handleWriteAck(char letter)
@@ -350,13 +269,14 @@ void LinkControl::handleWriteAck(char letter)
     const bool accepted = verdict.outcome == codec::AckOutcome::Accepted;
     if (chain) {
         if (accepted)
-            takeSteps(followUp.writeAllAccepted, session);
+            takeSteps(followUp.writeAllAccepted, {letter, Transfer::Write}, session);
         return; // otherwise the chain ends where it is
     }
-    takeSteps(accepted ? followUp.writeOneAccepted : followUp.writeOneOther, session);
+    takeSteps(accepted ? followUp.writeOneAccepted : followUp.writeOneOther,
+              {letter, Transfer::Write}, session);
 }
 
-void LinkControl::takeSteps(const std::vector<Step> &steps, quint64 session)
+void LinkControl::takeSteps(const std::vector<Step> &steps, Reply reply, quint64 session)
 {
     for (const Step &step : steps) {
         // The line went while one of this reply's boxes was up, and that was reported:
@@ -376,11 +296,8 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, quint64 session)
             m_feedback.showMessage(QString::fromLatin1(step.text), kInfoCaption,
                                    MessageIcon::Information);
             break;
-        case Step::SendRead:
-            SendReadRequest(step.letter);
-            break;
-        case Step::SendWrite:
-            SendWriteRequest(step.letter);
+        case Step::SendNext:
+            send(nextBlockOf(reply.letter), reply.transfer);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "link/CommPortApi.h"
 #include "link/FrameCodec.h"
 #include "link/LinkWindow.h"
+#include "link/NextOp.h"
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 
@@ -11,16 +12,6 @@
 
 namespace torvane {
 
-enum NextOp : int
-{
-    opIdle = 0,
-    opReadOne = 1,
-    opWriteOne = 2,
-    opReadAll = 3,
-    opWriteAll = 4,
-    opConnect = 5,
-};
-
 // The conversation with the controller: connect handshake, block requests, receive
 // dispatch and the follow-up of every reply. Runs on the window's thread only; holds
 // no state of its own besides the reply buffer: next_op belongs to the window.
@@ -28,20 +19,16 @@ enum NextOp : int
 class LinkControl
 {
 public:
-    LinkControl(int &nextOp, CommPortApi &port, FieldAccess &fields, UserFeedback &feedback,
+    LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, UserFeedback &feedback,
                 LinkWindow &window);
 
     void btnPortConnectClick();
     void btnPortDisconnectClick();
     void TimerConnectTimer();
-    void btnBasReadClick();
-    void btnPASReadClick();
-    void btnThrReadClick();
-    void btnBasWriteClick();
-    void btnPASWriteClick();
-    void btnThrWriteClick();
-    void btnReadFlashClick();
-    void btnWriteFlashClick();
+    // The block buttons: "READ" or "WRITE" of one page's block, and "Read Flash" or
+    // "Write Flash", the chain of all three. Each is obeyed whatever is under way.
+    void transferBlock(char letter, Transfer transfer);
+    void transferAll(Transfer transfer);
     void CommPortReceiveData(const QByteArray &buffer);
     // The port lost its line and closed itself: reports what was under way and leaves
     // the state Disconnect leaves.
@@ -54,25 +41,28 @@ public:
 
 private:
     void HandleInfoReply();
-    void HandleBasicReadReply();
-    void HandleBasicWriteAck();
-    void HandlePedalAssistReadReply();
-    void HandlePedalAssistWriteAck();
-    void HandleThrottleReadReply();
-    void HandleThrottleWriteAck();
+    // The handlers of a block's read reply and of its write acknowledgement, for each
+    // of the three blocks.
+    void handleReadReply(char letter);
+    void handleWriteAck(char letter);
 
     // The follow-up of a reply is a short list of steps taken in order; the lists are
     // tables beside the handlers.
     struct Step;
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
-    void handleReadReply(char letter);
-    void handleWriteAck(char letter);
+    void send(char letter, Transfer transfer);
+    // The block whose reply is followed up, and which way its chain runs.
+    struct Reply
+    {
+        char letter;
+        Transfer transfer;
+    };
     // session: m_session when the reply was taken; the steps end once it has changed.
-    void takeSteps(const std::vector<Step> &steps, quint64 session);
+    void takeSteps(const std::vector<Step> &steps, Reply reply, quint64 session);
     bool answersOutstandingRequest(char letter) const;
 
-    int &next_op;
+    NextOp &next_op;
     CommPortApi &m_port;
     FieldAccess &m_fields;
     UserFeedback &m_feedback;

@@ -1,15 +1,15 @@
 #include "link/OperationReport.h"
 
-#include "link/LinkControl.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 
 #include <QStringList>
 
 namespace torvane::report {
 
-namespace {
+using enum NextOp;
 
-constexpr char kChain[] = {'R', 'S', 'T'};
+namespace {
 
 QString blockName(char letter)
 {
@@ -31,7 +31,8 @@ QString chainLines(char at, const char *before, const char *current, const char 
     QStringList open;
     QStringList rest;
     bool reached = false;
-    for (char letter : kChain) {
+    for (const BlockDef &block : parameterBlocks()) {
+        const char letter = block.letter;
         if (letter == at) {
             open << blockName(letter);
             reached = true;
@@ -50,7 +51,7 @@ QString lineLostText()
     return QStringLiteral("Connection to controller lost!");
 }
 
-QString lineLostDetails(int nextOp, char awaited)
+QString lineLostDetails(NextOp nextOp, char awaited)
 {
     if (nextOp == opConnect)
         return QStringLiteral("Connect was under way; the controller had not answered.");

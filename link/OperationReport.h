@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/NextOp.h"
+
 #include <QString>
 
 namespace torvane::report {
@@ -11,7 +13,7 @@ QString lineLostText();
 // the block request still waiting for its answer (0 when none waits). For the chains
 // it sorts the three blocks into those done, the one left without an answer and those
 // never asked for, since a technician must know what the controller now holds.
-QString lineLostDetails(int nextOp, char awaited);
+QString lineLostDetails(NextOp nextOp, char awaited);
 
 // Beneath a rejection inside "Write Flash": the blocks written before it, the refused
 // one and the ones that were not sent.

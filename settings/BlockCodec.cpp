@@ -1,5 +1,6 @@
 #include "settings/BlockCodec.h"
 
+#include "settings/BlockTable.h"
 #include "settings/Encodings.h"
 #include "settings/FieldTable.h"
 #include "settings/RunTimeLists.h"

@@ -97,16 +97,6 @@ constexpr bool codedExactlyInBlocks()
 }
 static_assert(codedExactlyInBlocks(), "kFields gives a coding to every block field and no other");
 
-std::vector<FieldId> blockFields(char letter)
-{
-    std::vector<FieldId> fields;
-    for (const FieldDef &def : kFields) {
-        if (def.block == letter)
-            fields.push_back(def.id);
-    }
-    return fields;
-}
-
 QStringList numberTexts(int first, int last, const QString &suffix = {})
 {
     QStringList texts;
@@ -160,52 +150,6 @@ QStringList startItems(FieldId id)
         return {QStringLiteral("Speed"), QStringLiteral("Current")};
     default:
         return {};
-    }
-}
-
-const std::vector<FieldId> &fieldsOfBlock(char letter)
-{
-    static const std::vector<FieldId> basic = blockFields('R');
-    static const std::vector<FieldId> pedalAssist = blockFields('S');
-    static const std::vector<FieldId> throttle = blockFields('T');
-    static const std::vector<FieldId> none;
-    switch (letter) {
-    case 'R':
-        return basic;
-    case 'S':
-        return pedalAssist;
-    case 'T':
-        return throttle;
-    default:
-        return none;
-    }
-}
-
-int deviceValueCount(char letter)
-{
-    switch (letter) {
-    case 'R':
-        return 24;
-    case 'S':
-        return 11;
-    case 'T':
-        return 6;
-    default:
-        return 0;
-    }
-}
-
-int pageOfBlock(char letter)
-{
-    switch (letter) {
-    case 'R':
-        return 0;
-    case 'S':
-        return 1;
-    case 'T':
-        return 2;
-    default:
-        return -1;
     }
 }
 

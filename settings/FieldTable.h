@@ -32,15 +32,6 @@ std::optional<FieldId> fieldFromName(QStringView name);
 // speed-meter lists start empty; they are filled when the window is first shown.
 QStringList startItems(FieldId id);
 
-// The fields of a block in frame order ('R' lists cbbBasSpdMtrType and speBasSpdMtrSig,
-// which share the last device value, one after the other). Empty for any other letter.
-const std::vector<FieldId> &fieldsOfBlock(char letter);
-
-// Device values of a block: 'R' 24, 'S' 11, 'T' 6; 0 for any other letter.
-int deviceValueCount(char letter);
-
-// 0, 1, 2 for 'R', 'S', 'T'; -1 otherwise.
-int pageOfBlock(char letter);
 QString pageCaption(int page);
 
 } // namespace torvane

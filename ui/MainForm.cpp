@@ -129,7 +129,7 @@ void TMainForm::FormShow()
         setClientSize(678, 586);
         ActiveFile.clear();
         mnSave->setEnabled(false);
-        next_op = opIdle;
+        next_op = NextOp::opIdle;
         fillPortList();
         btnPortConnect->setEnabled(true);
         btnPortDisconnect->setEnabled(false);
@@ -197,37 +197,13 @@ void TMainForm::btnPortDisconnectClick()
 {
     reportErrors([&] { m_link.btnPortDisconnectClick(); });
 }
-void TMainForm::btnReadFlashClick()
+void TMainForm::transferBlock(char letter, Transfer transfer)
 {
-    reportErrors([&] { m_link.btnReadFlashClick(); });
+    reportErrors([&] { m_link.transferBlock(letter, transfer); });
 }
-void TMainForm::btnWriteFlashClick()
+void TMainForm::transferAll(Transfer transfer)
 {
-    reportErrors([&] { m_link.btnWriteFlashClick(); });
-}
-void TMainForm::btnBasReadClick()
-{
-    reportErrors([&] { m_link.btnBasReadClick(); });
-}
-void TMainForm::btnPASReadClick()
-{
-    reportErrors([&] { m_link.btnPASReadClick(); });
-}
-void TMainForm::btnThrReadClick()
-{
-    reportErrors([&] { m_link.btnThrReadClick(); });
-}
-void TMainForm::btnBasWriteClick()
-{
-    reportErrors([&] { m_link.btnBasWriteClick(); });
-}
-void TMainForm::btnPASWriteClick()
-{
-    reportErrors([&] { m_link.btnPASWriteClick(); });
-}
-void TMainForm::btnThrWriteClick()
-{
-    reportErrors([&] { m_link.btnThrWriteClick(); });
+    reportErrors([&] { m_link.transferAll(transfer); });
 }
 void TMainForm::CommPortReceiveData(const QByteArray &buffer)
 {

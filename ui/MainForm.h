@@ -2,6 +2,7 @@
 
 #include "link/LinkControl.h"
 #include "link/LinkWindow.h"
+#include "link/NextOp.h"
 #include "link/PortListScan.h"
 #include "link/TComm.h"
 #include "profile/ProfileCommands.h"
@@ -45,7 +46,7 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    int next_op = 0;
+    torvane::NextOp next_op = torvane::NextOp::opIdle;
     QString ActiveFile;
 
     // Replaces the person at the file dialogs when set: gets the prepared dialog and
@@ -211,14 +212,15 @@ public slots:
 
     void btnPortConnectClick();
     void btnPortDisconnectClick();
-    void btnReadFlashClick();
-    void btnWriteFlashClick();
-    void btnBasReadClick();
-    void btnPASReadClick();
-    void btnThrReadClick();
-    void btnBasWriteClick();
-    void btnPASWriteClick();
-    void btnThrWriteClick();
+    // The block buttons, each a transfer of its page's block or of all three.
+    void btnReadFlashClick() { transferAll(torvane::Transfer::Read); }
+    void btnWriteFlashClick() { transferAll(torvane::Transfer::Write); }
+    void btnBasReadClick() { transferBlock('R', torvane::Transfer::Read); }
+    void btnPASReadClick() { transferBlock('S', torvane::Transfer::Read); }
+    void btnThrReadClick() { transferBlock('T', torvane::Transfer::Read); }
+    void btnBasWriteClick() { transferBlock('R', torvane::Transfer::Write); }
+    void btnPASWriteClick() { transferBlock('S', torvane::Transfer::Write); }
+    void btnThrWriteClick() { transferBlock('T', torvane::Transfer::Write); }
     void CommPortReceiveData(const QByteArray &buffer);
     void CommPortLineLost();
     void TimerConnectTimer();
@@ -241,6 +243,8 @@ private:
     void fillPortList();
     void centreOnScreen();
     void connectEvents();
+    void transferBlock(char letter, torvane::Transfer transfer);
+    void transferAll(torvane::Transfer transfer);
 
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;

@@ -9,6 +9,7 @@
 #include <map>
 
 using namespace torvane;
+using enum NextOp;
 using torvane::test::FakeCommPort;
 using torvane::test::Recorder;
 
@@ -25,10 +26,10 @@ struct Rig : torvane::test::LinkRig
 
     // Hands over a request for each letter, a write under a write operation and a read
     // otherwise, as a button or a chain before would have; the log is cleared after.
-    void ask(int op, const QByteArray &letters)
+    void ask(NextOp op, const QByteArray &letters)
     {
         for (char letter : letters) {
-            if (op == opWriteOne || op == opWriteAll)
+            if (isWriting(op))
                 link.SendWriteRequest(letter);
             else
                 link.SendReadRequest(letter);
@@ -39,7 +40,7 @@ struct Rig : torvane::test::LinkRig
 
     // Sets next_op and asks for the block the chunk names, so the chunk is a reply that
     // is due; nothing is asked for a chunk that names no block.
-    void expectReply(int op, const QByteArray &chunk)
+    void expectReply(NextOp op, const QByteArray &chunk)
     {
         const char letter = chunk.isEmpty() ? 0 : chunk.at(0);
         const bool block = letter == 'R' || letter == 'S' || letter == 'T';
@@ -124,14 +125,14 @@ const std::map<QString, Action> &actions()
     static const std::map<QString, Action> all = {
         {"connect", [](LinkControl &l) { l.btnPortConnectClick(); }},
         {"tick", [](LinkControl &l) { l.TimerConnectTimer(); }},
-        {"basRead", [](LinkControl &l) { l.btnBasReadClick(); }},
-        {"pasRead", [](LinkControl &l) { l.btnPASReadClick(); }},
-        {"thrRead", [](LinkControl &l) { l.btnThrReadClick(); }},
-        {"basWrite", [](LinkControl &l) { l.btnBasWriteClick(); }},
-        {"pasWrite", [](LinkControl &l) { l.btnPASWriteClick(); }},
-        {"thrWrite", [](LinkControl &l) { l.btnThrWriteClick(); }},
-        {"readFlash", [](LinkControl &l) { l.btnReadFlashClick(); }},
-        {"writeFlash", [](LinkControl &l) { l.btnWriteFlashClick(); }},
+        {"basRead", [](LinkControl &l) { l.transferBlock('R', Transfer::Read); }},
+        {"pasRead", [](LinkControl &l) { l.transferBlock('S', Transfer::Read); }},
+        {"thrRead", [](LinkControl &l) { l.transferBlock('T', Transfer::Read); }},
+        {"basWrite", [](LinkControl &l) { l.transferBlock('R', Transfer::Write); }},
+        {"pasWrite", [](LinkControl &l) { l.transferBlock('S', Transfer::Write); }},
+        {"thrWrite", [](LinkControl &l) { l.transferBlock('T', Transfer::Write); }},
+        {"readFlash", [](LinkControl &l) { l.transferAll(Transfer::Read); }},
+        {"writeFlash", [](LinkControl &l) { l.transferAll(Transfer::Write); }},
     };
     return all;
 }
@@ -181,7 +182,7 @@ void TestLinkControl::connectHandshake()
     QCOMPARE(rig.log, QStringList({"name ttyUSB3", "baud 1200", "start", "timer stop",
                                    "disconnect on", "connect off", "wait 80",
                                    "write " + connectFrame, "wait 80", "timer start"}));
-    QCOMPARE(rig.nextOp, int(opConnect));
+    QCOMPARE(rig.nextOp, opConnect);
 
     // No answer yet: each tick sends the request again.
     rig.log.clear();
@@ -192,7 +193,7 @@ void TestLinkControl::connectHandshake()
     rig.log.clear();
     rig.link.CommPortReceiveData(infoReply());
     QCOMPARE(rig.log, QStringList({"timer stop", "disconnect on", "blocks on", "stop", "start"}));
-    QCOMPARE(rig.nextOp, int(opIdle));
+    QCOMPARE(rig.nextOp, opIdle);
     QCOMPARE(rig.fields.text(FieldId::lbManuf), QStringLiteral("TRVN"));
     QCOMPARE(rig.fields.text(FieldId::lbMaxCurr), QStringLiteral("25A"));
 
@@ -200,7 +201,7 @@ void TestLinkControl::connectHandshake()
     rig.log.clear();
     rig.link.CommPortReceiveData(infoReply());
     QVERIFY(rig.log.isEmpty());
-    QCOMPARE(rig.nextOp, int(opIdle));
+    QCOMPARE(rig.nextOp, opIdle);
 }
 
 void TestLinkControl::connectOpenFailureChangesNothing()
@@ -212,7 +213,7 @@ void TestLinkControl::connectOpenFailureChangesNothing()
 
     QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.btnPortConnectClick());
     QCOMPARE(rig.log, QStringList({"name ", "baud 1200", "start"}));
-    QCOMPARE(rig.nextOp, int(opReadAll));
+    QCOMPARE(rig.nextOp, opReadAll);
 }
 
 void TestLinkControl::disconnectKeepsNextOp()
@@ -223,30 +224,30 @@ void TestLinkControl::disconnectKeepsNextOp()
     QCOMPARE(rig.log,
              QStringList({"timer stop", "stop", "connect on", "disconnect off", "blocks off"}));
     QVERIFY(!rig.port.isOpen());
-    QCOMPARE(rig.nextOp, int(opConnect));
+    QCOMPARE(rig.nextOp, opConnect);
 }
 
 void TestLinkControl::blockButtons_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("op");
+    QTest::addColumn<NextOp>("op");
     QTest::addColumn<char>("letter");
     QTest::addColumn<bool>("write");
 
-    QTest::newRow("Basic READ") << "basRead" << int(opReadOne) << 'R' << false;
-    QTest::newRow("Pedal Assist READ") << "pasRead" << int(opReadOne) << 'S' << false;
-    QTest::newRow("Throttle READ") << "thrRead" << int(opReadOne) << 'T' << false;
-    QTest::newRow("Basic WRITE") << "basWrite" << int(opWriteOne) << 'R' << true;
-    QTest::newRow("Pedal Assist WRITE") << "pasWrite" << int(opWriteOne) << 'S' << true;
-    QTest::newRow("Throttle WRITE") << "thrWrite" << int(opWriteOne) << 'T' << true;
-    QTest::newRow("Read Flash") << "readFlash" << int(opReadAll) << 'R' << false;
-    QTest::newRow("Write Flash") << "writeFlash" << int(opWriteAll) << 'R' << true;
+    QTest::newRow("Basic READ") << "basRead" << opReadOne << 'R' << false;
+    QTest::newRow("Pedal Assist READ") << "pasRead" << opReadOne << 'S' << false;
+    QTest::newRow("Throttle READ") << "thrRead" << opReadOne << 'T' << false;
+    QTest::newRow("Basic WRITE") << "basWrite" << opWriteOne << 'R' << true;
+    QTest::newRow("Pedal Assist WRITE") << "pasWrite" << opWriteOne << 'S' << true;
+    QTest::newRow("Throttle WRITE") << "thrWrite" << opWriteOne << 'T' << true;
+    QTest::newRow("Read Flash") << "readFlash" << opReadAll << 'R' << false;
+    QTest::newRow("Write Flash") << "writeFlash" << opWriteAll << 'R' << true;
 }
 
 void TestLinkControl::blockButtons()
 {
     QFETCH(QString, action);
-    QFETCH(int, op);
+    QFETCH(NextOp, op);
     QFETCH(char, letter);
     QFETCH(bool, write);
 
@@ -262,43 +263,42 @@ void TestLinkControl::blockButtons()
 void TestLinkControl::refusedHandOff_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<NextOp>("opBefore");
     QTest::addColumn<bool>("portOpen");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     const QString refusedConnect = "refused " + connectFrame;
     const QString noConnect = linkError("Cannot connect to controller!");
     // The port opens, but the hand-off to its sending side fails: the retry ends.
-    QTest::newRow("Connect") << "connect" << int(opIdle) << false
+    QTest::newRow("Connect") << "connect" << opIdle << false
                              << QStringList{"name ",      "baud 1200",     "start",
                                             "timer stop", "disconnect on", "connect off",
                                             "wait 80",    refusedConnect,  noConnect}
-                             << int(opConnect);
-    QTest::newRow("retry tick") << "tick" << int(opConnect) << false
+                             << opConnect;
+    QTest::newRow("retry tick") << "tick" << opConnect << false
                                 << QStringList{"timer stop", "wait 80", refusedConnect, noConnect}
-                                << int(opConnect);
-    QTest::newRow("READ") << "thrRead" << int(opIdle) << false
+                                << opConnect;
+    QTest::newRow("READ") << "thrRead" << opIdle << false
                           << QStringList{"wait 50", "refused 11 54",
                                          linkError("Communication error!")}
-                          << int(opReadOne);
-    QTest::newRow("Read Flash") << "readFlash" << int(opWriteOne) << false
+                          << opReadOne;
+    QTest::newRow("Read Flash") << "readFlash" << opWriteOne << false
                                 << QStringList{"wait 50", "refused 11 52",
                                                linkError("Communication error!")}
-                                << int(opReadAll);
+                                << opReadAll;
     QTest::newRow("port open, hand-off fails")
-        << "basRead" << int(opIdle) << true
-        << QStringList{"wait 50", "refused 11 52", linkError("Communication error!")}
-        << int(opReadOne);
+        << "basRead" << opIdle << true
+        << QStringList{"wait 50", "refused 11 52", linkError("Communication error!")} << opReadOne;
 }
 
 void TestLinkControl::refusedHandOff()
 {
     QFETCH(QString, action);
-    QFETCH(int, opBefore);
+    QFETCH(NextOp, opBefore);
     QFETCH(bool, portOpen);
     QFETCH(QStringList, expected);
-    QFETCH(int, opAfter);
+    QFETCH(NextOp, opAfter);
 
     Rig rig;
     rig.port.setOpen(portOpen);
@@ -314,14 +314,14 @@ void TestLinkControl::writeBuildFailureSendsNothing_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("lowBat");
     QTest::addColumn<int>("wheel");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     QTest::newRow("empty low battery") << "basWrite"
-                                       << "" << 12 << int(opWriteOne);
+                                       << "" << 12 << opWriteOne;
     QTest::newRow("empty low battery, Write Flash") << "writeFlash"
-                                                    << "" << 12 << int(opWriteAll);
+                                                    << "" << 12 << opWriteAll;
     QTest::newRow("no wheel diameter") << "basWrite"
-                                       << "42" << -1 << int(opWriteOne);
+                                       << "42" << -1 << opWriteOne;
 }
 
 void TestLinkControl::writeBuildFailureSendsNothing()
@@ -329,7 +329,7 @@ void TestLinkControl::writeBuildFailureSendsNothing()
     QFETCH(QString, action);
     QFETCH(QString, lowBat);
     QFETCH(int, wheel);
-    QFETCH(int, opAfter);
+    QFETCH(NextOp, opAfter);
 
     Rig rig;
     rig.fields.setText(FieldId::cbbBasLowBat, lowBat);
@@ -341,43 +341,40 @@ void TestLinkControl::writeBuildFailureSendsNothing()
 
 void TestLinkControl::followUp_data()
 {
-    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<NextOp>("opBefore");
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     // Expected logs are built from these; the write frames are filled in by the test,
     // which knows the fields.
     const QString sendS = "<write S>";
     const QString sendT = "<write T>";
 
-    QTest::newRow("Q connect") << int(opConnect) << infoReply()
+    QTest::newRow("Q connect") << opConnect << infoReply()
                                << QStringList{"timer stop", "disconnect on", "blocks on", "stop",
                                               "start"}
-                               << int(opIdle);
+                               << opIdle;
 
-    QTest::newRow("R read one") << int(opReadOne) << basicReply()
+    QTest::newRow("R read one") << opReadOne << basicReply()
                                 << restart + QStringList{info("Basic flash read successful")}
-                                << int(opIdle);
-    QTest::newRow("R read all") << int(opReadAll) << basicReply()
-                                << restart + QStringList{"wait 50", "write 11 53"}
-                                << int(opReadAll);
+                                << opIdle;
+    QTest::newRow("R read all") << opReadAll << basicReply()
+                                << restart + QStringList{"wait 50", "write 11 53"} << opReadAll;
     QTest::newRow("R read one, longer than the buffer")
-        << int(opReadOne) << basicReply() + QByteArray(400, '\x07')
-        << restart + QStringList{info("Basic flash read successful")} << int(opIdle);
-    QTest::newRow("S read one") << int(opReadOne) << pasReply()
+        << opReadOne << basicReply() + QByteArray(400, '\x07')
+        << restart + QStringList{info("Basic flash read successful")} << opIdle;
+    QTest::newRow("S read one") << opReadOne << pasReply()
                                 << restart + QStringList{info("Pedal Assist flash read successful")}
-                                << int(opIdle);
-    QTest::newRow("S read all") << int(opReadAll) << pasReply()
-                                << restart + QStringList{"wait 50", "write 11 54"}
-                                << int(opReadAll);
-    QTest::newRow("T read one") << int(opReadOne) << throttleReply()
+                                << opIdle;
+    QTest::newRow("S read all") << opReadAll << pasReply()
+                                << restart + QStringList{"wait 50", "write 11 54"} << opReadAll;
+    QTest::newRow("T read one") << opReadOne << throttleReply()
                                 << restart +
                                        QStringList{info("Throttle Handle flash read successful")}
-                                << int(opIdle);
-    QTest::newRow("T read all") << int(opReadAll) << throttleReply()
-                                << restart + QStringList{info("Flash read successful")}
-                                << int(opIdle);
+                                << opIdle;
+    QTest::newRow("T read all") << opReadAll << throttleReply()
+                                << restart + QStringList{info("Flash read successful")} << opIdle;
 
     const QStringList rejectR = rejection("Speed Limit for PAS0 out of range, please reset!", 0,
                                           FieldId::speBasAssist0SpdLim);
@@ -387,68 +384,66 @@ void TestLinkControl::followUp_data()
         rejection("Start Voltage out of range, please reset!", 2, FieldId::speThrStartVolt);
 
     QTest::newRow("R write one accepted")
-        << int(opWriteOne) << ack('R', 24)
-        << QStringList{info("Basic flash write successful")} + restart << int(opIdle);
+        << opWriteOne << ack('R', 24) << QStringList{info("Basic flash write successful")} + restart
+        << opIdle;
     QTest::newRow("R write one rejected")
-        << int(opWriteOne) << ack('R', 3) << rejectR + restart << int(opIdle);
+        << opWriteOne << ack('R', 3) << rejectR + restart << opIdle;
     QTest::newRow("R write one, code names nothing")
-        << int(opWriteOne) << ack('R', 25) << restart << int(opIdle);
+        << opWriteOne << ack('R', 25) << restart << opIdle;
     QTest::newRow("R write all accepted")
-        << int(opWriteAll) << ack('R', 24) << restart + QStringList{"wait 50", sendS}
-        << int(opWriteAll);
+        << opWriteAll << ack('R', 24) << restart + QStringList{"wait 50", sendS} << opWriteAll;
     // Within Write Flash the report also says where the chain stopped.
     QTest::newRow("R write all rejected")
-        << int(opWriteAll) << ack('R', 3)
+        << opWriteAll << ack('R', 3)
         << rejection("Speed Limit for PAS0 out of range, please reset!", 0,
                      FieldId::speBasAssist0SpdLim,
                      "Written: none.\nRefused: Basic.\nNot sent: Pedal Assist, Throttle Handle.")
-        << int(opWriteAll);
+        << opWriteAll;
     QTest::newRow("R write all, code names nothing")
-        << int(opWriteAll) << ack('R', 255) << QStringList{} << int(opWriteAll);
+        << opWriteAll << ack('R', 255) << QStringList{} << opWriteAll;
 
     QTest::newRow("S write one accepted")
-        << int(opWriteOne) << ack('S', 11)
-        << restart + QStringList{info("Pedal Assist flash write successful")} << int(opIdle);
+        << opWriteOne << ack('S', 11)
+        << restart + QStringList{info("Pedal Assist flash write successful")} << opIdle;
     QTest::newRow("S write one rejected")
-        << int(opWriteOne) << ack('S', 10) << rejectS + restart << int(opIdle);
+        << opWriteOne << ack('S', 10) << rejectS + restart << opIdle;
     QTest::newRow("S write one, code names nothing")
-        << int(opWriteOne) << ack('S', 12) << restart << int(opIdle);
+        << opWriteOne << ack('S', 12) << restart << opIdle;
     QTest::newRow("S write all accepted")
-        << int(opWriteAll) << ack('S', 11) << restart + QStringList{"wait 50", sendT}
-        << int(opWriteAll);
+        << opWriteAll << ack('S', 11) << restart + QStringList{"wait 50", sendT} << opWriteAll;
     QTest::newRow("S write all rejected")
-        << int(opWriteAll) << ack('S', 10)
+        << opWriteAll << ack('S', 10)
         << rejection("Keep Current out of range, please reset!", 1, FieldId::spePASKeepCurr,
                      "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle.")
-        << int(opWriteAll);
+        << opWriteAll;
     QTest::newRow("S write all, code names nothing")
-        << int(opWriteAll) << ack('S', 12) << QStringList{} << int(opWriteAll);
+        << opWriteAll << ack('S', 12) << QStringList{} << opWriteAll;
 
     QTest::newRow("T write one accepted")
-        << int(opWriteOne) << ack('T', 6)
-        << restart + QStringList{info("Throttle Handle flash write successful")} << int(opIdle);
+        << opWriteOne << ack('T', 6)
+        << restart + QStringList{info("Throttle Handle flash write successful")} << opIdle;
     QTest::newRow("T write one rejected")
-        << int(opWriteOne) << ack('T', 0) << rejectT + restart << int(opIdle);
+        << opWriteOne << ack('T', 0) << rejectT + restart << opIdle;
     QTest::newRow("T write one, code names nothing")
-        << int(opWriteOne) << ack('T', 7) << restart << int(opIdle);
+        << opWriteOne << ack('T', 7) << restart << opIdle;
     QTest::newRow("T write all accepted")
-        << int(opWriteAll) << ack('T', 6) << restart + QStringList{info("Flash write successful")}
-        << int(opIdle);
+        << opWriteAll << ack('T', 6) << restart + QStringList{info("Flash write successful")}
+        << opIdle;
     QTest::newRow("T write all rejected")
-        << int(opWriteAll) << ack('T', 0)
+        << opWriteAll << ack('T', 0)
         << rejection("Start Voltage out of range, please reset!", 2, FieldId::speThrStartVolt,
                      "Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot sent: none.")
-        << int(opWriteAll);
+        << opWriteAll;
     QTest::newRow("T write all, code names nothing")
-        << int(opWriteAll) << ack('T', 200) << QStringList{} << int(opWriteAll);
+        << opWriteAll << ack('T', 200) << QStringList{} << opWriteAll;
 }
 
 void TestLinkControl::followUp()
 {
-    QFETCH(int, opBefore);
+    QFETCH(NextOp, opBefore);
     QFETCH(QByteArray, chunk);
     QFETCH(QStringList, expected);
-    QFETCH(int, opAfter);
+    QFETCH(NextOp, opAfter);
 
     Rig rig;
     expected.replaceInStrings(QStringLiteral("<write S>"), rig.sent('S'));
@@ -462,22 +457,22 @@ void TestLinkControl::followUp()
 
 void TestLinkControl::replyFillsItsFields_data()
 {
-    QTest::addColumn<int>("op");
+    QTest::addColumn<NextOp>("op");
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<FieldId>("field");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Q") << int(opConnect) << infoReply() << FieldId::lbFWVer << "V3.4.5.6";
+    QTest::newRow("Q") << opConnect << infoReply() << FieldId::lbFWVer << "V3.4.5.6";
     // The first assist current limit is the third device value, the first Pedal Assist
     // start current the fourth, the throttle start voltage the first.
-    QTest::newRow("R") << int(opReadAll) << basicReply() << FieldId::speBasAssist0CurrLim << "7";
-    QTest::newRow("S") << int(opReadOne) << pasReply() << FieldId::spePASStartCurr << "5";
-    QTest::newRow("T") << int(opReadOne) << throttleReply() << FieldId::speThrStartVolt << "7";
+    QTest::newRow("R") << opReadAll << basicReply() << FieldId::speBasAssist0CurrLim << "7";
+    QTest::newRow("S") << opReadOne << pasReply() << FieldId::spePASStartCurr << "5";
+    QTest::newRow("T") << opReadOne << throttleReply() << FieldId::speThrStartVolt << "7";
 }
 
 void TestLinkControl::replyFillsItsFields()
 {
-    QFETCH(int, op);
+    QFETCH(NextOp, op);
     QFETCH(QByteArray, chunk);
     QFETCH(FieldId, field);
     QFETCH(QString, text);
@@ -490,32 +485,32 @@ void TestLinkControl::replyFillsItsFields()
 
 void TestLinkControl::droppedChunk_data()
 {
-    QTest::addColumn<int>("op");
+    QTest::addColumn<NextOp>("op");
     QTest::addColumn<QByteArray>("before"); // handled first, so the buffer holds a reply
     QTest::addColumn<QByteArray>("chunk");
 
     const QByteArray none;
-    QTest::newRow("R while idle") << int(opIdle) << none << basicReply();
-    QTest::newRow("S while connecting") << int(opConnect) << none << pasReply();
-    QTest::newRow("T ack while idle") << int(opIdle) << none << ack('T', 6);
-    QTest::newRow("Q while idle") << int(opIdle) << none << infoReply();
-    QTest::newRow("Q while reading") << int(opReadOne) << none << infoReply();
-    QTest::newRow("Q while writing all") << int(opWriteAll) << none << infoReply();
-    QTest::newRow("unknown letter") << int(opReadOne) << none << QByteArray(26, 'r');
-    QTest::newRow("zero byte first") << int(opWriteOne) << none << QByteArray(2, '\0');
-    QTest::newRow("short Q") << int(opConnect) << none << infoReply().left(17);
-    QTest::newRow("short R") << int(opReadOne) << none << basicReply().left(25);
-    QTest::newRow("short S") << int(opReadAll) << none << pasReply().left(12);
-    QTest::newRow("short T") << int(opReadOne) << none << throttleReply().left(7);
-    QTest::newRow("ack without status") << int(opWriteOne) << none << QByteArray("R");
-    QTest::newRow("empty") << int(opReadOne) << none << QByteArray();
-    QTest::newRow("empty after a reply") << int(opReadOne) << basicReply() << QByteArray();
-    QTest::newRow("short after a reply") << int(opReadOne) << basicReply() << basicReply().left(3);
+    QTest::newRow("R while idle") << opIdle << none << basicReply();
+    QTest::newRow("S while connecting") << opConnect << none << pasReply();
+    QTest::newRow("T ack while idle") << opIdle << none << ack('T', 6);
+    QTest::newRow("Q while idle") << opIdle << none << infoReply();
+    QTest::newRow("Q while reading") << opReadOne << none << infoReply();
+    QTest::newRow("Q while writing all") << opWriteAll << none << infoReply();
+    QTest::newRow("unknown letter") << opReadOne << none << QByteArray(26, 'r');
+    QTest::newRow("zero byte first") << opWriteOne << none << QByteArray(2, '\0');
+    QTest::newRow("short Q") << opConnect << none << infoReply().left(17);
+    QTest::newRow("short R") << opReadOne << none << basicReply().left(25);
+    QTest::newRow("short S") << opReadAll << none << pasReply().left(12);
+    QTest::newRow("short T") << opReadOne << none << throttleReply().left(7);
+    QTest::newRow("ack without status") << opWriteOne << none << QByteArray("R");
+    QTest::newRow("empty") << opReadOne << none << QByteArray();
+    QTest::newRow("empty after a reply") << opReadOne << basicReply() << QByteArray();
+    QTest::newRow("short after a reply") << opReadOne << basicReply() << basicReply().left(3);
 }
 
 void TestLinkControl::droppedChunk()
 {
-    QFETCH(int, op);
+    QFETCH(NextOp, op);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, chunk);
 
@@ -535,89 +530,89 @@ void TestLinkControl::droppedChunk()
 
 void TestLinkControl::nestedUnderMessage_data()
 {
-    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<NextOp>("opBefore");
     QTest::addColumn<QByteArray>("asked"); // requests still waiting besides the chunk's own
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QString>("message"); // the box under which the nested chunk arrives
-    QTest::addColumn<int>("opUnderMessage");
+    QTest::addColumn<NextOp>("opUnderMessage");
     QTest::addColumn<bool>("restartedUnderMessage");
     QTest::addColumn<QByteArray>("nested");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     // Still opWriteOne and not restarted: the answer to an earlier Pedal Assist WRITE is
     // taken as one.
     QTest::newRow("Basic write successful")
-        << int(opWriteOne) << QByteArray("S") << ack('R', 24) << "Basic flash write successful"
-        << int(opWriteOne) << false << ack('S', 11)
+        << opWriteOne << QByteArray("S") << ack('R', 24) << "Basic flash write successful"
+        << opWriteOne << false << ack('S', 11)
         << QStringList{info("Basic flash write successful")} + restart +
                QStringList{info("Pedal Assist flash write successful")} + restart
-        << int(opIdle);
+        << opIdle;
     // The same acknowledgement sent a second time answers nothing and is dropped.
     QTest::newRow("copy under Basic write successful")
-        << int(opWriteOne) << QByteArray() << ack('R', 24) << "Basic flash write successful"
-        << int(opWriteOne) << false << ack('R', 24)
-        << QStringList{info("Basic flash write successful")} + restart << int(opIdle);
+        << opWriteOne << QByteArray() << ack('R', 24) << "Basic flash write successful"
+        << opWriteOne << false << ack('R', 24)
+        << QStringList{info("Basic flash write successful")} + restart << opIdle;
     // Idle and restarted already: the same acknowledgement is dropped.
     QTest::newRow("Pedal Assist write successful")
-        << int(opWriteOne) << QByteArray("R") << ack('S', 11)
-        << "Pedal Assist flash write successful" << int(opIdle) << true << ack('R', 24)
-        << restart + QStringList{info("Pedal Assist flash write successful")} << int(opIdle);
+        << opWriteOne << QByteArray("R") << ack('S', 11) << "Pedal Assist flash write successful"
+        << opIdle << true << ack('R', 24)
+        << restart + QStringList{info("Pedal Assist flash write successful")} << opIdle;
     QTest::newRow("Basic read successful")
-        << int(opReadOne) << QByteArray("T") << basicReply() << "Basic flash read successful"
-        << int(opIdle) << true << throttleReply()
-        << restart + QStringList{info("Basic flash read successful")} << int(opIdle);
+        << opReadOne << QByteArray("T") << basicReply() << "Basic flash read successful" << opIdle
+        << true << throttleReply() << restart + QStringList{info("Basic flash read successful")}
+        << opIdle;
     // Restarted but not yet idle: a late reply is still read as a single read.
     QTest::newRow("Throttle read successful")
-        << int(opReadOne) << QByteArray("S") << throttleReply()
-        << "Throttle Handle flash read successful" << int(opReadOne) << true << pasReply()
+        << opReadOne << QByteArray("S") << throttleReply()
+        << "Throttle Handle flash read successful" << opReadOne << true << pasReply()
         << restart + QStringList{info("Throttle Handle flash read successful")} + restart +
                QStringList{info("Pedal Assist flash read successful")}
-        << int(opIdle);
+        << opIdle;
     QTest::newRow("copy under Throttle read successful")
-        << int(opReadOne) << QByteArray() << throttleReply()
-        << "Throttle Handle flash read successful" << int(opReadOne) << true << throttleReply()
-        << restart + QStringList{info("Throttle Handle flash read successful")} << int(opIdle);
+        << opReadOne << QByteArray() << throttleReply() << "Throttle Handle flash read successful"
+        << opReadOne << true << throttleReply()
+        << restart + QStringList{info("Throttle Handle flash read successful")} << opIdle;
     QTest::newRow("rejection report")
-        << int(opWriteOne) << QByteArray("T") << ack('S', 10)
-        << "Keep Current out of range, please reset!" << int(opWriteOne) << false << ack('T', 6)
+        << opWriteOne << QByteArray("T") << ack('S', 10)
+        << "Keep Current out of range, please reset!" << opWriteOne << false << ack('T', 6)
         << QStringList{Recorder::messageEntry("Keep Current out of range, please reset!", "Error",
                                               MessageIcon::Warning)} +
                restart + QStringList{info("Throttle Handle flash write successful")} +
                QStringList{"page 1", Recorder::focusEntry(FieldId::spePASKeepCurr)} + restart
-        << int(opIdle);
+        << opIdle;
     // The chain's row was chosen when the verdict arrived: that a second answer to the
     // same block finished the chain under the report must not turn this one into a
     // single write's ending.
     const QString throttleRefused =
         QStringLiteral("Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot sent: none.");
     QTest::newRow("rejection report in Write Flash")
-        << int(opWriteAll) << QByteArray("T") << ack('T', 0)
-        << "Start Voltage out of range, please reset!" << int(opWriteAll) << false << ack('T', 6)
+        << opWriteAll << QByteArray("T") << ack('T', 0)
+        << "Start Voltage out of range, please reset!" << opWriteAll << false << ack('T', 6)
         << QStringList{Recorder::messageEntry("Start Voltage out of range, please reset!", "Error",
                                               MessageIcon::Warning, throttleRefused)} +
                restart +
                QStringList{info("Flash write successful"), "page 2",
                            Recorder::focusEntry(FieldId::speThrStartVolt)}
-        << int(opIdle);
+        << opIdle;
 }
 
 void TestLinkControl::nestedUnderMessage()
 {
-    QFETCH(int, opBefore);
+    QFETCH(NextOp, opBefore);
     QFETCH(QByteArray, asked);
     QFETCH(QByteArray, chunk);
     QFETCH(QString, message);
-    QFETCH(int, opUnderMessage);
+    QFETCH(NextOp, opUnderMessage);
     QFETCH(bool, restartedUnderMessage);
     QFETCH(QByteArray, nested);
     QFETCH(QStringList, expected);
-    QFETCH(int, opAfter);
+    QFETCH(NextOp, opAfter);
 
     Rig rig;
     rig.ask(opBefore, asked + chunk.left(1));
     bool seen = false;
-    int opSeen = -1;
+    auto opSeen = NextOp(-1); // no message yet
     bool restartSeen = false;
     rig.recorder.onMessage = [&](const QString &text) {
         if (seen || text != message)
@@ -637,39 +632,38 @@ void TestLinkControl::nestedUnderMessage()
 
 void TestLinkControl::restartFailure_data()
 {
-    QTest::addColumn<int>("opBefore");
+    QTest::addColumn<NextOp>("opBefore");
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     QTest::newRow("Q: idle before the restart")
-        << int(opConnect) << infoReply()
-        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart << int(opIdle);
+        << opConnect << infoReply()
+        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart << opIdle;
     QTest::newRow("R read one: no message, not idle")
-        << int(opReadOne) << basicReply() << restart << int(opReadOne);
+        << opReadOne << basicReply() << restart << opReadOne;
     QTest::newRow("S read all: next request not sent")
-        << int(opReadAll) << pasReply() << restart << int(opReadAll);
+        << opReadAll << pasReply() << restart << opReadAll;
     QTest::newRow("T read one: no message, not idle")
-        << int(opReadOne) << throttleReply() << restart << int(opReadOne);
+        << opReadOne << throttleReply() << restart << opReadOne;
     QTest::newRow("R write one: message before")
-        << int(opWriteOne) << ack('R', 24)
-        << QStringList{info("Basic flash write successful")} + restart << int(opIdle);
+        << opWriteOne << ack('R', 24) << QStringList{info("Basic flash write successful")} + restart
+        << opIdle;
     QTest::newRow("S write one: idle before, no message")
-        << int(opWriteOne) << ack('S', 11) << restart << int(opIdle);
+        << opWriteOne << ack('S', 11) << restart << opIdle;
     QTest::newRow("T write one: restart first")
-        << int(opWriteOne) << ack('T', 6) << restart << int(opWriteOne);
+        << opWriteOne << ack('T', 6) << restart << opWriteOne;
     QTest::newRow("R write all: next request not sent")
-        << int(opWriteAll) << ack('R', 24) << restart << int(opWriteAll);
-    QTest::newRow("T write all: no message")
-        << int(opWriteAll) << ack('T', 6) << restart << int(opWriteAll);
+        << opWriteAll << ack('R', 24) << restart << opWriteAll;
+    QTest::newRow("T write all: no message") << opWriteAll << ack('T', 6) << restart << opWriteAll;
 }
 
 void TestLinkControl::restartFailure()
 {
-    QFETCH(int, opBefore);
+    QFETCH(NextOp, opBefore);
     QFETCH(QByteArray, chunk);
     QFETCH(QStringList, expected);
-    QFETCH(int, opAfter);
+    QFETCH(NextOp, opAfter);
 
     Rig rig;
     rig.expectReply(opBefore, chunk);
@@ -683,7 +677,7 @@ void TestLinkControl::restartFailure()
 void TestLinkControl::readFlashChain()
 {
     Rig rig;
-    rig.link.btnReadFlashClick();
+    rig.link.transferAll(Transfer::Read);
     rig.link.CommPortReceiveData(basicReply());
     rig.link.CommPortReceiveData(pasReply());
     rig.link.CommPortReceiveData(throttleReply());
@@ -691,7 +685,7 @@ void TestLinkControl::readFlashChain()
                           QStringList({"wait 50", "write 11 53"}) + restart +
                           QStringList({"wait 50", "write 11 54"}) + restart +
                           QStringList({info("Flash read successful")}));
-    QCOMPARE(rig.nextOp, int(opIdle));
+    QCOMPARE(rig.nextOp, opIdle);
 }
 
 void TestLinkControl::writeFlashChainStopsAtRejection()
@@ -699,7 +693,7 @@ void TestLinkControl::writeFlashChainStopsAtRejection()
     Rig rig;
     const QString sendR = rig.sent('R');
     const QString sendSBefore = rig.sent('S');
-    rig.link.btnWriteFlashClick();
+    rig.link.transferAll(Transfer::Write);
 
     // A field changed while the chain runs goes out with its block.
     rig.fields.setValue(FieldId::spePASKeepCurr, 99);
@@ -712,7 +706,7 @@ void TestLinkControl::writeFlashChainStopsAtRejection()
              QStringList({"wait 50", sendR}) + restart + QStringList({"wait 50", sendS}) +
                  rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg,
                            "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle."));
-    QCOMPARE(rig.nextOp, int(opWriteAll));
+    QCOMPARE(rig.nextOp, opWriteAll);
 }
 
 void TestLinkControl::repliesMatchRequests_data()
@@ -720,7 +714,7 @@ void TestLinkControl::repliesMatchRequests_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QStringList>("expected"); // <write R> etc. stand for write frames
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     const auto send = [](const char *frame) { return QStringList{"wait 50", frame}; };
     QTest::newRow("Read Flash, every reply twice")
@@ -729,30 +723,30 @@ void TestLinkControl::repliesMatchRequests_data()
                              pasReply(),   throttleReply(), throttleReply()}
         << send("write 11 52") + restart + send("write 11 53") + restart + send("write 11 54") +
                restart + QStringList{info("Flash read successful")}
-        << int(opIdle);
+        << opIdle;
     QTest::newRow("Write Flash, every acknowledgement twice")
         << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('R', 24), ack('S', 11),
                                                           ack('S', 11), ack('T', 6),  ack('T', 6)}
         << send("<write R>") + restart + send("<write S>") + restart + send("<write T>") + restart +
                QStringList{info("Flash write successful")}
-        << int(opIdle);
+        << opIdle;
     QTest::newRow("Write Flash, a rejection twice")
         << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('S', 5), ack('S', 5)}
         << send("<write R>") + restart + send("<write S>") +
                rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg,
                          "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle.")
-        << int(opWriteAll);
+        << opWriteAll;
     QTest::newRow("single read answered twice")
         << QStringList{"pasRead"} << QList<QByteArray>{pasReply(), pasReply()}
         << send("write 11 53") + restart + QStringList{info("Pedal Assist flash read successful")}
-        << int(opIdle);
+        << opIdle;
     // Within a single READ the reply is decoded as the block it names.
     QTest::newRow("single read answered by another block")
         << QStringList{"basRead"} << QList<QByteArray>{pasReply()}
         << send("write 11 52") + restart + QStringList{info("Pedal Assist flash read successful")}
-        << int(opIdle);
+        << opIdle;
     QTest::newRow("reply with nothing asked")
-        << QStringList{} << QList<QByteArray>{basicReply()} << QStringList{} << int(opIdle);
+        << QStringList{} << QList<QByteArray>{basicReply()} << QStringList{} << opIdle;
     // Within a chain only the block asked for: the answer to an earlier single READ is
     // not taken for the chain's next step.
     QTest::newRow("Read Flash after a single READ")
@@ -760,12 +754,11 @@ void TestLinkControl::repliesMatchRequests_data()
         << QList<QByteArray>{pasReply(), basicReply(), pasReply()}
         << send("write 11 53") + send("write 11 52") + restart + send("write 11 53") + restart +
                send("write 11 54")
-        << int(opReadAll);
+        << opReadAll;
     // Two requests for Basic, two answers: the second must not ask for Pedal Assist again.
     QTest::newRow("Read Flash pressed twice")
         << QStringList{"readFlash", "readFlash"} << QList<QByteArray>{basicReply(), basicReply()}
-        << send("write 11 52") + send("write 11 52") + restart + send("write 11 53")
-        << int(opReadAll);
+        << send("write 11 52") + send("write 11 52") + restart + send("write 11 53") << opReadAll;
 }
 
 void TestLinkControl::repliesMatchRequests()
@@ -773,7 +766,7 @@ void TestLinkControl::repliesMatchRequests()
     QFETCH(QStringList, buttons);
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, expected);
-    QFETCH(int, opAfter);
+    QFETCH(NextOp, opAfter);
 
     Rig rig;
     for (const char letter : {'R', 'S', 'T'})
@@ -791,40 +784,40 @@ void TestLinkControl::lostLine_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QString>("details");
-    QTest::addColumn<int>("op"); // unchanged by the loss, as by Disconnect
+    QTest::addColumn<NextOp>("op"); // unchanged by the loss, as by Disconnect
 
     const QList<QByteArray> none;
-    QTest::newRow("idle") << QStringList{} << none << "No operation was under way." << int(opIdle);
+    QTest::newRow("idle") << QStringList{} << none << "No operation was under way." << opIdle;
     QTest::newRow("connecting") << QStringList{"connect"} << none
                                 << "Connect was under way; the controller had not answered."
-                                << int(opConnect);
+                                << opConnect;
     QTest::newRow("single READ") << QStringList{"pasRead"} << none
                                  << "Reading Pedal Assist was under way; the block was not read."
-                                 << int(opReadOne);
+                                 << opReadOne;
     QTest::newRow("single WRITE")
         << QStringList{"basWrite"} << none
         << "Writing Basic was under way; whether the controller stored it is unknown."
-        << int(opWriteOne);
+        << opWriteOne;
     QTest::newRow("single WRITE done") << QStringList{"basWrite"} << QList<QByteArray>{ack('R', 24)}
-                                       << "No operation was under way." << int(opIdle);
+                                       << "No operation was under way." << opIdle;
     QTest::newRow("Read Flash after Basic")
         << QStringList{"readFlash"} << QList<QByteArray>{basicReply()}
         << "Read Flash was under way.\nRead: Basic.\nAsked for, no answer: Pedal Assist.\n"
            "Not asked for: Throttle Handle."
-        << int(opReadAll);
+        << opReadAll;
     QTest::newRow("Write Flash at its start")
         << QStringList{"writeFlash"} << none
         << "Write Flash was under way.\nWritten: none.\nSent, no answer: Basic.\n"
            "Not sent: Pedal Assist, Throttle Handle."
-        << int(opWriteAll);
+        << opWriteAll;
     QTest::newRow("Write Flash after two blocks")
         << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('S', 11)}
         << "Write Flash was under way.\nWritten: Basic, Pedal Assist.\n"
            "Sent, no answer: Throttle Handle.\nNot sent: none."
-        << int(opWriteAll);
+        << opWriteAll;
     QTest::newRow("Write Flash ended by a rejection")
         << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 3)}
-        << "No operation was under way." << int(opWriteAll);
+        << "No operation was under way." << opWriteAll;
 }
 
 void TestLinkControl::lostLine()
@@ -832,7 +825,7 @@ void TestLinkControl::lostLine()
     QFETCH(QStringList, buttons);
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QString, details);
-    QFETCH(int, op);
+    QFETCH(NextOp, op);
 
     Rig rig;
     if (buttons.contains("connect"))
@@ -860,7 +853,7 @@ void TestLinkControl::lostLineUnderMessage()
     // The line goes while "Basic flash write successful" is up, before the handler's
     // restart: the restart must not reopen the port behind the disconnected buttons.
     Rig rig;
-    rig.link.btnBasWriteClick();
+    rig.link.transferBlock('R', Transfer::Write);
     rig.log.clear();
     rig.recorder.onMessage = [&](const QString &text) {
         if (text != QLatin1String("Basic flash write successful"))

@@ -1,3 +1,4 @@
+#include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 #include "settings/RunTimeLists.h"
@@ -17,6 +18,7 @@ class FieldTableTest : public QObject
 private slots:
     void blocksListEveryParameterFieldOnceInFrameOrder();
     void deviceValueCountsAndPages();
+    void chainOrder();
     void namesMatchControls();
     void numberRanges_data();
     void numberRanges();
@@ -73,6 +75,20 @@ void FieldTableTest::deviceValueCountsAndPages()
     QCOMPARE(pageCaption(pageOfBlock('S')), QStringLiteral("Pedal Assist"));
     QCOMPARE(pageCaption(pageOfBlock('T')), QStringLiteral("Throttle Handle"));
     QCOMPARE(pageOfBlock('Q'), -1);
+}
+
+void FieldTableTest::chainOrder()
+{
+    // The chains run Basic, Pedal Assist, Throttle Handle and stop after the last.
+    QString order;
+    for (const BlockDef &block : parameterBlocks())
+        order += QLatin1Char(block.letter);
+    QCOMPARE(order, QStringLiteral("RST"));
+    QCOMPARE(nextBlockOf('R'), 'S');
+    QCOMPARE(nextBlockOf('S'), 'T');
+    QCOMPARE(nextBlockOf('T'), '\0');
+    QCOMPARE(nextBlockOf('Q'), '\0');
+    QVERIFY(blockOf('Q') == nullptr);
 }
 
 void FieldTableTest::namesMatchControls()

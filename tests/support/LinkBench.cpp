@@ -1,5 +1,6 @@
 #include "support/LinkBench.h"
 
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 #include "support/MessageBoxWatcher.h"
 #include "ui/MainForm.h"

@@ -14,7 +14,7 @@ namespace torvane::test {
 struct LinkRig
 {
     QStringList log;
-    int nextOp = opIdle;
+    NextOp nextOp = NextOp::opIdle;
     FakeCommPort port{log};
     Recorder recorder{log};
     FieldStore fields;

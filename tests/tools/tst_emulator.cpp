@@ -1,7 +1,7 @@
 #include "emulator/ControllerEmulator.h"
 #include "emulator/RequestParser.h"
 #include "emulator/VerdictOptions.h"
-#include "settings/FieldTable.h"
+#include "settings/BlockTable.h"
 
 #include <QFileInfo>
 #include <QTest>

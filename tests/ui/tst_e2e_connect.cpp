@@ -19,6 +19,7 @@
 #include <QTimer>
 
 using namespace torvane;
+using enum NextOp;
 using torvane::test::LinkBench;
 using torvane::test::numberTexts;
 using Clock = std::chrono::steady_clock;
@@ -80,7 +81,7 @@ void tst_E2eConnect::retriesUntilTheIdentityArrives()
 
     const auto pressed = Clock::now();
     LinkBench::click(f.btnPortConnect);
-    QCOMPARE(f.next_op, int(opConnect));
+    QCOMPARE(f.next_op, opConnect);
     QVERIFY(!f.btnPortConnect->isEnabled());
     QVERIFY(f.btnPortDisconnect->isEnabled());
     QVERIFY(!f.btnReadFlash->isEnabled());
@@ -114,7 +115,7 @@ void tst_E2eConnect::retriesUntilTheIdentityArrives()
     const auto closedAt = b.emulator().portEvents().at(1).at;
     QVERIFY(msBetween(answered.at, closedAt) >= 18 * 25 / 3);
 
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
     QVERIFY(!f.TimerConnect->isActive());
     QCOMPARE(f.lbManuf->text(), QStringLiteral("TRVN"));
     QCOMPARE(f.lbModel->text(), QStringLiteral("M250"));
@@ -198,7 +199,7 @@ void tst_E2eConnect::disconnectBeforeAnyAnswer()
 
     LinkBench::click(f.btnPortDisconnect);
     QVERIFY(b.hasDisconnectedSet());
-    QCOMPARE(f.next_op, int(opConnect));
+    QCOMPARE(f.next_op, opConnect);
     QVERIFY(!f.TimerConnect->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween({}), QStringLiteral("opened closed"), 2000);
 
@@ -252,7 +253,7 @@ void tst_E2eConnect::openFailure()
     QCOMPARE(b.boxes().last().caption, QStringLiteral("KVX VOVUD ZMO CONTROLLER SOFTWARE"));
     QCOMPARE(b.boxes().last().icon, QMessageBox::Critical);
     QVERIFY(b.hasDisconnectedSet());
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
     QVERIFY(!f.TimerConnect->isActive());
     QVERIFY(!f.CommPort.isOpen());
 

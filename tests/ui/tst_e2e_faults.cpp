@@ -16,6 +16,7 @@
 #include <QTimer>
 
 using namespace torvane;
+using enum NextOp;
 using torvane::test::LinkBench;
 using Fault = ControllerEmulator::Fault;
 Q_DECLARE_METATYPE(ControllerEmulator::Fault)
@@ -86,7 +87,7 @@ void tst_E2eFaults::replyNotTaken_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("opWhileReplying"); // -1: the one the action set
     QTest::addColumn<int>("chunks");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     const QString connect = QStringLiteral("Connect");
     // The connect timer's handler, fired by hand while connected: a late identity.
@@ -95,34 +96,33 @@ void tst_E2eFaults::replyNotTaken_data()
 
     // Whole replies under a next_op that does not take them.
     QTest::newRow("Basic reply while idle")
-        << button("btnBasRead") << Fault::Normal << int(opIdle) << 1 << int(opIdle);
+        << button("btnBasRead") << Fault::Normal << int(opIdle) << 1 << opIdle;
     QTest::newRow("Pedal Assist reply while connecting")
-        << button("btnPASRead") << Fault::Normal << int(opConnect) << 1 << int(opConnect);
+        << button("btnPASRead") << Fault::Normal << int(opConnect) << 1 << opConnect;
     QTest::newRow("Throttle Handle reply while idle")
-        << button("btnThrRead") << Fault::Normal << int(opIdle) << 1 << int(opIdle);
-    QTest::newRow("identity while idle") << askIdentity << Fault::Normal << -1 << 1 << int(opIdle);
+        << button("btnThrRead") << Fault::Normal << int(opIdle) << 1 << opIdle;
+    QTest::newRow("identity while idle") << askIdentity << Fault::Normal << -1 << 1 << opIdle;
     QTest::newRow("identity while reading")
-        << askIdentity << Fault::Normal << int(opReadAll) << 1 << int(opReadAll);
+        << askIdentity << Fault::Normal << int(opReadAll) << 1 << opReadAll;
     // No reply letter at all.
     QTest::newRow("garbage for a read")
-        << button("btnBasRead") << Fault::Garbage << -1 << 1 << int(opReadOne);
+        << button("btnBasRead") << Fault::Garbage << -1 << 1 << opReadOne;
     QTest::newRow("garbage for a write")
-        << button("btnThrWrite") << Fault::Garbage << -1 << 1 << int(opWriteOne);
-    QTest::newRow("garbage for the identity")
-        << connect << Fault::Garbage << -1 << 2 << int(opConnect);
+        << button("btnThrWrite") << Fault::Garbage << -1 << 1 << opWriteOne;
+    QTest::newRow("garbage for the identity") << connect << Fault::Garbage << -1 << 2 << opConnect;
     // Replies that are not whole: a part of one, or one in two chunks.
     QTest::newRow("short Basic reply")
-        << button("btnBasRead") << Fault::ShortReply << -1 << 1 << int(opReadOne);
+        << button("btnBasRead") << Fault::ShortReply << -1 << 1 << opReadOne;
     QTest::newRow("short Throttle Handle reply")
-        << button("btnThrRead") << Fault::ShortReply << -1 << 1 << int(opReadOne);
-    QTest::newRow("short identity") << connect << Fault::ShortReply << -1 << 2 << int(opConnect);
+        << button("btnThrRead") << Fault::ShortReply << -1 << 1 << opReadOne;
+    QTest::newRow("short identity") << connect << Fault::ShortReply << -1 << 2 << opConnect;
     QTest::newRow("split Basic reply")
-        << button("btnBasRead") << Fault::SplitReply << -1 << 2 << int(opReadOne);
+        << button("btnBasRead") << Fault::SplitReply << -1 << 2 << opReadOne;
     QTest::newRow("split Pedal Assist reply")
-        << button("btnPASRead") << Fault::SplitReply << -1 << 2 << int(opReadOne);
+        << button("btnPASRead") << Fault::SplitReply << -1 << 2 << opReadOne;
     QTest::newRow("split Basic acknowledgement")
-        << button("btnBasWrite") << Fault::SplitReply << -1 << 2 << int(opWriteOne);
-    QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << int(opConnect);
+        << button("btnBasWrite") << Fault::SplitReply << -1 << 2 << opWriteOne;
+    QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << opConnect;
 }
 
 void tst_E2eFaults::replyNotTaken()
@@ -151,7 +151,7 @@ void tst_E2eFaults::replyNotTaken()
     }
     // The request is on its way and its answer is not yet back.
     if (opWhileReplying >= 0)
-        f.next_op = opWhileReplying;
+        f.next_op = NextOp(opWhileReplying);
 
     QVERIFY(b.waitForChunks(chunks, 5000));
     const auto firstRequest = b.emulator().receivedFrames().front();
@@ -180,7 +180,7 @@ void tst_E2eFaults::recoverWithNewController()
     QVERIFY(b.hasDisconnectedSet());
     QVERIFY(b.replaceEmulator());
     QVERIFY(b.connectController());
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
 
     const int boxesBefore = b.boxes().count();
     LinkBench::click(f.btnReadFlash);
@@ -189,7 +189,7 @@ void tst_E2eFaults::recoverWithNewController()
     QCOMPARE(b.frames(), (QList<QByteArray>{"\x11R", "\x11S", "\x11T"}));
     for (char letter : {'R', 'S', 'T'})
         QCOMPARE(encodeBlock(letter, f), b.emulator().block(letter));
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
 }
 
 void tst_E2eFaults::lineLost_data()
@@ -199,30 +199,30 @@ void tst_E2eFaults::lineLost_data()
     // 1: the cable goes right after the first reply has been handled.
     QTest::addColumn<int>("pullAfterChunks");
     QTest::addColumn<QString>("details");
-    QTest::addColumn<int>("opAfter");
+    QTest::addColumn<NextOp>("opAfter");
 
     QTest::newRow("connected and idle")
-        << QString() << 0 << "No operation was under way." << int(opIdle);
+        << QString() << 0 << "No operation was under way." << opIdle;
     QTest::newRow("Connect") << "btnPortConnect" << 0
                              << "Connect was under way; the controller had not answered."
-                             << int(opConnect);
+                             << opConnect;
     QTest::newRow("Basic READ") << "btnBasRead" << 0
                                 << "Reading Basic was under way; the block was not read."
-                                << int(opReadOne);
+                                << opReadOne;
     QTest::newRow("Pedal Assist WRITE")
         << "btnPASWrite" << 0
         << "Writing Pedal Assist was under way; whether the controller stored it is unknown."
-        << int(opWriteOne);
+        << opWriteOne;
     QTest::newRow("Read Flash after Basic")
         << "btnReadFlash" << 1
         << "Read Flash was under way.\nRead: Basic.\nAsked for, no answer: Pedal Assist.\n"
            "Not asked for: Throttle Handle."
-        << int(opReadAll);
+        << opReadAll;
     QTest::newRow("Write Flash after Basic")
         << "btnWriteFlash" << 1
         << "Write Flash was under way.\nWritten: Basic.\nSent, no answer: Pedal Assist.\n"
            "Not sent: Throttle Handle."
-        << int(opWriteAll);
+        << opWriteAll;
 }
 
 void tst_E2eFaults::lineLost()

@@ -4,6 +4,7 @@
 
 #include "link/LinkControl.h"
 #include "settings/BlockCodec.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
@@ -20,6 +21,7 @@
 #include <thread>
 
 using namespace torvane;
+using enum NextOp;
 using torvane::test::LinkBench;
 using torvane::test::writeFrame;
 using Clock = std::chrono::steady_clock;
@@ -172,30 +174,30 @@ void tst_E2eReadWrite::singleBlock_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<bool>("write");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("opWhileShown");
+    QTest::addColumn<NextOp>("opWhileShown");
     QTest::addColumn<QString>("portWhileShown");
 
     // The box is modal but runs the event loop: what next_op and the port show while it
     // is up is part of each reply's order of steps.
     const QString restarted = QStringLiteral("closed opened");
     QTest::newRow("Basic read") << QStringLiteral("btnBasRead") << 'R' << false
-                                << QStringLiteral("Basic flash read successful") << int(opIdle)
+                                << QStringLiteral("Basic flash read successful") << opIdle
                                 << restarted;
     QTest::newRow("Pedal Assist read")
         << QStringLiteral("btnPASRead") << 'S' << false
-        << QStringLiteral("Pedal Assist flash read successful") << int(opIdle) << restarted;
+        << QStringLiteral("Pedal Assist flash read successful") << opIdle << restarted;
     QTest::newRow("Throttle Handle read")
         << QStringLiteral("btnThrRead") << 'T' << false
-        << QStringLiteral("Throttle Handle flash read successful") << int(opReadOne) << restarted;
+        << QStringLiteral("Throttle Handle flash read successful") << opReadOne << restarted;
     QTest::newRow("Basic write") << QStringLiteral("btnBasWrite") << 'R' << true
-                                 << QStringLiteral("Basic flash write successful")
-                                 << int(opWriteOne) << QString();
+                                 << QStringLiteral("Basic flash write successful") << opWriteOne
+                                 << QString();
     QTest::newRow("Pedal Assist write")
         << QStringLiteral("btnPASWrite") << 'S' << true
-        << QStringLiteral("Pedal Assist flash write successful") << int(opIdle) << restarted;
+        << QStringLiteral("Pedal Assist flash write successful") << opIdle << restarted;
     QTest::newRow("Throttle Handle write")
         << QStringLiteral("btnThrWrite") << 'T' << true
-        << QStringLiteral("Throttle Handle flash write successful") << int(opWriteOne) << restarted;
+        << QStringLiteral("Throttle Handle flash write successful") << opWriteOne << restarted;
 }
 
 void tst_E2eReadWrite::singleBlock()
@@ -213,7 +215,7 @@ void tst_E2eReadWrite::singleBlock()
             others << b.blockSnapshot(other);
     }
 
-    int opShown = -1;
+    auto opShown = NextOp(-1); // no box yet
     QString portShown;
     b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) {
         opShown = f.next_op;
@@ -242,7 +244,7 @@ void tst_E2eReadWrite::singleBlock()
     }
     QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames[0].at), QStringLiteral("closed opened"),
                               2000);
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
     QVERIFY(f.CommPort.isOpen());
     QVERIFY(b.hasConnectedSet());
     QStringList othersAfter;
@@ -287,14 +289,14 @@ void tst_E2eReadWrite::chain()
         b.emulator().setRepeatGap(std::chrono::milliseconds(repeatGapMs));
     }
 
-    int opShown = -1;
+    auto opShown = NextOp(-1); // no box yet
     b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) { opShown = f.next_op; });
     LinkBench::click(write ? f.btnWriteFlash : f.btnReadFlash);
     QVERIFY(b.boxes().waitForCount(1, 15000));
     QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
     QTEST(b.boxes().last().text, "message");
     QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
-    QCOMPARE(opShown, write ? int(opWriteAll) : int(opReadAll));
+    QCOMPARE(opShown, write ? opWriteAll : opReadAll);
 
     const auto frames = b.emulator().receivedFrames();
     QCOMPARE(frames.size(), size_t(3));
@@ -313,7 +315,7 @@ void tst_E2eReadWrite::chain()
     QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames.back().at),
                               QStringLiteral("closed opened"), 2000);
     checkRestarts(frames, letters, write);
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
 
     // Exactly one message: none for the blocks on the way.
     if (repeatGapMs > 0) {
@@ -326,7 +328,7 @@ void tst_E2eReadWrite::chain()
     }
     QCOMPARE(b.boxes().count(), 1);
     QCOMPARE(b.frames().size(), qsizetype(3));
-    QCOMPARE(f.next_op, int(opIdle));
+    QCOMPARE(f.next_op, opIdle);
 }
 
 void tst_E2eReadWrite::writeFlashStopsAtPedalAssist_data()
@@ -381,7 +383,7 @@ void tst_E2eReadWrite::writeFlashStopsAtPedalAssist()
     QCOMPARE(b.portEventsBetween(frames[0].at, frames[1].at), QStringLiteral("closed opened"));
     QCOMPARE(b.portEventsBetween(frames[1].at), QString());
 
-    QCOMPARE(f.next_op, int(opWriteAll));
+    QCOMPARE(f.next_op, opWriteAll);
     QVERIFY(b.hasConnectedSet());
     if (message.isEmpty()) {
         QCOMPARE(b.boxes().count(), 0);

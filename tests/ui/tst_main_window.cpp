@@ -44,6 +44,7 @@
 #include <vector>
 
 using namespace torvane;
+using enum NextOp;
 
 namespace {
 
@@ -275,7 +276,7 @@ void tst_MainWindow::startUpState()
     QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!f.windowIcon().isNull());
 
-    QCOMPARE(f.next_op, 0);
+    QCOMPARE(f.next_op, opIdle);
     QVERIFY(f.ActiveFile.isEmpty());
     QVERIFY(!f.TimerConnect->isActive());
     QCOMPARE(f.TimerConnect->interval(), 500);
@@ -769,7 +770,7 @@ void tst_MainWindow::rescanChangesOnlyThePortList()
         shown << f.cbbPort->itemText(i);
     QCOMPARE(shown, found);
     QCOMPARE(f.cbbPort->currentIndex(), 0);
-    QCOMPARE(f.next_op, int(opReadAll));
+    QCOMPARE(f.next_op, opReadAll);
     QVERIFY(!f.btnPortConnect->isEnabled());
     QVERIFY(f.btnPortDisconnect->isEnabled());
     for (QPushButton *block : {f.btnBasRead, f.btnBasWrite, f.btnPASRead, f.btnPASWrite,
@@ -799,7 +800,7 @@ void tst_MainWindow::exitEndsAtOnce()
     emulator.clearRecords();
     f.cbbPort->setCurrentIndex(f.cbbPort->findText(port));
     QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
-    QCOMPARE(f.next_op, int(opConnect));
+    QCOMPARE(f.next_op, opConnect);
     QVERIFY(f.TimerConnect->isActive());
     QVERIFY(f.CommPort.isOpen());
 
@@ -852,7 +853,7 @@ void tst_MainWindow::onlyTheFirstShowPreparesTheWindow()
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
 
-    QCOMPARE(f.next_op, int(opWriteAll));
+    QCOMPARE(f.next_op, opWriteAll);
     QCOMPARE(f.ActiveFile, QStringLiteral("/some/profile.el"));
     QVERIFY(f.mnSave->isEnabled());
     QCOMPARE(f.pctrlProfile->currentIndex(), 2);
@@ -963,7 +964,7 @@ void tst_MainWindow::handlerErrorsReachTheReport()
     QCOMPARE(m_boxes->last().caption, kTitle);
     QVERIFY(f.btnPortConnect->isEnabled());
     QVERIFY(!f.btnPortDisconnect->isEnabled());
-    QCOMPARE(f.next_op, 0);
+    QCOMPARE(f.next_op, opIdle);
 
     // A pasted low-battery text that is no number: the clamp's conversion fails.
     f.cbbBasLowBat->setText(QStringLiteral("abc"));

@@ -10,6 +10,7 @@
 #include "emulator/ControllerEmulator.h"
 #include "link/FrameCodec.h"
 #include "link/LinkControl.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 #include "support/MessageBoxWatcher.h"
 #include "ui/Application.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 using namespace torvane;
+using enum NextOp;
 using Fault = ControllerEmulator::Fault;
 
 namespace {
@@ -166,7 +168,7 @@ void tst_Soak::connectController()
 {
     click(m_form->btnPortConnect);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->btnReadFlash->isEnabled(), kReplyTimeoutMs);
-    QCOMPARE(m_form->next_op, int(opIdle));
+    QCOMPARE(m_form->next_op, opIdle);
 }
 
 bool tst_Soak::waitForBox(const QString &text)
@@ -264,23 +266,23 @@ void tst_Soak::verdictNamingNothing()
     QCOMPARE(m_emulator->block(letter), stored);
     // A chain goes no further than the block that got no verdict.
     QCOMPARE(int(m_emulator->receivedFrames().size()), requests);
-    QCOMPARE(m_form->next_op, int(chain ? opWriteAll : opIdle));
+    QCOMPARE(m_form->next_op, chain ? opWriteAll : opIdle);
     usableAgain();
 }
 
 void tst_Soak::replyNotWhole_data()
 {
     QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("op");
+    QTest::addColumn<NextOp>("op");
 
-    QTest::newRow("garbage under Read Flash") << int(Fault::Garbage) << int(opReadAll);
-    QTest::newRow("garbage under Write Flash") << int(Fault::Garbage) << int(opWriteAll);
-    QTest::newRow("garbage under a block read") << int(Fault::Garbage) << int(opReadOne);
-    QTest::newRow("cut reply under Read Flash") << int(Fault::ShortReply) << int(opReadAll);
-    QTest::newRow("cut reply under a block read") << int(Fault::ShortReply) << int(opReadOne);
-    QTest::newRow("split reply under Read Flash") << int(Fault::SplitReply) << int(opReadAll);
-    QTest::newRow("split reply under a block read") << int(Fault::SplitReply) << int(opReadOne);
-    QTest::newRow("silence under Write Flash") << int(Fault::Silent) << int(opWriteAll);
+    QTest::newRow("garbage under Read Flash") << int(Fault::Garbage) << opReadAll;
+    QTest::newRow("garbage under Write Flash") << int(Fault::Garbage) << opWriteAll;
+    QTest::newRow("garbage under a block read") << int(Fault::Garbage) << opReadOne;
+    QTest::newRow("cut reply under Read Flash") << int(Fault::ShortReply) << opReadAll;
+    QTest::newRow("cut reply under a block read") << int(Fault::ShortReply) << opReadOne;
+    QTest::newRow("split reply under Read Flash") << int(Fault::SplitReply) << opReadAll;
+    QTest::newRow("split reply under a block read") << int(Fault::SplitReply) << opReadOne;
+    QTest::newRow("silence under Write Flash") << int(Fault::Silent) << opWriteAll;
 }
 
 // A reply that is not whole changes nothing: no field, no state, no message, no
@@ -288,7 +290,7 @@ void tst_Soak::replyNotWhole_data()
 void tst_Soak::replyNotWhole()
 {
     QFETCH(int, fault);
-    QFETCH(int, op);
+    QFETCH(NextOp, op);
     // Values unlike the controller's, so anything taken from a reply would show.
     m_form->setValue(FieldId::speBasAssist3CurrLim, 77);
     m_form->setValue(FieldId::spePASKeepCurr, 66);
@@ -322,7 +324,7 @@ void tst_Soak::oversizeChunk()
     QTest::qWait(kQuietMs);
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_form->value(FieldId::speBasAssist3CurrLim), 1);
-    QCOMPARE(m_form->next_op, int(opIdle));
+    QCOMPARE(m_form->next_op, opIdle);
     usableAgain();
 }
 

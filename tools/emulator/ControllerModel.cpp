@@ -1,6 +1,6 @@
 #include "emulator/ControllerModel.h"
 
-#include "settings/FieldTable.h"
+#include "settings/BlockTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "emulator/RequestParser.h"
 
-#include "settings/FieldTable.h"
+#include "settings/BlockTable.h"
 
 namespace {
 

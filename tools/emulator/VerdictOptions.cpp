@@ -1,6 +1,6 @@
 #include "emulator/VerdictOptions.h"
 
-#include "settings/FieldTable.h"
+#include "settings/BlockTable.h"
 
 #include <QStringList>
 
