@@ -75,10 +75,7 @@ build_sanitize() {
 background "sanitizer tree: build" build_sanitize
 sanitize_pid=$!
 
-# The window tests on a real X server (label x11) are left out here: under the load of this
-# command (the sanitizer build beside them) their window-manager timing is not yet
-# reliable. Run them alone with: (cd build && ctest -L x11)
-plain_tests() { (cd build && ctest --output-on-failure -LE x11 -j "$((jobs * 2))") | tee "$logs/plain-ctest"; }
+plain_tests() { (cd build && ctest --output-on-failure -j "$((jobs * 2))") | tee "$logs/plain-ctest"; }
 stage "plain tree: tests" plain_tests
 
 # The Debian package, checked without installing it: its pieces, lintian, its

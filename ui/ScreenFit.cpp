@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWindow>
 
 namespace torvane {
 
@@ -14,7 +15,16 @@ namespace {
 
 // Before the window manager has framed the window its frame is unknown; this is a
 // generous guess of a title bar and borders, replaced by the real frame once it is seen.
-const QSize kGuessedFrame(10, 36);
+const QMargins kGuessedFrame(5, 31, 5, 5);
+
+// How often the window's place is checked while it settles, how long a move is given
+// to take effect before it is asked for again, how many checks in a row must find the
+// frame in its place, and how long to wait for a window manager at all (a loaded
+// machine may take seconds to frame a window; without a window manager there is none).
+constexpr int kTickMs = 50;
+constexpr int kMoveGraceMs = 300;
+constexpr int kSteadyTicks = 4;
+constexpr int kFrameWaitMs = 15000;
 
 } // namespace
 
@@ -25,29 +35,31 @@ ScreenFit &ScreenFit::of(QMainWindow &window)
     return *new ScreenFit(window);
 }
 
-ScreenFit::ScreenFit(QMainWindow &window) : QObject(&window), m_window(window)
+ScreenFit::ScreenFit(QMainWindow &window)
+    : QObject(&window), m_window(window), m_frame(kGuessedFrame)
 {
-    m_frameWatch.setInterval(50);
-    connect(&m_frameWatch, &QTimer::timeout, this, &ScreenFit::checkFrame);
-}
-
-QSize ScreenFit::frameExtra() const
-{
-    const QSize extra = m_window.frameGeometry().size() - m_window.geometry().size();
-    return extra.isEmpty() ? kGuessedFrame : extra;
+    m_settleTick.setInterval(kTickMs);
+    connect(&m_settleTick, &QTimer::timeout, this, &ScreenFit::settle);
 }
 
 void ScreenFit::place()
 {
-    const QScreen *display = m_window.screen();
-    if (!display)
+    if (!m_window.screen())
         return;
     if (!m_scroll)
         m_clientSize = m_window.centralWidget()->size();
-    m_placed = true;
+    fit();
+    moveFrameTo(m_target);
+    m_settled = false;
+    m_steadyTicks = 0;
+    m_sincePlaced.start();
+    m_settleTick.start();
+}
 
-    const QRect available = display->availableGeometry();
-    const QSize frame = frameExtra();
+void ScreenFit::fit()
+{
+    const QRect available = m_window.screen()->availableGeometry();
+    const QSize frame(m_frame.left() + m_frame.right(), m_frame.top() + m_frame.bottom());
     const int menu = m_window.menuWidget() ? m_window.menuWidget()->sizeHint().height() : 0;
     const QSize room(available.width() - frame.width(), available.height() - frame.height() - menu);
 
@@ -78,17 +90,7 @@ void ScreenFit::place()
     const QSize inner = (m_scroll ? m_scroll->size() : m_clientSize) + QSize(0, menu);
     QRect outer(QPoint(), inner + frame);
     outer.moveCenter(available.center());
-    outer.moveTopLeft(
-        QPoint(qMax(outer.left(), available.left()), qMax(outer.top(), available.top())));
-    m_window.move(outer.topLeft());
-
-    // The window manager frames the window some time after it is shown; until then the
-    // frame is guessed. Watch for the real frame for a while, and place the window again
-    // with it.
-    if (!m_frameSeen && !m_frameWatch.isActive()) {
-        m_frameChecks = 0;
-        m_frameWatch.start();
-    }
+    m_target = QPoint(qMax(outer.left(), available.left()), qMax(outer.top(), available.top()));
 }
 
 void ScreenFit::wrapClient(QSize viewport)
@@ -105,27 +107,59 @@ void ScreenFit::wrapClient(QSize viewport)
     m_scroll->setFixedSize(viewport);
 }
 
-void ScreenFit::checkFrame()
+void ScreenFit::moveFrameTo(QPoint topLeft)
 {
-    const QSize extra = m_window.frameGeometry().size() - m_window.geometry().size();
-    if (!m_frameSeen && !extra.isEmpty()) {
-        m_frameSeen = true;
-        if (extra != kGuessedFrame)
-            place();
+    m_sinceMoved.start();
+    if (!m_window.testAttribute(Qt::WA_WState_Created)) {
+        // Not yet a window of the window system: the position is taken as the frame's.
+        m_window.move(topLeft);
+        return;
     }
-    // While the window manager settles the frame (on a scaled screen it may reframe the
-    // window more than once), keep the frame's top-left on the available area.
-    if (m_frameSeen && m_window.screen()) {
-        const QRect available = m_window.screen()->availableGeometry();
-        const QRect frame = m_window.frameGeometry();
-        const QPoint shift(qMax(0, available.left() - frame.left()),
-                           qMax(0, available.top() - frame.top()));
-        if (!shift.isNull())
-            m_window.move(m_window.pos() + shift);
+    // Qt places a shown window by the frame it last recorded, which may still be none;
+    // the client area goes exactly where the frame the window system reports puts it.
+    const QPoint client = topLeft + QPoint(m_frame.left(), m_frame.top());
+    const QPoint recordedFrame = m_window.geometry().topLeft() - m_window.pos();
+    m_window.move(client - recordedFrame);
+}
+
+void ScreenFit::settle()
+{
+    const QWindow *handle = m_window.windowHandle();
+    const QMargins frame =
+        handle && handle->isVisible() && m_window.screen() ? handle->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        // Not framed yet, or no window manager at all: the guess stays.
+        if (m_sincePlaced.elapsed() > kFrameWaitMs)
+            finishSettling();
+        return;
     }
-    // Without a window manager there is no frame at all, and the guess stays.
-    if (++m_frameChecks >= 40)
-        m_frameWatch.stop();
+    if (frame != m_frame) {
+        // The real frame, or a new one (on a scaled screen a window may be reframed):
+        // the room for the client area and the centred place follow from it.
+        m_frame = frame;
+        m_steadyTicks = 0;
+        fit();
+        moveFrameTo(m_target);
+        return;
+    }
+    // Where the window system last reported the window, not where it was asked to go.
+    const QPoint at = handle->geometry().topLeft() - QPoint(frame.left(), frame.top());
+    if (at != m_target) {
+        m_steadyTicks = 0;
+        if (m_sinceMoved.elapsed() > kMoveGraceMs)
+            moveFrameTo(m_target);
+        if (m_sincePlaced.elapsed() > kFrameWaitMs)
+            finishSettling();
+        return;
+    }
+    if (++m_steadyTicks >= kSteadyTicks)
+        finishSettling();
+}
+
+void ScreenFit::finishSettling()
+{
+    m_settleTick.stop();
+    m_settled = true;
 }
 
 } // namespace torvane

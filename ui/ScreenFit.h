@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QTimer>
 
@@ -14,6 +17,11 @@ namespace torvane {
 // does not, its client area goes into a scroll area as large as the screen allows, and
 // the frame's top-left is placed on the available area, so the title bar, the menu and
 // every control stay within reach.
+//
+// The window manager frames the window some time after it is shown, and only then are
+// the frame's size and the window's real place known. Until the frame stands where it
+// belongs, the window is watched and moved there with the frame the window system
+// reports.
 class ScreenFit : public QObject
 {
     Q_OBJECT
@@ -28,19 +36,28 @@ public:
     // The scroll area around the client area, or null while the window fits.
     QScrollArea *scrollArea() const { return m_scroll; }
 
+    // True once the window manager's frame is known and stands where it belongs (or,
+    // with no window manager, once the time for one to frame the window has passed).
+    bool isSettled() const { return m_settled; }
+
 private:
     explicit ScreenFit(QMainWindow &window);
-    QSize frameExtra() const;
+    void fit();
     void wrapClient(QSize viewport);
-    void checkFrame();
+    void moveFrameTo(QPoint topLeft);
+    void settle();
+    void finishSettling();
 
     QMainWindow &m_window;
     QScrollArea *m_scroll = nullptr;
     QSize m_clientSize;
-    bool m_placed = false;
-    bool m_frameSeen = false;
-    QTimer m_frameWatch;
-    int m_frameChecks = 0;
+    QMargins m_frame; // the window manager's frame, or a guess until it is known
+    QPoint m_target;  // where the frame's top-left belongs
+    QTimer m_settleTick;
+    QElapsedTimer m_sincePlaced;
+    QElapsedTimer m_sinceMoved;
+    int m_steadyTicks = 0;
+    bool m_settled = false;
 };
 
 } // namespace torvane

@@ -13,28 +13,62 @@ done
 work=$(mktemp -d)
 xvfb=""
 wm=""
+# Waits up to a minute (a loaded machine is slow to start things) for a check to pass
+# while the process with the given pid lives: pid, command...
+await() {
+    local pid=$1
+    shift
+    for _ in $(seq 600); do
+        "$@" >/dev/null 2>&1 && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+stop() { # pid
+    [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
+    return 0
+}
 finish() {
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    stop "$wm"
+    stop "$xvfb"
     rm -rf "$work"
 }
 trap finish EXIT
+wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK) == *"window id"* ]]; }
 
-# The server picks a free display number and writes it to the pipe once it listens.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 30 number <"$work/display" || { echo "run-under-x: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$number"
-export XAUTHORITY=/dev/null
+# Starts the server and the window manager; gives up on a server whose display cannot be
+# opened or a window manager that fails to start, so that another try can begin.
+start_display() {
+    rm -f "$work/display"
+    mkfifo "$work/display"
+    # The server picks a free display number and writes it to the pipe once it listens.
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    read -r -t 60 number <"$work/display" || return 1
+    export DISPLAY=":$number"
+    export XAUTHORITY=/dev/null
+    await "$xvfb" xprop -root || return 1
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm=$!
+    # The window manager is ready once it names itself on the root window.
+    await "$wm" wm_ready
+}
 
-openbox --sm-disable >"$work/wm.log" 2>&1 &
-wm=$!
-# The window manager is ready once it names itself on the root window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
+started=""
+for attempt in 1 2 3; do
+    if start_display; then
+        started=yes
+        break
+    fi
+    echo "run-under-x: attempt $attempt to start the X server and window manager failed"
+    cat "$work/xvfb.log" "$work/wm.log" 2>/dev/null
+    stop "$wm"
+    stop "$xvfb"
+    wm=""
+    xvfb=""
 done
+[ -n "$started" ] || exit 1
 
 export QT_QPA_PLATFORM=xcb
 status=0

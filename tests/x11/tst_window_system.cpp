@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -45,6 +46,11 @@ using torvane::test::LinkBench;
 namespace {
 
 const QString kTitle = QString::fromLatin1(kApplicationTitle);
+
+// How long to wait for the window system to answer: a window mapped, framed or
+// activated, a key press arriving. Generous, for a loaded machine; a passing wait ends
+// as soon as its condition holds.
+constexpr int kWindowSystemMs = 15000;
 
 QString programFolder()
 {
@@ -77,18 +83,48 @@ QString windowSystemName(WId window)
     return value(net);
 }
 
-// Left, right, top and bottom of the window manager's frame around a window.
-QList<int> frameExtents(WId window)
+// The numbers of a property of CARDINAL type, as xprop prints them ("NAME = 1, 2, 3").
+QList<int> cardinals(const QStringList &xpropArguments)
 {
-    const QString line = run("xprop", {"-id", QStringLiteral("0x%1").arg(window, 0, 16), "-notype",
-                                       "_NET_FRAME_EXTENTS"});
+    const QString line = run("xprop", QStringList{"-notype"} + xpropArguments);
     const qsizetype from = line.indexOf(QLatin1String(" = "));
-    QList<int> extents;
+    QList<int> numbers;
     if (from < 0)
-        return extents;
+        return numbers;
     for (const QString &part : line.mid(from + 3).split(QLatin1Char(',')))
-        extents << part.trimmed().toInt();
-    return extents;
+        numbers << part.trimmed().toInt();
+    return numbers;
+}
+
+// The window manager's frame around a window, as the X server holds it, in device
+// pixels: the window's place on the root window and the frame's extents around it. An
+// empty rectangle while the window is not framed.
+QRect frameOnScreen(WId window)
+{
+    const QString id = QStringLiteral("0x%1").arg(window, 0, 16);
+    const QList<int> extents = cardinals({"-id", id, "_NET_FRAME_EXTENTS"}); // l, r, t, b
+    const QString info = run("xwininfo", {"-id", id});
+    auto field = [&](const QString &name) {
+        const qsizetype at = info.indexOf(name + QLatin1Char(':'));
+        return at < 0 ? -1
+                      : info.mid(at + name.size() + 1)
+                            .section(QLatin1Char('\n'), 0, 0)
+                            .trimmed()
+                            .toInt();
+    };
+    if (extents.size() != 4 || field("Width") <= 0)
+        return {};
+    const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                       field("Width"), field("Height"));
+    return client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+}
+
+// The area the window manager leaves for windows (the screen less its panels), in device
+// pixels.
+QRect workArea()
+{
+    const QList<int> area = cardinals({"-root", "_NET_WORKAREA"});
+    return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
 }
 
 WId activeWindow()
@@ -201,15 +237,35 @@ void tst_WindowSystem::cleanup()
 
 bool tst_WindowSystem::activate(QWidget &window)
 {
+    // A loaded machine may take seconds to map, frame and activate a window.
     if (!window.isVisible()) {
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!QTest::qWaitForWindowExposed(&window, 20000)) {
+            qWarning("the window was not exposed within 20 s");
             return false;
+        }
     }
-    // Through the window manager, as a click on the window would.
-    run("xdotool", {"windowactivate", "--sync", QString::number(window.winId())});
-    return QTest::qWaitForWindowActive(&window) &&
-           QTest::qWaitFor([&] { return activeWindow() == window.winId(); }, 3000);
+    // Through the window manager, as a click on the window would; asked again now and
+    // then in case the request came before the window manager had taken the window on.
+    const QString id = QString::number(window.winId());
+    QElapsedTimer sinceAsked;
+    bool asked = false;
+    const bool active = QTest::qWaitFor(
+        [&] {
+            if (activeWindow() == window.winId() && window.isActiveWindow())
+                return true;
+            if (!asked || sinceAsked.elapsed() > 1000) {
+                run("xdotool", {"windowactivate", id});
+                sinceAsked.start();
+                asked = true;
+            }
+            return false;
+        },
+        20000);
+    if (!active)
+        qWarning("the window was not active within 20 s (active: %s)",
+                 qPrintable(run("xdotool", {"getactivewindow"})));
+    return active;
 }
 
 // ---- Captions, as the window system holds them ----
@@ -225,8 +281,9 @@ void tst_WindowSystem::mainWindowCaptions()
     f.fileDialogStandIn = [&](QFileDialog &) { return m_temp.filePath("shop.el"); };
     f.mnLoad->trigger();
     QCOMPARE(f.ActiveFile, m_temp.filePath("shop.el"));
-    QTRY_COMPARE(windowSystemName(f.winId()),
-                 QStringLiteral("Torvane Configuration Tool - shop.el"));
+    QTRY_COMPARE_WITH_TIMEOUT(windowSystemName(f.winId()),
+                              QStringLiteral("Torvane Configuration Tool - shop.el"),
+                              kWindowSystemMs);
 }
 
 void tst_WindowSystem::boxCaptions_data()
@@ -340,11 +397,11 @@ void tst_WindowSystem::enterAndSpaceClickButtons()
     // Disconnect, because clicking it while disconnected changes nothing but buttons.
     f.setDisconnectEnabled(true);
     f.btnPortDisconnect->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f.btnPortDisconnect);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.btnPortDisconnect, kWindowSystemMs);
     QSignalSpy clicked(f.btnPortDisconnect, &QPushButton::clicked);
 
     QVERIFY(pressKey(key));
-    QTRY_COMPARE(clicked.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, kWindowSystemMs);
     QVERIFY(!f.btnPortDisconnect->isEnabled());
     QCOMPARE(m_boxes->count(), 0);
 }
@@ -360,13 +417,14 @@ void tst_WindowSystem::enterInNumberEntryClicksNothing()
         spies << std::make_shared<QSignalSpy>(button, &QPushButton::clicked);
     f.speBasCurrLim->setValue(18);
     f.speBasCurrLim->setFocus();
-    QTRY_VERIFY(f.speBasCurrLim->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == f.speBasCurrLim);
+    QTRY_VERIFY_WITH_TIMEOUT(f.speBasCurrLim->isAncestorOf(QApplication::focusWidget()) ||
+                                 QApplication::focusWidget() == f.speBasCurrLim,
+                             kWindowSystemMs);
 
     QVERIFY(pressKey("Return"));
     QVERIFY(pressKey("KP_Enter"));
     QVERIFY(pressKey("5")); // a later key still arrives, so the two before it were handled
-    QTRY_COMPARE(f.speBasCurrLim->value(), 185);
+    QTRY_COMPARE_WITH_TIMEOUT(f.speBasCurrLim->value(), 185, kWindowSystemMs);
     for (const auto &spy : spies)
         QCOMPARE(spy->count(), 0);
     QCOMPARE(m_boxes->count(), 0);
@@ -385,7 +443,7 @@ void tst_WindowSystem::f5Rescans()
 
     QVERIFY(pressKey("F5"));
     const QStringList found = GetSerialPortList();
-    QTRY_VERIFY(f.cbbPort->findText("first") < 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.cbbPort->findText("first") < 0, kWindowSystemMs);
     QCOMPARE(f.cbbPort->count(), found.size());
     QCOMPARE(f.cbbPort->currentIndex(), found.isEmpty() ? -1 : 0);
     QCOMPARE(m_boxes->count(), 0);
@@ -397,20 +455,17 @@ void tst_WindowSystem::windowOnScreen()
 {
     TMainForm &f = *m_form;
     QVERIFY(activate(f));
-    // The frame as the window manager drew it (Qt's own record of it can lag behind
-    // while the window is reframed).
-    QList<int> extents;
-    QTRY_VERIFY_WITH_TIMEOUT((extents = frameExtents(f.winId())).size() == 4, 10000);
-    QTest::qWait(300);
-    extents = frameExtents(f.winId());
-    // The window system counts device pixels; the window, scaled ones.
-    for (int &extent : extents)
-        extent = qRound(extent / f.devicePixelRatioF());
-    const QRect available = f.screen()->availableGeometry();
-    const QRect frame = f.geometry().adjusted(-extents[0], -extents[2], extents[1], extents[3]);
-    qInfo("screen %dx%d, available %d,%d %dx%d, frame %d,%d %dx%d", f.screen()->geometry().width(),
-          f.screen()->geometry().height(), available.x(), available.y(), available.width(),
-          available.height(), frame.x(), frame.y(), frame.width(), frame.height());
+    // Once the window manager has framed the window and the program has placed it, the
+    // X server's own record of the frame must agree.
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenFit::of(f).isSettled(), 20000);
+    const QRect available = workArea();
+    QRect frame;
+    QTRY_VERIFY_WITH_TIMEOUT(!(frame = frameOnScreen(f.winId())).isEmpty(), kWindowSystemMs);
+    qInfo("screen %dx%d at scale %.2f, work area %d,%d %dx%d, frame %d,%d %dx%d (device pixels)",
+          f.screen()->geometry().width(), f.screen()->geometry().height(), f.devicePixelRatioF(),
+          available.x(), available.y(), available.width(), available.height(), frame.x(), frame.y(),
+          frame.width(), frame.height());
+    QVERIFY(!available.isEmpty());
 
     // The title bar, the menu and the client area's top-left are on the screen.
     QVERIFY(available.contains(frame.topLeft()));
@@ -418,13 +473,19 @@ void tst_WindowSystem::windowOnScreen()
     QWidget *client = scroll ? scroll->widget() : f.centralWidget();
     QCOMPARE(client->size(), QSize(678, 586));
 
-    const QSize designed =
-        QSize(678, 586) + QSize(0, f.menuBar()->height()) + (frame.size() - f.geometry().size());
-    if (designed.width() <= available.width() && designed.height() <= available.height()) {
-        // It fits: exactly as designed, centred.
+    // The window as designed, with its frame, in the window's own (scaled) pixels.
+    const qreal scale = f.devicePixelRatioF();
+    const QSize frameExtra = (frame.size() - f.geometry().size() * scale) / scale;
+    const QSize designed = QSize(678, 586) + QSize(0, f.menuBar()->height()) + frameExtra;
+    const QSize room = available.size() / scale;
+    if (designed.width() <= room.width() && designed.height() <= room.height()) {
+        // It fits: exactly as designed, centred to the pixel (twice the centre, so that
+        // an odd size does not round).
         QVERIFY(!scroll);
-        QVERIFY(qAbs(frame.center().x() - available.center().x()) <= 1);
-        QVERIFY(qAbs(frame.center().y() - available.center().y()) <= 1);
+        QVERIFY2(qAbs(2 * frame.x() + frame.width() - 2 * available.x() - available.width()) <= 2,
+                 "not centred across");
+        QVERIFY2(qAbs(2 * frame.y() + frame.height() - 2 * available.y() - available.height()) <= 2,
+                 "not centred down");
         return;
     }
 
@@ -465,17 +526,21 @@ void tst_WindowSystem::focusAfterRejection()
     bench.emulator().forceStatus('S', 2); // the speed limit
 
     f.btnWriteFlash->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f.btnWriteFlash);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.btnWriteFlash, kWindowSystemMs);
     QVERIFY(pressKey("Return"));
     QVERIFY(bench.boxes().waitForCount(1, 10000));
     QCOMPARE(bench.boxes().last().text, QStringLiteral("Speed Limit error, please reset!"));
+    // Beneath it, where the chain stopped.
+    QCOMPARE(bench.boxes().last().informative,
+             QStringLiteral("Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle."));
 
     // Once the box has gone, the window is active again, on the page of the rejected
     // field, with the keyboard focus really in it.
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), f.winId(), 5000);
-    QTRY_COMPARE(QGuiApplication::focusWindow(), f.windowHandle());
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), f.winId(), kWindowSystemMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), f.windowHandle(), kWindowSystemMs);
     QCOMPARE(f.pctrlProfile->currentIndex(), 1);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.cbbPASSpdLim));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.cbbPASSpdLim),
+                              kWindowSystemMs);
 }
 
 // ---- Pictures of the pages for the documentation ----
@@ -502,7 +567,7 @@ void tst_WindowSystem::pageScreenshots()
     const char *const files[] = {"basic.png", "pedal-assist.png", "throttle-handle.png"};
     for (int page = 0; page < 3; ++page) {
         f.pctrlProfile->setCurrentIndex(page);
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(); // the shown page's layout
         QVERIFY(f.grab().save(QDir(folder).filePath(files[page])));
     }
 }
