@@ -90,7 +90,7 @@ background "fuzz targets: build and 60 s each" env FUZZ_SECONDS=60 scripts/fuzz.
 fuzz_pid=$!
 
 sanitize_tests() {
-    (cd build-sanitize && ctest --output-on-failure -LE x11 -j "$((jobs * 2))") | tee "$logs/sanitize-ctest"
+    (cd build-sanitize && ctest --output-on-failure -j "$((jobs * 2))") | tee "$logs/sanitize-ctest"
 }
 stage "sanitizer tree: tests" sanitize_tests
 finish "fuzz targets: build and 60 s each" "$fuzz_pid"
