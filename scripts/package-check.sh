@@ -138,8 +138,9 @@ for size in $icon_sizes; do
 done
 
 # --- a virtual display of our own: Xvfb picks a free display number and writes it to
-# the file once it accepts connections ---
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# the file once it accepts connections; -noreset, or a search for the window that ends
+# before the program connects would reset the server under the program's connection ---
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
     grep -q . "$work/display" 2>/dev/null && break

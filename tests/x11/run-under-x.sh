@@ -43,7 +43,10 @@ start_display() {
     rm -f "$work/display"
     mkfifo "$work/display"
     # The server picks a free display number and writes it to the pipe once it listens.
-    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # -noreset: by default the server resets when its last client leaves (here the probe
+    # below), and a client that connects during that reset is refused.
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb=$!
     read -r -t 60 number <"$work/display" || return 1
     export DISPLAY=":$number"
@@ -56,17 +59,20 @@ start_display() {
 }
 
 started=""
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
     if start_display; then
         started=yes
         break
     fi
-    echo "run-under-x: attempt $attempt to start the X server and window manager failed"
+    echo "run-under-x: attempt $attempt to start the X server and window manager failed" \
+        "(display ${DISPLAY:-none}; server $(kill -0 "$xvfb" 2>/dev/null && echo running || echo gone))"
     cat "$work/xvfb.log" "$work/wm.log" 2>/dev/null
     stop "$wm"
     stop "$xvfb"
     wm=""
     xvfb=""
+    # A server that has just ended may still hold its display for a moment.
+    sleep "$attempt"
 done
 [ -n "$started" ] || exit 1
 
