@@ -76,15 +76,15 @@ int main(int argc, char *argv[])
         return 2;
     VerdictOptions verdicts;
     QString error;
-    for (const QString &spec : parser.values("limit")) {
-        if (!verdicts.addLimit(spec, error)) {
-            std::fprintf(stderr, "--limit %s: %s\n", qPrintable(spec), qPrintable(error));
+    for (const QString &option : parser.values("limit")) {
+        if (!verdicts.addLimit(option, error)) {
+            std::fprintf(stderr, "--limit %s: %s\n", qPrintable(option), qPrintable(error));
             return 2;
         }
     }
-    for (const QString &spec : parser.values("status")) {
-        if (!verdicts.addStatus(spec, error)) {
-            std::fprintf(stderr, "--status %s: %s\n", qPrintable(spec), qPrintable(error));
+    for (const QString &option : parser.values("status")) {
+        if (!verdicts.addStatus(option, error)) {
+            std::fprintf(stderr, "--status %s: %s\n", qPrintable(option), qPrintable(error));
             return 2;
         }
     }
