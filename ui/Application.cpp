@@ -11,6 +11,8 @@ namespace torvane {
 
 void setUpApplication(QApplication &app)
 {
+    // First, so the pictures decode on another core while the fonts load.
+    loadPictures();
     applyLightTheme(app);
     // No display name: Qt would append it to every caption that does not end with it
     // ("Information — KVX ..."). The title is set where it belongs instead: the first
@@ -19,7 +21,6 @@ void setUpApplication(QApplication &app)
     QApplication::setApplicationVersion(QString::fromLatin1(TORVANE_VERSION));
     loadWindowFonts();
     QApplication::setFont(windowFont());
-    loadPictures();
     QApplication::setWindowIcon(programIcon());
 }
 

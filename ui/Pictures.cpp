@@ -1,7 +1,10 @@
 #include "ui/Pictures.h"
 
+#include <QHash>
+#include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <future>
 
 // The resources live in a static library, so nothing would pull them into the program
 // unless they are registered by name.
@@ -12,27 +15,73 @@ static void registerPictureResources()
 
 namespace torvane {
 
+namespace {
+
+const int kIconSizes[] = {16, 24, 32, 48, 64, 72, 128, 256};
+
+QString iconFile(int size)
+{
+    return QStringLiteral("icon-%1.png").arg(size);
+}
+
+QImage decode(const QString &fileName)
+{
+    // Told the format and not to guess, the reader goes straight to its own PNG decoder;
+    // guessing would first load and ask every image-format plugin on the machine.
+    QImageReader reader(QStringLiteral(":/pictures/") + fileName, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    // The form a pixmap keeps on raster platforms, so QPixmap::fromImage takes it as it is.
+    if (image.hasAlphaChannel())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+using Decoded = QHash<QString, QImage>;
+
+// Everything the window and its icon show, decoded on a thread of their own (QImage may
+// be used off the window's thread; QPixmap may not) while the fonts load.
+Decoded decodeStartPictures()
+{
+    Decoded decoded;
+    for (const char *name : {"logo.png", "rescan.png"})
+        decoded.insert(QString::fromLatin1(name), decode(QString::fromLatin1(name)));
+    for (int size : kIconSizes)
+        decoded.insert(iconFile(size), decode(iconFile(size)));
+    return decoded;
+}
+
+// Used from the window's thread only.
+std::future<Decoded> startPictures;
+Decoded startPicturesReady;
+
+} // namespace
+
 void loadPictures()
 {
     static const bool registered = (registerPictureResources(), true);
     Q_UNUSED(registered);
+    static const bool started =
+        (startPictures =
+             std::async(std::launch::async | std::launch::deferred, decodeStartPictures),
+         true);
+    Q_UNUSED(started);
 }
 
 QPixmap picture(const QString &fileName)
 {
     loadPictures();
-    // Told the format and not to guess, the reader goes straight to its own PNG decoder;
-    // guessing would first load and ask every image-format plugin on the machine.
-    QImageReader reader(QStringLiteral(":/pictures/") + fileName, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    if (startPictures.valid())
+        startPicturesReady = startPictures.get();
+    const auto ready = startPicturesReady.constFind(fileName);
+    return QPixmap::fromImage(ready != startPicturesReady.cend() ? *ready : decode(fileName));
 }
 
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 72, 128, 256})
-        icon.addPixmap(picture(QStringLiteral("icon-%1.png").arg(size)));
+    for (int size : kIconSizes)
+        icon.addPixmap(picture(iconFile(size)));
     return icon;
 }
 

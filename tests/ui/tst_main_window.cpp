@@ -274,7 +274,17 @@ void tst_MainWindow::startUpState()
     QCOMPARE(f.minimumSize(), f.maximumSize());
     QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QVERIFY(!f.windowIcon().isNull());
+    // The pictures, decoded off the window's thread, exactly as their files hold them.
+    const QList<QSize> iconSizes{{16, 16}, {24, 24}, {32, 32},   {48, 48},
+                                 {64, 64}, {72, 72}, {128, 128}, {256, 256}};
+    QCOMPARE(f.windowIcon().availableSizes(), iconSizes);
+    const std::pair<QLabel *, const char *> pictures[] = {
+        {f.imgVelmora, ":/pictures/logo.png"}, {f.imgSearchPorts, ":/pictures/rescan.png"}};
+    for (const auto &[shown, file] : pictures) {
+        QCOMPARE(
+            shown->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            QImage(QString::fromLatin1(file)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
 
     QCOMPARE(f.next_op, opIdle);
     QVERIFY(f.ActiveFile.isEmpty());
