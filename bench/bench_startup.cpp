@@ -2,9 +2,11 @@
 // loaded, and the peak resident memory (VmHWM) by then, beside the barest Qt program
 // that shows a window (an application, an empty QMainWindow, show). A second baseline,
 // an empty window in an application set up as the program's (look, fonts, pictures),
-// shows the set-up's share apart from the window's. The probes run in turns, so a busy
-// machine weighs on all alike. The platform is the environment's QT_QPA_PLATFORM,
-// offscreen when unset; scripts/bench.sh runs it offscreen and on a virtual X display.
+// shows the set-up's share apart from the window's; a third, the bare window at the
+// program's size with one line of text, what drawing any text costs. The probes run in
+// turns, so a busy machine weighs on all alike. The platform is the environment's
+// QT_QPA_PLATFORM, offscreen when unset; scripts/bench.sh runs it offscreen and on a
+// virtual X display.
 //
 //   bench_startup [runs]      (default 11 starts of each)
 
@@ -118,18 +120,24 @@ int main(int argc, char *argv[])
 
     Probe probes[] = {{"program", dir + QStringLiteral("/bench_startup_window"), {}},
                       {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}},
-                      {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}}};
+                      {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}},
+                      {"text window", dir + QStringLiteral("/bench_text_window"), {}}};
+    constexpr int kProbeCount = int(std::size(probes));
     Probe &program = probes[0];
     Probe &bare = probes[1];
     Probe &setUp = probes[2];
+    Probe &text = probes[3];
 
     // One start of each first, unmeasured: the file cache is then warm for all.
     for (Probe &probe : probes) {
         if (!startOnce(probe.path, env))
             return 1;
     }
+    // Each round begins with the next probe: the first start of a round tends to pay for
+    // what the previous round's last process left behind, and that falls on all alike.
     for (int i = 0; i < runs; ++i) {
-        for (Probe &probe : probes) {
+        for (int k = 0; k < kProbeCount; ++k) {
+            Probe &probe = probes[(i + k) % kProbeCount];
             const auto start = startOnce(probe.path, env);
             if (!start)
                 return 1;
@@ -156,6 +164,14 @@ int main(int argc, char *argv[])
     bench::printRow(QStringLiteral("peak memory vs set-up") + where,
                     program.median(&Start::peakMiB), setUp.median(&Start::peakMiB), "MiB",
                     note + QStringLiteral("empty window with the program's set-up"));
+    bench::printRow(QStringLiteral("start-up vs text window") + where, program.median(&Start::ms),
+                    text.median(&Start::ms), "ms",
+                    note + QStringLiteral("bare window of the program's size with a line of "
+                                          "text"));
+    bench::printRow(QStringLiteral("peak memory vs text window") + where,
+                    program.median(&Start::peakMiB), text.median(&Start::peakMiB), "MiB",
+                    note + QStringLiteral("bare window of the program's size with a line of "
+                                          "text"));
 
     std::printf("\n  start-up phases [%s], medians: wall ms, processor ms, growth of the peak "
                 "memory in MiB\n",
