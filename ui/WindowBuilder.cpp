@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -494,8 +495,11 @@ QLabel *WindowBuilder::label(QWidget *parent, const char *name, const QString &t
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(windowFont(bold));
-    // The widths fit Tahoma; a wider stand-in font must still show the whole text.
-    const QSize hint = label->sizeHint();
+    // The widths fit Tahoma; a wider stand-in font must still show the whole text. Measured
+    // as sizeHint() measures a plain left-aligned label without frame or margin, in one
+    // layout of the text where sizeHint() makes three.
+    const QSize hint =
+        QFontMetrics(label->font()).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
     label->setGeometry(x, y, qMax(width, hint.width()), qMax(kLabelHeight, hint.height()));
     return label;
 }

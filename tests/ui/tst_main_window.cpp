@@ -513,10 +513,9 @@ void tst_MainWindow::placesAndSizes()
         QCOMPARE(control->size(), geometry.size());
         return;
     }
-    QVERIFY(control->width() >= geometry.width());
-    QVERIFY(control->height() >= geometry.height());
-    // Its whole text fits, whatever font stands in for Tahoma.
-    QVERIFY(control->width() >= control->sizeHint().width());
+    // Its whole text fits, whatever font stands in for Tahoma, and it grows no further.
+    const QSize text = control->sizeHint();
+    QCOMPARE(control->size(), geometry.size().expandedTo(text));
 }
 
 void tst_MainWindow::fonts_data()
