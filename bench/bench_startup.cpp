@@ -164,12 +164,12 @@ int main(int argc, char *argv[])
     bench::printRow(QStringLiteral("peak memory vs set-up") + where,
                     program.median(&Start::peakMiB), setUp.median(&Start::peakMiB), "MiB",
                     note + QStringLiteral("empty window with the program's set-up"));
-    bench::printRow(QStringLiteral("start-up vs text window") + where, program.median(&Start::ms),
+    bench::printRow(QStringLiteral("start-up vs text") + where, program.median(&Start::ms),
                     text.median(&Start::ms), "ms",
                     note + QStringLiteral("bare window of the program's size with a line of "
                                           "text"));
-    bench::printRow(QStringLiteral("peak memory vs text window") + where,
-                    program.median(&Start::peakMiB), text.median(&Start::peakMiB), "MiB",
+    bench::printRow(QStringLiteral("peak memory vs text") + where, program.median(&Start::peakMiB),
+                    text.median(&Start::peakMiB), "MiB",
                     note + QStringLiteral("bare window of the program's size with a line of "
                                           "text"));
 
