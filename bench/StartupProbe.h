@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -123,5 +124,23 @@ private:
     QWidget &m_window;
     bool m_done = false;
 };
+
+// A probe's whole run: the application, the probe's own set-up, its window, shown, with
+// the marks between; returns when the report is out.
+template <typename SetUp, typename MakeWindow>
+int runProbe(int argc, char *argv[], SetUp setUp, MakeWindow makeWindow)
+{
+    mark("main");
+    QApplication app(argc, argv);
+    mark("application");
+    setUp(app);
+    mark("set-up");
+    const std::unique_ptr<QWidget> window = makeWindow();
+    mark("window");
+    ShownReporter reporter(*window);
+    window->show();
+    mark("show");
+    return app.exec();
+}
 
 } // namespace bench

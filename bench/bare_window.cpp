@@ -6,14 +6,6 @@
 
 int main(int argc, char *argv[])
 {
-    bench::mark("main");
-    QApplication app(argc, argv);
-    bench::mark("application");
-    bench::mark("set-up");
-    QMainWindow window;
-    bench::mark("window");
-    bench::ShownReporter reporter(window);
-    window.show();
-    bench::mark("show");
-    return app.exec();
+    return bench::runProbe(
+        argc, argv, [](QApplication &) {}, [] { return std::make_unique<QMainWindow>(); });
 }

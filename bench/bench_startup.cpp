@@ -158,20 +158,22 @@ int main(int argc, char *argv[])
                     bare.median(&Start::cpuMs), "ms",
                     note + QStringLiteral("bare Qt window; user+system, all threads, "
                                           "less swayed by a busy machine"));
-    bench::printRow(QStringLiteral("start-up vs set-up") + where, program.median(&Start::ms),
-                    setUp.median(&Start::ms), "ms",
-                    note + QStringLiteral("empty window with the program's set-up"));
-    bench::printRow(QStringLiteral("peak memory vs set-up") + where,
-                    program.median(&Start::peakMiB), setUp.median(&Start::peakMiB), "MiB",
-                    note + QStringLiteral("empty window with the program's set-up"));
-    bench::printRow(QStringLiteral("start-up vs text") + where, program.median(&Start::ms),
-                    text.median(&Start::ms), "ms",
-                    note + QStringLiteral("bare window of the program's size with a line of "
-                                          "text"));
-    bench::printRow(QStringLiteral("peak memory vs text") + where, program.median(&Start::peakMiB),
-                    text.median(&Start::peakMiB), "MiB",
-                    note + QStringLiteral("bare window of the program's size with a line of "
-                                          "text"));
+    // The other baselines, each as one pair of rows.
+    const struct
+    {
+        const Probe &probe;
+        const char *name;
+        const char *what;
+    } others[] = {{setUp, "set-up", "empty window with the program's set-up"},
+                  {text, "text", "bare window of the program's size with a line of text"}};
+    for (const auto &other : others) {
+        const QString what = note + QString::fromLatin1(other.what);
+        bench::printRow(QStringLiteral("start-up vs %1").arg(QLatin1String(other.name)) + where,
+                        program.median(&Start::ms), other.probe.median(&Start::ms), "ms", what);
+        bench::printRow(QStringLiteral("peak memory vs %1").arg(QLatin1String(other.name)) + where,
+                        program.median(&Start::peakMiB), other.probe.median(&Start::peakMiB), "MiB",
+                        what);
+    }
 
     std::printf("\n  start-up phases [%s], medians: wall ms, processor ms, growth of the peak "
                 "memory in MiB\n",

@@ -7,15 +7,6 @@
 
 int main(int argc, char *argv[])
 {
-    bench::mark("main");
-    QApplication app(argc, argv);
-    bench::mark("application");
-    torvane::setUpApplication(app);
-    bench::mark("set-up");
-    TMainForm MainForm;
-    bench::mark("window");
-    bench::ShownReporter reporter(MainForm);
-    MainForm.show();
-    bench::mark("show");
-    return app.exec();
+    return bench::runProbe(argc, argv, torvane::setUpApplication,
+                           [] { return std::make_unique<TMainForm>(); });
 }

@@ -9,17 +9,13 @@
 
 int main(int argc, char *argv[])
 {
-    bench::mark("main");
-    QApplication app(argc, argv);
-    bench::mark("application");
-    bench::mark("set-up");
-    QMainWindow window;
-    auto *text = new QLabel(QStringLiteral("Basic"), &window);
-    text->setFixedSize(678, 586);
-    window.setCentralWidget(text);
-    bench::mark("window");
-    bench::ShownReporter reporter(window);
-    window.show();
-    bench::mark("show");
-    return app.exec();
+    return bench::runProbe(
+        argc, argv, [](QApplication &) {},
+        [] {
+            auto window = std::make_unique<QMainWindow>();
+            auto *text = new QLabel(QStringLiteral("Basic"), window.get());
+            text->setFixedSize(678, 586);
+            window->setCentralWidget(text);
+            return window;
+        });
 }
