@@ -118,6 +118,22 @@ QList<QByteArray> LinkBench::frames() const
     return result;
 }
 
+QString LinkBench::lineRecord() const
+{
+    QStringList requests;
+    for (const QByteArray &frame : frames())
+        requests << QString::fromLatin1(frame.toHex(' '));
+    QStringList chunks;
+    for (const QList<QVariant> &arguments : *m_chunks) {
+        const QByteArray chunk = arguments.at(0).toByteArray();
+        chunks << QStringLiteral("%1 bytes, first %2")
+                      .arg(chunk.size())
+                      .arg(QString::fromLatin1(chunk.left(1).toHex()));
+    }
+    return QStringLiteral("requests [%1]; chunks handled [%2]")
+        .arg(requests.join(QStringLiteral(", ")), chunks.join(QStringLiteral(", ")));
+}
+
 QString LinkBench::portEventsBetween(TimePoint from, TimePoint to) const
 {
     QStringList names;

@@ -55,6 +55,9 @@ public:
     void clearRecords();
 
     QList<QByteArray> frames() const;
+    // What crossed the line since the records were cleared, for a failure's message: the
+    // requests the emulator received and the size and first byte of each chunk handled.
+    QString lineRecord() const;
     // The port events the emulator saw in [from, to], e.g. "closed opened".
     QString portEventsBetween(TimePoint from, TimePoint to = TimePoint::max()) const;
 

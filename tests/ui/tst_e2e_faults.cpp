@@ -184,7 +184,7 @@ void tst_E2eFaults::recoverWithNewController()
 
     const int boxesBefore = b.boxes().count();
     LinkBench::click(f.btnReadFlash);
-    QVERIFY(b.boxes().waitForCount(boxesBefore + 1, 8000));
+    QVERIFY2(b.boxes().waitForCount(boxesBefore + 1, 8000), qPrintable(b.lineRecord()));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash read successful"));
     QCOMPARE(b.frames(), (QList<QByteArray>{"\x11R", "\x11S", "\x11T"}));
     for (char letter : {'R', 'S', 'T'})
