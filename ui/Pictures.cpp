@@ -52,8 +52,7 @@ Decoded decodeStartPictures()
 }
 
 // Used from the window's thread only.
-std::future<Decoded> startPictures;
-Decoded startPicturesReady;
+std::shared_future<Decoded> startPictures;
 
 } // namespace
 
@@ -63,7 +62,7 @@ void loadPictures()
     Q_UNUSED(registered);
     static const bool started =
         (startPictures =
-             std::async(std::launch::async | std::launch::deferred, decodeStartPictures),
+             std::async(std::launch::async | std::launch::deferred, decodeStartPictures).share(),
          true);
     Q_UNUSED(started);
 }
@@ -71,10 +70,9 @@ void loadPictures()
 QPixmap picture(const QString &fileName)
 {
     loadPictures();
-    if (startPictures.valid())
-        startPicturesReady = startPictures.get();
-    const auto ready = startPicturesReady.constFind(fileName);
-    return QPixmap::fromImage(ready != startPicturesReady.cend() ? *ready : decode(fileName));
+    const Decoded &decoded = startPictures.get();
+    const auto ready = decoded.constFind(fileName);
+    return QPixmap::fromImage(ready != decoded.cend() ? *ready : decode(fileName));
 }
 
 QIcon programIcon()
