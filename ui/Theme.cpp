@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/LightStyle.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -62,7 +64,7 @@ void applyLightTheme(QApplication &app)
     // Without Fusion the palette would meet a platform style that ignores it; the
     // program then simply keeps the platform's look.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new LightStyle(fusion));
     app.setPalette(lightThemePalette());
 }
 
