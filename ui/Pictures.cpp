@@ -58,12 +58,13 @@ std::shared_future<Decoded> startPictures;
 
 void loadPictures()
 {
-    static const bool registered = (registerPictureResources(), true);
-    Q_UNUSED(registered);
-    static const bool started =
-        (startPictures =
-             std::async(std::launch::async | std::launch::deferred, decodeStartPictures).share(),
-         true);
+    // Once: the resources registered, then their decoding started.
+    static const bool started = [] {
+        registerPictureResources();
+        startPictures =
+            std::async(std::launch::async | std::launch::deferred, decodeStartPictures).share();
+        return true;
+    }();
     Q_UNUSED(started);
 }
 
