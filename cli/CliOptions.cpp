@@ -26,6 +26,10 @@ const QCommandLineOption kNoVerify(QStringLiteral("no-verify"),
 const QCommandLineOption kRepeat(QStringLiteral("repeat"),
                                  QStringLiteral("write: program one controller after another "
                                                 "until Ctrl+C."));
+const QCommandLineOption kAllowDefaults(
+    QStringLiteral("allow-defaults"),
+    QStringLiteral("write, diff: use a profile with missing or unusable keys, each taking "
+                   "the value listed."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("ports, info, read, diff: JSON on standard "
                                               "output."));
@@ -39,8 +43,8 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions(
-        {kPort, kOutput, kTimeout, kNoVerify, kRepeat, kJson, kQuiet, kHelp, kVersion});
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kJson, kQuiet,
+                       kHelp, kVersion});
 }
 
 [[noreturn]] void badUsage(const QString &what)
@@ -119,6 +123,7 @@ CliOptions parseArguments(const QStringList &arguments)
     onlyFor(kOutput, {Command::Read}, "-o");
     onlyFor(kNoVerify, {Command::Write}, "--no-verify");
     onlyFor(kRepeat, {Command::Write}, "--repeat");
+    onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
     onlyFor(kJson, {Command::Ports, Command::Info, Command::Read, Command::Diff}, "--json");
     onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
 
@@ -134,6 +139,7 @@ CliOptions parseArguments(const QStringList &arguments)
     options.verify = !parser.isSet(kNoVerify);
     options.repeat = parser.isSet(kRepeat);
     options.json = parser.isSet(kJson);
+    options.allowDefaults = parser.isSet(kAllowDefaults);
     options.quiet = parser.isSet(kQuiet);
     return options;
 }
@@ -163,6 +169,11 @@ QString helpText()
                "                          another until Ctrl+C).\n"
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
                "                          value differs from the profile.\n"
+               "\n"
+               "write and diff check the profile first: a file without the profile's\n"
+               "sections, or a key that is missing, not a number, not a list item or out of\n"
+               "range, refuses it (exit 2, each key named with its line) before anything is\n"
+               "sent; --allow-defaults uses it with the values listed instead.\n"
                "\n") +
            options +
            QStringLiteral(
@@ -171,7 +182,8 @@ QString helpText()
                "  0    success; for diff: no difference\n"
                "  1    diff found differences, or write's read-back did not match\n"
                "  2    bad usage, or an unusable profile (missing, not a file, unreadable,\n"
-               "       a low-battery value that is no whole number)\n"
+               "       no profile sections, a key missing or unusable without\n"
+               "       --allow-defaults)\n"
                "  3    the port cannot be opened (missing, busy, not a serial device, no\n"
                "       permission)\n"
                "  4    no controller answered within --timeout\n"

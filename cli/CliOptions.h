@@ -26,6 +26,7 @@ struct CliOptions
     bool verify = true;  // write: read back and compare
     bool repeat = false; // write: one controller after another
     bool json = false;
+    bool allowDefaults = false; // write, diff: take defaults for unusable profile keys
     bool quiet = false;
 };
 

@@ -5,7 +5,8 @@
 
 namespace torvane {
 class FieldStore;
-}
+struct ProfileReading;
+} // namespace torvane
 
 namespace torvane::cli {
 
@@ -26,21 +27,24 @@ ExitCode runInfo(const CommandContext &context);
 ExitCode runRead(const CommandContext &context);
 ExitCode runWrite(const CommandContext &context);
 ExitCode runDiff(const CommandContext &context);
-ExitCode runRepeat(const CommandContext &context);
+ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile);
 
 // The fields as the window has them once shown: start values, the run-time lists and
 // the default profile beside the program, if there is one.
 FieldStore startFields();
 
-// Throws CliError(exitBadUsage) with the window's not-found text, or a reason, unless
-// path names a profile that can be read.
-void requireProfile(const QString &path);
+// The profile at path, read once and checked before anything is sent. Throws
+// CliError(exitBadUsage) with the window's not-found text or a reason when path names
+// no profile that can be read, and, unless allowDefaults, naming every key that is
+// missing or unusable with its line. With allowDefaults each such key is listed on the
+// console with the value it takes.
+ProfileReading requireProfile(const QString &path, bool allowDefaults, Console &console);
 
-// With the controller connected: the profile loaded as "Load" loads it, "Write Flash",
-// and unless verify is off "Read Flash" with every device value compared. Returns
-// exitSuccess or exitDifferent (each differing parameter has been printed); throws
-// CliError for the rest.
-ExitCode programController(LinkSession &session, FieldStore &fields, const QString &profile,
+// With the controller connected: the profile's values put into the fields as "Load"
+// puts them, "Write Flash", and unless verify is off "Read Flash" with every device
+// value compared. Returns exitSuccess or exitDifferent (each differing parameter has
+// been printed); throws CliError for the rest.
+ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, Console &console);
 
 } // namespace torvane::cli

@@ -2,7 +2,7 @@
 #include "cli/Console.h"
 #include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
-#include "profile/ProfileFile.h"
+#include "profile/ProfileReading.h"
 #include "settings/FieldStore.h"
 
 namespace torvane::cli {
@@ -10,7 +10,8 @@ namespace torvane::cli {
 ExitCode runDiff(const CommandContext &context)
 {
     const CliOptions &options = context.options;
-    requireProfile(options.profile);
+    const ProfileReading profile =
+        requireProfile(options.profile, options.allowDefaults, context.console);
     FieldStore fields = startFields();
     FieldStore fromProfile;
     {
@@ -19,7 +20,7 @@ ExitCode runDiff(const CommandContext &context)
         // The profile as "Load" would show it on this controller: the same low-battery
         // list and current-limit maximum.
         fromProfile = fields;
-        LoadProfile(options.profile, fromProfile);
+        applyReading(profile, fromProfile);
         session.readAll();
     }
     const std::vector<ParameterDifference> differences = parameterDifferences(fields, fromProfile);

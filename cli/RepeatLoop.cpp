@@ -35,7 +35,7 @@ QString resultWord(ExitCode code)
 
 } // namespace
 
-ExitCode runRepeat(const CommandContext &context)
+ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
 {
     const CliOptions &options = context.options;
     Console &console = context.console;
@@ -65,8 +65,7 @@ ExitCode runRepeat(const CommandContext &context)
             const QString firmware = fields.text(FieldId::lbFWVer);
             ExitCode result = exitSuccess;
             try {
-                result =
-                    programController(session, fields, options.profile, options.verify, console);
+                result = programController(session, fields, profile, options.verify, console);
             } catch (const CliError &e) {
                 if (e.code() == exitInterrupted) {
                     console.out(QStringLiteral("%1  %2  %3  INTERRUPTED  %4 s")

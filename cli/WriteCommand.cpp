@@ -2,17 +2,17 @@
 #include "cli/Console.h"
 #include "cli/LinkSession.h"
 #include "cli/Verification.h"
-#include "profile/ProfileFile.h"
+#include "profile/ProfileReading.h"
 #include "settings/FieldStore.h"
 
 namespace torvane::cli {
 
-ExitCode programController(LinkSession &session, FieldStore &fields, const QString &profile,
+ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, Console &console)
 {
     // After the handshake, as a technician would load it once connected: the low-battery
     // list and the current-limit maximum are the controller's.
-    LoadProfile(profile, fields);
+    applyReading(profile, fields);
     session.setVerifying(false);
     session.writeAll();
     if (!verify)
@@ -41,13 +41,16 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const QStri
 ExitCode runWrite(const CommandContext &context)
 {
     const CliOptions &options = context.options;
-    requireProfile(options.profile);
+    // Read and checked once: every controller of a --repeat run gets these values, whatever
+    // happens to the file meanwhile.
+    const ProfileReading profile =
+        requireProfile(options.profile, options.allowDefaults, context.console);
     if (options.repeat)
-        return runRepeat(context);
+        return runRepeat(context, profile);
     FieldStore fields = startFields();
     LinkSession session(fields, context.console, context.interrupts);
     session.connectController(options.port, options.timeoutMs);
-    return programController(session, fields, options.profile, options.verify, context.console);
+    return programController(session, fields, profile, options.verify, context.console);
 }
 
 } // namespace torvane::cli

@@ -19,6 +19,7 @@
 #include "profile/IniDocument.h"
 #include "profile/ProfileFile.h"
 #include "profile/ProfileKeys.h"
+#include "settings/FieldLimits.h"
 #include "settings/FieldStore.h"
 #include "settings/FieldTable.h"
 #include "settings/IntegerText.h"
@@ -444,12 +445,17 @@ void checkProfile(const uint8_t *data, size_t size)
     writeScratch(saved);
     FieldStore reread = freshFields();
     LoadProfile(scratchFile(), reread);
+    // A value the field offers reads back as itself; one it does not (a low-battery
+    // number outside every list, a list without selection) as the key's default.
     for (const ProfileKey &row : profileKeys()) {
-        const bool same = row.kind == StoredKind::Volts
-                              ? reread.text(row.field) == fields.text(row.field)
-                              : reread.value(row.field) == fields.value(row.field);
-        if (!same)
-            fail("a value written does not read back as itself");
+        const int written = row.kind == StoredKind::Volts ? fields.text(row.field).toInt()
+                                                          : fields.value(row.field);
+        const int back = row.kind == StoredKind::Volts ? reread.text(row.field).toInt()
+                                                       : reread.value(row.field);
+        const int expectedBack =
+            offeredRange(row.field).holds(written) ? written : row.defaultValue;
+        if (back != expectedBack)
+            fail("a value written does not read back as itself or its default");
     }
 
     // A low-battery text from the input: a save either converts it or writes nothing.

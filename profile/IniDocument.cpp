@@ -183,6 +183,20 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     return fromUnits(unquote(trimBlanks(raw)).toString());
 }
 
+bool IniDocument::hasSection(const QString &section) const
+{
+    return findSection(toUnits(section)) >= 0;
+}
+
+int IniDocument::lineOf(const QString &section, const QString &key) const
+{
+    const qsizetype header = findSection(toUnits(section));
+    if (header < 0)
+        return 0;
+    const qsizetype at = findKey(header, toUnits(key));
+    return at < 0 ? 0 : int(at) + 1;
+}
+
 void IniDocument::setValue(const QString &section, const QString &key, const QString &value)
 {
     const QString unitsSection = toUnits(section);

@@ -38,6 +38,11 @@ public:
     // blanks around it and a matching pair of single or double quotes removed.
     std::optional<QString> value(const QString &section, const QString &key) const;
 
+    // Whether a section of that name exists, and the line (counted from 1) of the key
+    // value() reads, 0 when there is none.
+    bool hasSection(const QString &section) const;
+    int lineOf(const QString &section, const QString &key) const;
+
     // Replaces the value of that line in place; a missing key is added after the last
     // key line of its section, a missing section at the end of the document.
     void setValue(const QString &section, const QString &key, const QString &value);

@@ -91,10 +91,29 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
                                QStringLiteral("File load error"), MessageIcon::Error);
         return;
     }
+    // A file with none of the profile's sections would load as 42 defaults and be
+    // written to a controller as such: it is no profile.
+    const ProfileReading reading = readProfile(read.bytes);
+    if (!reading.isProfile) {
+        m_feedback.showMessage(notAProfileText(name), QStringLiteral("File load error"),
+                               MessageIcon::Error);
+        return;
+    }
     ActiveFile = name;
     m_window.setSaveEnabled(true);
     m_window.setCaption(kCaptionPrefix + QFileInfo(name).fileName());
-    applyProfile(read.bytes, m_fields);
+    applyReading(reading, m_fields);
+    reportFindings(name, reading);
+}
+
+void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading)
+{
+    if (reading.findings.empty())
+        return;
+    m_feedback.showMessage(QStringLiteral("Not every value of \"%1\" was loaded as written.")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QStringLiteral("File load error"), MessageIcon::Warning,
+                           describeFindings(reading).join(u'\n'));
 }
 
 void ProfileCommands::SaveFileDialogCanClose(const QString &name)
@@ -134,13 +153,22 @@ void ProfileCommands::LoadDefaultProfile()
         if (QFileInfo::exists(own))
             path = own;
     }
-    const FileRead read = LoadProfile(path, m_fields);
-    // A missing default profile is normal; one that is there but unreadable is said, and
-    // the fields start from their defaults as without one.
-    if (!read.ok() && read.status != FileRead::Status::Missing) {
+    const FileRead read = readRegularFile(path);
+    // A missing default profile is normal; one that is there but unreadable or no profile
+    // is said, and the fields start from their defaults as without one.
+    if (read.status == FileRead::Status::Missing) {
         applyProfile(QByteArray(), m_fields);
+        return;
+    }
+    const ProfileReading reading = applyProfile(read.ok() ? read.bytes : QByteArray(), m_fields);
+    if (!read.ok()) {
         m_feedback.showMessage(profileLoadFailureText(path, read),
                                QStringLiteral("File load error"), MessageIcon::Error);
+    } else if (!reading.isProfile) {
+        m_feedback.showMessage(notAProfileText(path), QStringLiteral("File load error"),
+                               MessageIcon::Error);
+    } else {
+        reportFindings(path, reading);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/ProfileReading.h"
 #include "profile/ProfileWindow.h"
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
@@ -28,6 +29,9 @@ public:
     void LoadDefaultProfile();
 
 private:
+    // One box that names every key the profile did not give as written, and why.
+    void reportFindings(const QString &path, const ProfileReading &reading);
+
     // Where the dialogs open: program folder + "Profiles" where the user may write there,
     // else the user's own profiles folder, made when first needed.
     QString profilesFolder() const;

@@ -31,30 +31,22 @@ bool isWritableFile(const QFileInfo &info)
 
 } // namespace
 
-FileRead LoadProfile(const QString &path, FieldAccess &fields)
+FileRead LoadProfile(const QString &path, FieldAccess &fields, ProfileReading *reading)
 {
     FileRead read = readRegularFile(path);
-    if (read.ok() || read.status == FileRead::Status::Missing)
-        applyProfile(read.bytes, fields);
+    if (read.ok() || read.status == FileRead::Status::Missing) {
+        ProfileReading gave = applyProfile(read.bytes, fields);
+        if (reading != nullptr)
+            *reading = std::move(gave);
+    }
     return read;
 }
 
-void applyProfile(const QByteArray &bytes, FieldAccess &fields)
+ProfileReading applyProfile(const QByteArray &bytes, FieldAccess &fields)
 {
-    const IniDocument doc = IniDocument::fromBytes(bytes);
-    for (const ProfileKey &row : profileKeys()) {
-        int value = row.defaultValue;
-        const std::optional<QString> text =
-            doc.value(QString::fromUtf16(row.section), QString::fromUtf16(row.key));
-        if (text) {
-            if (const std::optional<qint32> parsed = parseInteger(*text))
-                value = *parsed;
-        }
-        if (row.kind == StoredKind::Volts)
-            fields.setText(row.field, QString::number(value));
-        else
-            fields.setValue(row.field, value);
-    }
+    ProfileReading reading = readProfile(bytes);
+    applyReading(reading, fields);
+    return reading;
 }
 
 void SaveProfile(const QString &path, const FieldAccess &fields)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/ProfileReading.h"
 #include "profile/RegularFile.h"
 #include "settings/FieldAccess.h"
 
@@ -9,19 +10,20 @@
 
 namespace torvane {
 
-// Reads the profile at path into the fields, key by key in table order: a missing key
-// or a malformed value gives the key's default, and so does every key when there is no
-// file at path. Number fields clamp what they are given; pick lists lose their
-// selection for an index outside their items. A file that is there but cannot be read
-// as a profile (see readRegularFile) changes no field. Returns what reading gave.
-FileRead LoadProfile(const QString &path, FieldAccess &fields);
+// Reads the profile at path into the fields, key by key in table order, as
+// readProfile reads it: a missing key or an unusable value gives the key's default,
+// and so does every key when there is no file at path. A file that is there but cannot
+// be read as a profile (see readRegularFile) changes no field. Returns what reading
+// gave; reading, when given, receives what the keys gave.
+FileRead LoadProfile(const QString &path, FieldAccess &fields, ProfileReading *reading = nullptr);
 
 // Why the profile at path was not loaded, in the form of the not-found message
 // ("File \"path\" not found!" for a missing file).
 QString profileLoadFailureText(const QString &path, const FileRead &read);
 
-// The 42 values of a profile's text into the fields, as LoadProfile does.
-void applyProfile(const QByteArray &bytes, FieldAccess &fields);
+// The 42 values of a profile's text into the fields, as LoadProfile does; returns what
+// the keys gave.
+ProfileReading applyProfile(const QByteArray &bytes, FieldAccess &fields);
 
 // Writes the 42 values of the fields to the profile at path, keeping every other line
 // of an existing file. The low-battery text is converted first, so a text that is no

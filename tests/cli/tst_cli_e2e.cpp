@@ -2,6 +2,8 @@
 // emulated controller over a pseudo-terminal, every command and every exit code.
 #include "emulator/ControllerEmulator.h"
 #include "link/PortAnnouncement.h"
+#include "support/ProfileText.h"
+#include "support/TestValues.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,20 +21,28 @@ namespace {
 enum class Scenario
 {
     Plain,
-    Announced,          // the emulator's port is announced, as its command does
-    Busy,               // another program holds the port
-    Silent,             // no controller answers at all
-    SilentAfterConnect, // the identity comes, nothing after it
-    Rejects,            // Pedal Assist start current above 12 is refused
-    ChangesValue,       // stores 99 as Assist 3's current limit whatever is written
-    PulledDuringWrite,  // the line goes after the Pedal Assist block has been sent
-    CtrlCWhileReading,  // SIGINT once the Basic block has been asked for
-    TwoControllers,     // --repeat: one controller, then another of a different model
+    Announced,            // the emulator's port is announced, as its command does
+    Busy,                 // another program holds the port
+    Silent,               // no controller answers at all
+    SilentAfterConnect,   // the identity comes, nothing after it
+    Rejects,              // Pedal Assist start current above 12 is refused
+    ChangesValue,         // stores 99 as Assist 3's current limit whatever is written
+    PulledDuringWrite,    // the line goes after the Pedal Assist block has been sent
+    CtrlCWhileReading,    // SIGINT once the Basic block has been asked for
+    TwoControllers,       // --repeat: one controller, then another of a different model
+    ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
+                          // once the first is done
 };
 
-const char *kProfile = "[Basic]\r\nLBP=42\r\nLC=20\r\nALC3=40\r\nWD=12\r\n"
-                       "[Pedal Assist]\r\nSC=15\r\nSL=11\r\n"
-                       "[Throttle Handle]\r\nMODE=1\r\n";
+const QByteArray kProfile = torvane::test::completeProfile(
+    {"Basic/LBP=42", "Basic/LC=20", "Basic/ALC3=40", "Basic/WD=12", "Pedal Assist/SC=15",
+     "Pedal Assist/SL=11", "Throttle Handle/MODE=1"});
+
+// Keys missing, not numbers, not list items, out of range; the values of the last four
+// would send bytes no item stands for.
+const QByteArray kUnusable = torvane::test::completeProfile(
+    {"Basic/LC", "Basic/ALC3=2O", "Basic/SMM=77", "Pedal Assist/PT=99", "Pedal Assist/SSM=99",
+     "Pedal Assist/CD=20", "Throttle Handle/MODE=-1"});
 
 } // namespace
 Q_DECLARE_METATYPE(Scenario)
@@ -120,6 +130,21 @@ void tst_CliE2e::commands_data()
         << QStringList{"Done: unplug this controller.",
                        "Total: 2 controller(s), 2 succeeded, 0 failed."}
         << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
+    QTest::newRow("repeat keeps the profile read at its start")
+        << args("write -p {port} {profile} --repeat") << S::ProfileEmptiedMidRun << 0
+        << QStringList{"Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringList{"  NEXT  V9.8.7.6  OK  "};
+    QTest::newRow("write with defaults allowed lists each")
+        << args("write -p {port} {dir}/unusable.el --allow-defaults") << S::Plain << 0
+        << QStringList{"{dir}/unusable.el: [Basic] LC: missing; takes the default 10",
+                       "{dir}/unusable.el:6: [Basic] ALC3=2O: not a number; takes the default 10",
+                       "{dir}/unusable.el:24: [Basic] SMM=77: not a list item (0 to 2); takes "
+                       "the default 0",
+                       "{dir}/unusable.el:35: [Pedal Assist] CD=20: out of range (1 to 8); takes 8",
+                       "{dir}/unusable.el:41: [Throttle Handle] MODE=-1: not a list item (0 to "
+                       "1); takes the default 0",
+                       "Verified"}
+        << QStringList{};
 
     // 1: differences
     QTest::newRow("diff shows what the profile would change")
@@ -151,6 +176,28 @@ void tst_CliE2e::commands_data()
     QTest::newRow("profile that is a folder")
         << args("diff -p {port} {dir}") << S::Plain << 2
         << QStringList{"File \"{dir}\" is a folder, not a profile!"} << QStringList{};
+    QTest::newRow("write refuses unusable keys before sending")
+        << args("write -p {port} {dir}/unusable.el") << S::Plain << 2
+        << QStringList{"{dir}/unusable.el: [Basic] LC: missing",
+                       "{dir}/unusable.el:6: [Basic] ALC3=2O: not a number",
+                       "{dir}/unusable.el:27: [Pedal Assist] PT=99: not a list item",
+                       "The profile was not used: 7 key(s) missing or unusable; nothing was "
+                       "sent. --allow-defaults uses the values listed."}
+        << QStringList{};
+    QTest::newRow("diff refuses unusable keys too")
+        << args("diff -p {port} {dir}/unusable.el") << S::Plain << 2
+        << QStringList{"{dir}/unusable.el:30: [Pedal Assist] SSM=99: not a list item"}
+        << QStringList{};
+    QTest::newRow("write refuses a file that is no profile")
+        << args("write -p {port} {dir}/empty.el --allow-defaults") << S::Plain << 2
+        << QStringList{"File \"{dir}/empty.el\" holds none of the sections of a profile"}
+        << QStringList{};
+    QTest::newRow("write refuses the system's status as a profile")
+        << args("write -p {port} /proc/self/status --allow-defaults") << S::Plain << 2
+        << QStringList{"holds none of the sections of a profile"} << QStringList{};
+    QTest::newRow("--allow-defaults is no option of read")
+        << args("read -p {port} --allow-defaults") << S::Plain << 2
+        << QStringList{"--allow-defaults is not an option of 'read'."} << QStringList{};
     QTest::newRow("profile too large to be one")
         << args("write -p {port} {dir}/large.el") << S::Plain << 2
         << QStringList{"File \"{dir}/large.el\" is too large for a profile (over 1 MiB)!"}
@@ -235,6 +282,8 @@ void tst_CliE2e::commands()
     QVERIFY(large.open(QIODevice::WriteOnly) && large.write(kProfile) > 0 &&
             large.write(QByteArray(2 * 1024 * 1024, ';')) > 0);
     large.close();
+    QVERIFY(torvane::test::writeFile(path(QStringLiteral("unusable.el")), kUnusable));
+    QVERIFY(torvane::test::writeFile(path(QStringLiteral("empty.el")), QByteArray()));
     const auto fill = [&](QString text) {
         return text.replace(QLatin1String("{port}"), port)
             .replace(QLatin1String("{profile}"), profile.fileName())
@@ -275,8 +324,14 @@ void tst_CliE2e::commands()
         QVERIFY(emulator.waitForFrames(2, 20000));
         ::kill(pid_t(tool.processId()), SIGINT);
         break;
-    case Scenario::TwoControllers: {
+    case Scenario::TwoControllers:
+    case Scenario::ProfileEmptiedMidRun: {
         QVERIFY(waitForOutLines(1));
+        if (scenario == Scenario::ProfileEmptiedMidRun) {
+            QVERIFY(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            profile.close();
+            QVERIFY(profile.setPermissions(QFileDevice::Permissions()));
+        }
         ControllerEmulator::Identity next;
         next.model = "NEXT";
         next.firmware = "9876";
@@ -297,6 +352,7 @@ void tst_CliE2e::commands()
     const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
     const QString both = QStringLiteral("stdout:\n%1\nstderr:\n%2").arg(stdOut, stdErr);
 
+    profile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == exitCode,
              qPrintable(QStringLiteral("exit %1\n").arg(tool.exitCode()) + both));
@@ -305,6 +361,24 @@ void tst_CliE2e::commands()
     for (const QString &text : stdoutHas) {
         const QRegularExpression pattern(fill(text));
         QVERIFY2(stdOut.contains(pattern), qPrintable(fill(text) + "\n" + both));
+    }
+    // A profile refused is refused before the port is touched.
+    if (exitCode == 2)
+        QVERIFY2(emulator.portEvents().empty(), qPrintable(both));
+    // The second controller of the run got the values of the profile read at its start,
+    // not defaults: the low-battery cut-off, the current limit and the mode as written.
+    if (scenario == Scenario::ProfileEmptiedMidRun) {
+        QCOMPARE(quint8(emulator.block('R').at(0)), quint8(42));
+        QCOMPARE(quint8(emulator.block('R').at(1)), quint8(20));
+        QCOMPARE(quint8(emulator.block('T').at(2)), quint8(1));
+    }
+    // Every byte sent is one a field's value gives: defaults where a key was unusable.
+    if (QTest::currentDataTag() == QLatin1String("write with defaults allowed lists each")) {
+        QCOMPARE(quint8(emulator.block('R').at(23)), quint8(0 * 64 + 1)); // SMM 0, SMS 1
+        QCOMPARE(quint8(emulator.block('S').at(0)), quint8(0));           // PT
+        QCOMPARE(quint8(emulator.block('S').at(4)), quint8(1));           // SSM 0: mode 1
+        QCOMPARE(quint8(emulator.block('S').at(8)), quint8(8));           // CD
+        QCOMPARE(quint8(emulator.block('T').at(2)), quint8(0));           // MODE
     }
     // Standard error is no terminal here: no progress line.
     QVERIFY(!stdErr.contains(QChar(0x1b)));

@@ -4,6 +4,7 @@
 #include "settings/FieldStore.h"
 #include "settings/UserError.h"
 #include "support/FileFaults.h"
+#include "support/ProfileText.h"
 #include "support/Recorder.h"
 
 #include <QtTest>
@@ -11,6 +12,7 @@
 
 using namespace torvane;
 using test::AsOtherUser;
+using test::completeProfile;
 using test::PipeWatch;
 using test::Recorder;
 using test::SmallFileSystem;
@@ -121,6 +123,10 @@ private slots:
     void loadRefusesWhatIsNoProfile();
     void defaultProfile_data();
     void defaultProfile();
+    void loadRefusesTextWithoutProfileSections_data();
+    void loadRefusesTextWithoutProfileSections();
+    void loadNamesEveryKeyNotTakenAsWritten();
+    void defaultProfileNamesKeysNotTakenAsWritten();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -205,12 +211,12 @@ void tst_ProfileCommands::userWithoutWriteAccess()
     if (!program.isMounted())
         QSKIP("this machine does not let the test mount a file system");
     QVERIFY(QDir(program.path()).mkdir("Profiles"));
-    writeFile(program.filePath("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
+    writeFile(program.filePath("Profiles/DefaultProfile.el"), completeProfile({"Basic/LBP=44"}));
     QVERIFY(program.makeReadOnly());
     m_window->folder = program.path() + '/';
     if (ownDefault) {
         QVERIFY(QDir().mkpath(m_window->userFolder));
-        writeFile(m_window->userFolder + "/DefaultProfile.el", "[Basic]\r\nLBP=46\r\n");
+        writeFile(m_window->userFolder + "/DefaultProfile.el", completeProfile({"Basic/LBP=46"}));
     }
 
     m_commands->LoadDefaultProfile();
@@ -231,9 +237,9 @@ void tst_ProfileCommands::userWithoutWriteAccess()
 void tst_ProfileCommands::writableProgramFolderWins()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
-    writeFile(path("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
+    writeFile(path("Profiles/DefaultProfile.el"), completeProfile({"Basic/LBP=44"}));
     QVERIFY(QDir().mkpath(m_window->userFolder));
-    writeFile(m_window->userFolder + "/DefaultProfile.el", "[Basic]\r\nLBP=46\r\n");
+    writeFile(m_window->userFolder + "/DefaultProfile.el", completeProfile({"Basic/LBP=46"}));
 
     m_commands->LoadDefaultProfile();
     QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString("44"));
@@ -405,7 +411,7 @@ void tst_ProfileCommands::load_data()
     QTest::addColumn<bool>("exists");
 
     QTest::newRow("existing profile") << "bike.el" << true;
-    QTest::newRow("any existing file") << "notes.txt" << true;
+    QTest::newRow("a profile of any name") << "notes.txt" << true;
     QTest::newRow("missing file") << "gone.el" << false;
     QTest::newRow("empty name") << "" << false;
 }
@@ -417,7 +423,7 @@ void tst_ProfileCommands::load()
 
     const QString full = name.isEmpty() ? QString() : path(name);
     if (exists)
-        writeFile(full, "[Basic]\r\nLBP=38\r\nLC=20\r\n");
+        writeFile(full, completeProfile({"Basic/LBP=38", "Basic/LC=20"}));
     m_activeFile = path("old.el");
     const FieldStore before = m_fields;
 
@@ -497,6 +503,10 @@ void tst_ProfileCommands::defaultProfile_data()
     QTest::newRow("a folder") << "folder"
                               << "10"
                               << "is a folder, not a profile!";
+    QTest::newRow("no profile sections") << "text"
+                                         << "10"
+                                         << "holds none of the sections of a profile (Basic, "
+                                            "Pedal Assist, Throttle Handle)!";
 }
 
 // The default profile only supplies values: no active file, no caption, and no message
@@ -509,7 +519,10 @@ void tst_ProfileCommands::defaultProfile()
 
     QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
     if (kind == "profile")
-        writeFile(path("Profiles/DefaultProfile.el"), "[Basic]\r\nLBP=44\r\n");
+        writeFile(path("Profiles/DefaultProfile.el"),
+                  completeProfile({"Basic/LBP=44", "Basic/LC=10"}));
+    else if (kind == "text")
+        writeFile(path("Profiles/DefaultProfile.el"), "LBP=44\r\nLC=20\r\n");
     else if (!kind.isEmpty())
         makeNoProfile(path("Profiles/DefaultProfile.el"), kind);
     m_commands->LoadDefaultProfile();
@@ -518,6 +531,87 @@ void tst_ProfileCommands::defaultProfile()
     const QString shown =
         QStringLiteral("File \"%1\" %2").arg(path("Profiles/DefaultProfile.el"), why);
     QCOMPARE(m_log, why.isEmpty() ? QStringList() : QStringList{loadError(shown)});
+    QCOMPARE(m_activeFile, QString());
+}
+
+void tst_ProfileCommands::loadRefusesTextWithoutProfileSections_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty with a name: a link to that file
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x7F"
+                                          "ELF\x02\x01\x01\0\0\0\xFF\xFE[",
+                                          14);
+    QTest::newRow("keys without a section") << QByteArray("LBP=42\r\nLC=20\r\n");
+    QString utf16;
+    for (char c : QByteArray("[Basic]\r\nLBP=42\r\n"))
+        utf16 += QChar(c);
+    QTest::newRow("UTF-16 without byte-order mark")
+        << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2);
+    QTest::newRow("/proc/self/status") << QByteArray("/proc/self/status");
+}
+
+// A file with none of the profile's sections is no profile: named, and nothing changes.
+void tst_ProfileCommands::loadRefusesTextWithoutProfileSections()
+{
+    QFETCH(QByteArray, content);
+    const QString name = path("shop.el");
+    if (content.startsWith("/proc/"))
+        QVERIFY(QFile::link(QString::fromLatin1(content), name));
+    else
+        writeFile(name, content);
+    m_activeFile = path("old.el");
+    const FieldStore before = m_fields;
+
+    m_commands->LoadFileDialogCanClose(name);
+
+    QCOMPARE(m_log, QStringList{loadError(
+                        QStringLiteral("File \"%1\" holds none of the sections of a profile "
+                                       "(Basic, Pedal Assist, Throttle Handle)!")
+                            .arg(name))});
+    QCOMPARE(m_activeFile, path("old.el"));
+    QVERIFY(m_fields == before);
+}
+
+// A profile with keys missing or unusable loads, and one box names each key, its line,
+// why, and the value its field took instead.
+void tst_ProfileCommands::loadNamesEveryKeyNotTakenAsWritten()
+{
+    const QString name = path("shop.el");
+    writeFile(name, completeProfile({"Basic/LC", "Basic/ALC3=abc", "Basic/SMM=77",
+                                     "Pedal Assist/CD=20", "Throttle Handle/MODE=-1"}));
+    m_commands->LoadFileDialogCanClose(name);
+
+    const QString box = Recorder::messageEntry(
+        QStringLiteral("Not every value of \"%1\" was loaded as written.").arg(name),
+        "File load error", MessageIcon::Warning,
+        "[Basic] LC: missing; takes the default 10\n"
+        "Line 6: [Basic] ALC3=abc: not a number; takes the default 10\n"
+        "Line 24: [Basic] SMM=77: not a list item (0 to 2); takes the default 0\n"
+        "Line 35: [Pedal Assist] CD=20: out of range (1 to 8); takes 8\n"
+        "Line 41: [Throttle Handle] MODE=-1: not a list item (0 to 1); takes the default 0");
+    QCOMPARE(m_log, (QStringList{"save on", "caption Torvane Configuration Tool - shop.el", box}));
+    QCOMPARE(m_activeFile, name);
+    QCOMPARE(m_fields.value(FieldId::speBasCurrLim), 10);
+    QCOMPARE(m_fields.value(FieldId::speBasAssist3CurrLim), 10);
+    QCOMPARE(m_fields.value(FieldId::cbbBasSpdMtrType), 0);
+    QCOMPARE(m_fields.value(FieldId::spePASCurrDecay), 8);
+    QCOMPARE(m_fields.value(FieldId::cbbThrMode), 0);
+    QCOMPARE(m_fields.value(FieldId::speBasAssist4CurrLim), 44);
+}
+
+// The default profile at start is no exception: its defaults are said as well.
+void tst_ProfileCommands::defaultProfileNamesKeysNotTakenAsWritten()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("Profiles"));
+    const QString name = path("Profiles/DefaultProfile.el");
+    writeFile(name, completeProfile({"Basic/LBP=4x"}));
+    m_commands->LoadDefaultProfile();
+    QCOMPARE(m_log,
+             QStringList{Recorder::messageEntry(
+                 QStringLiteral("Not every value of \"%1\" was loaded as written.").arg(name),
+                 "File load error", MessageIcon::Warning,
+                 "Line 2: [Basic] LBP=4x: not a number; takes the default 10")});
+    QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString("10"));
     QCOMPARE(m_activeFile, QString());
 }
 

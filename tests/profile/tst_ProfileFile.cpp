@@ -175,15 +175,18 @@ void tst_ProfileFile::load_data()
     QTest::newRow("numbers clamped")
         << QByteArray("[Basic]\r\nLC=300\r\nALC0=-5\r\n[Pedal Assist]\r\nCD=20\r\n") << "10"
         << FieldValues{{F::speBasCurrLim, 255}, {F::speBasAssist0CurrLim, 0}};
-    QTest::newRow("index outside the list")
-        << QByteArray("[Basic]\r\nWD=16\r\nSMM=-1\r\n") << "10"
-        << FieldValues{{F::cbbBasWheelDiam, -1}, {F::cbbBasSpdMtrType, -1}};
-    QTest::newRow("wheel diameter no selection")
-        << QByteArray("[Basic]\r\nWD=-1\r\n") << "10" << FieldValues{{F::cbbBasWheelDiam, -1}};
-    QTest::newRow("low battery below the list")
-        << QByteArray("[Basic]\r\nLBP=5\r\n") << "5" << FieldValues{};
-    QTest::newRow("low battery negative hex")
-        << QByteArray("[Basic]\r\nLBP=0xFFFFFFFF\r\n") << "-1" << FieldValues{};
+    // No item stands for these: the key's default, never a list without selection.
+    QTest::newRow("index outside the list takes the default")
+        << QByteArray("[Basic]\r\nWD=16\r\nSMM=-1\r\n[Throttle Handle]\r\nMODE=2\r\n") << "10"
+        << FieldValues{};
+    QTest::newRow("wheel diameter without selection takes the default")
+        << QByteArray("[Basic]\r\nWD=-1\r\n") << "10" << FieldValues{};
+    QTest::newRow("low battery below every list takes the default")
+        << QByteArray("[Basic]\r\nLBP=5\r\n") << "10" << FieldValues{};
+    QTest::newRow("low battery negative hex takes the default")
+        << QByteArray("[Basic]\r\nLBP=0xFFFFFFFF\r\n") << "10" << FieldValues{};
+    QTest::newRow("low battery at the ends of the lists")
+        << QByteArray("[Basic]\r\nLBP=55\r\n") << "55" << FieldValues{};
     QTest::newRow("UTF-16 file") << utf16le("[Basic]\r\nLC=7\r\n") << "10"
                                  << FieldValues{{F::speBasCurrLim, 7}};
 }

@@ -8,6 +8,7 @@
 #include "link/SerialPortList.h"
 #include "settings/FieldTable.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/ProfileText.h"
 #include "support/TestValues.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
@@ -1008,7 +1009,8 @@ void tst_MainWindow::fileDialogStandIn()
     QFETCH(QString, activeFile);
     TMainForm &f = *m_form;
     QTemporaryDir folder;
-    QVERIFY(torvane::test::writeFile(folder.filePath("given.el"), "[Basic]\r\nLC=42\r\n"));
+    QVERIFY(torvane::test::writeFile(folder.filePath("given.el"),
+                                     torvane::test::completeProfile({"Basic/LC=42"})));
 
     QString title, directory, suffix;
     QStringList filters;

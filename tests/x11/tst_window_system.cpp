@@ -8,6 +8,7 @@
 #include "settings/FieldTable.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/ProfileText.h"
 #include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
@@ -277,7 +278,8 @@ void tst_WindowSystem::mainWindowCaptions()
     QCOMPARE(windowSystemName(f.winId()), kTitle);
 
     // After a load the file's name, and nothing appended to it.
-    QVERIFY(torvane::test::writeFile(m_temp.filePath("shop.el"), "[Basic]\r\nLC=20\r\n"));
+    QVERIFY(torvane::test::writeFile(m_temp.filePath("shop.el"),
+                                     torvane::test::completeProfile({"Basic/LC=20"})));
     f.fileDialogStandIn = [&](QFileDialog &) { return m_temp.filePath("shop.el"); };
     f.mnLoad->trigger();
     QCOMPARE(f.ActiveFile, m_temp.filePath("shop.el"));
