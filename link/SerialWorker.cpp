@@ -1,6 +1,11 @@
 #include "link/SerialWorker.h"
 
+#include <QFile>
 #include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace torvane {
 
@@ -17,6 +22,9 @@ void SerialWorker::createPort()
     connect(m_port, &QSerialPort::readyRead, this, &SerialWorker::readAvailable);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialWorker::portError);
     connect(m_silence, &QTimer::timeout, this, &SerialWorker::flushChunk);
+    m_nodeWatch = new QTimer(this);
+    m_nodeWatch->setInterval(nodeWatchMs);
+    connect(m_nodeWatch, &QTimer::timeout, this, &SerialWorker::checkNode);
 }
 
 SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate,
@@ -57,6 +65,8 @@ SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate
     m_pending.clear();
     m_generation = generation;
     m_dropQueued = false;
+    m_location = portDeviceLocation(name);
+    m_nodeWatch->start();
     m_open = true;
     return OpenResult::Opened;
 }
@@ -67,6 +77,7 @@ void SerialWorker::close()
     if (!m_port || !m_port->isOpen())
         return;
     m_silence->stop();
+    m_nodeWatch->stop();
     m_pending.clear();
     m_port->clear();
     m_port->close();
@@ -75,9 +86,16 @@ void SerialWorker::close()
 
 void SerialWorker::write(const QByteArray &data)
 {
-    // A failed write is not reported: the request in question simply gets no reply.
-    if (m_port && m_port->isOpen())
-        m_port->write(data);
+    if (!m_port || !m_port->isOpen())
+        return;
+    // Handed to the system at once, so that a refused or failed write (a hung-up
+    // adapter answers EIO) shows here, as a lost line, and not only as a reply that
+    // never comes. A failure of the system's write also reaches portError.
+    if (m_port->write(data) != data.size()) {
+        queueDrop();
+        return;
+    }
+    m_port->flush();
 }
 
 void SerialWorker::applyBaudRate(qint32 baudRate)
@@ -112,13 +130,42 @@ void SerialWorker::flushChunk()
 // close is queued because the port is still inside its own notification here.
 void SerialWorker::portError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+        error != QSerialPort::WriteError)
         return;
+    queueDrop();
+}
+
+void SerialWorker::queueDrop()
+{
     if (m_dropQueued)
         return;
     m_dropQueued = true;
     QMetaObject::invokeMethod(
         this, [this, generation = m_generation] { dropLine(generation); }, Qt::QueuedConnection);
+}
+
+// An adapter that is unplugged takes its device node with it. The port's own errors
+// show that only once it is read or written; the node's absence (or another device
+// under its name) shows it while the line is quiet, before the next open would.
+void SerialWorker::checkNode()
+{
+#ifdef Q_OS_UNIX
+    if (!m_port->isOpen())
+        return;
+    struct stat byName
+    {
+    };
+    struct stat byHandle
+    {
+    };
+    const QByteArray path = QFile::encodeName(m_location);
+    const bool same = ::stat(path.constData(), &byName) == 0 &&
+                      ::fstat(int(m_port->handle()), &byHandle) == 0 &&
+                      byName.st_rdev == byHandle.st_rdev && byName.st_ino == byHandle.st_ino;
+    if (!same)
+        queueDrop();
+#endif
 }
 
 void SerialWorker::dropLine(quint64 generation)
@@ -128,6 +175,7 @@ void SerialWorker::dropLine(quint64 generation)
         return;
     m_open = false;
     m_silence->stop();
+    m_nodeWatch->stop();
     // What had arrived before the line went is still a chunk of its own.
     flushChunk();
     m_port->close();

@@ -20,7 +20,9 @@ namespace torvane {
 // writes go out in the order they were handed over. Chunks leave as a queued signal
 // tagged with the generation given to open(), so the receiver can drop chunks of an
 // earlier open. A lost line closes the port here; isOpen() then says so at once, and
-// lineLost follows the last chunk of that open.
+// lineLost follows the last chunk of that open. The line counts as lost on a read error,
+// end of file or hang-up, a write the port refuses or that fails, and the device node
+// gone from under the open port.
 class SerialWorker : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
     // A chunk ends after more than this much silence on the line, or at maxChunk bytes.
     static constexpr int silenceMs = 100;
     static constexpr qsizetype maxChunk = 1024;
+    // How often an open port's device node is checked for being still there.
+    static constexpr int nodeWatchMs = 250;
 
     explicit SerialWorker(QObject *parent = nullptr);
 
@@ -58,10 +62,14 @@ private:
     void readAvailable();
     void flushChunk();
     void portError(QSerialPort::SerialPortError error);
+    void queueDrop();
+    void checkNode();
     void dropLine(quint64 generation);
 
     QSerialPort *m_port = nullptr;
     QTimer *m_silence = nullptr;
+    QTimer *m_nodeWatch = nullptr;
+    QString m_location; // the open port's device file
     QByteArray m_pending;
     quint64 m_generation = 0;
     bool m_dropQueued = false;

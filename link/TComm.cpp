@@ -2,6 +2,7 @@
 
 #include "link/CommsError.h"
 #include "link/PortAnnouncement.h"
+#include "link/PortLock.h"
 #include "link/SerialWorker.h"
 
 namespace torvane {
@@ -25,6 +26,38 @@ TComm::~TComm()
         m_worker, [worker = m_worker] { worker->close(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void TComm::takeConnectionLock()
+{
+    if (m_lock && m_lock->portName() == m_commName && m_lock->isLocked())
+        return;
+    m_lock = std::make_unique<PortLock>(m_commName);
+    if (m_lock->tryLock())
+        return;
+    PortOpenFailure failure;
+    failure.portName = m_commName;
+    failure.reason = PortOpenFailure::Reason::InUse;
+    QString details = openFailureDetails(failure);
+    const QString holder = m_lock->holder();
+    if (!holder.isEmpty())
+        details += QStringLiteral("\nIt is held by %1.").arg(holder);
+    m_lock.reset();
+    throw ECommsError(QStringLiteral("Error opening serial port"), details);
+}
+
+void TComm::releaseConnectionLockLater()
+{
+    // A StopComm followed at once by StartComm, the restart after each reply, keeps
+    // the lock: it is let go only once control is back in the event loop.
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_generation && !isOpen())
+                m_lock.reset();
+        },
+        Qt::QueuedConnection);
 }
 
 void TComm::setBaudRate(quint32 rate)
@@ -52,6 +85,7 @@ void TComm::StartComm()
     if (!PortAnnouncement::mayOpen(m_commName))
         throw ECommsError(QStringLiteral("Error opening serial port"));
 
+    takeConnectionLock();
     const quint64 generation = ++m_generation;
     auto result = SerialWorker::OpenResult::Failed;
     PortOpenFailure failure;
@@ -61,6 +95,8 @@ void TComm::StartComm()
         Qt::BlockingQueuedConnection);
 
     // The message is the port component's own; the details say which port and why.
+    if (result != SerialWorker::OpenResult::Opened)
+        m_lock.reset();
     switch (result) {
     case SerialWorker::OpenResult::Opened:
         return;
@@ -78,6 +114,8 @@ void TComm::StopComm()
     // Chunks still on their way belong to the old generation and are dropped, also
     // those a lost line left behind.
     ++m_generation;
+    if (m_lock)
+        releaseConnectionLockLater();
     if (!isOpen())
         return;
     QMetaObject::invokeMethod(

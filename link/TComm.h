@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <memory>
 
 namespace torvane {
 
+class PortLock;
 class SerialWorker;
 
 // The serial port component: opens, feeds and closes one serial port and delivers what
@@ -21,6 +23,11 @@ class SerialWorker;
 // them, and arrive here as ReceiveData, one chunk per emission, in order of arrival.
 // A lost line closes the port on the serial thread and arrives as lineLost, after the
 // chunks received before it and never after StopComm.
+//
+// The port stays ours for the whole connection: StartComm takes a PortLock before it
+// opens (a port another instance holds is refused as in use, naming the holder), and
+// StopComm lets it go only once control is back in the event loop, so the close and
+// reopen after each reply keeps it.
 class TComm : public QObject, public CommPortApi
 {
     Q_OBJECT
@@ -48,6 +55,8 @@ signals:
 private:
     void deliverChunk(const QByteArray &chunk, quint64 generation);
     void deliverLineLost(quint64 generation);
+    void takeConnectionLock();
+    void releaseConnectionLockLater();
 
     QThread m_thread;
     SerialWorker *m_worker = nullptr;
@@ -55,6 +64,7 @@ private:
     quint32 m_baudRate = 1200;
     // Counts opens and closes; a chunk tagged with an older value is dropped.
     quint64 m_generation = 0;
+    std::unique_ptr<PortLock> m_lock;
 };
 
 } // namespace torvane

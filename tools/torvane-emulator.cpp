@@ -46,6 +46,42 @@ void printNew(const ControllerEmulator &emulator, std::size_t &framesShown,
     std::fflush(stdout);
 }
 
+// "closed:request:3:0": how the lead goes, at which of the emulator's events, the how
+// manyth, and how many milliseconds after it.
+bool parsePull(const QString &text, ControllerEmulator::Pull &pull)
+{
+    using Loss = ControllerEmulator::Loss;
+    using Moment = ControllerEmulator::Moment;
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 4)
+        return false;
+    const std::pair<const char *, Loss> losses[] = {
+        {"closed", Loss::Closed}, {"hangup", Loss::HungUp}, {"removed", Loss::Removed}};
+    const std::pair<const char *, Moment> moments[] = {{"request", Moment::OnRequest},
+                                                       {"reply", Moment::AfterReply},
+                                                       {"close", Moment::OnClose},
+                                                       {"open", Moment::OnOpen}};
+    bool lossOk = false;
+    for (const auto &[name, loss] : losses) {
+        if (parts[0] == QLatin1String(name)) {
+            pull.loss = loss;
+            lossOk = true;
+        }
+    }
+    bool momentOk = false;
+    for (const auto &[name, moment] : moments) {
+        if (parts[1] == QLatin1String(name)) {
+            pull.moment = moment;
+            momentOk = true;
+        }
+    }
+    bool countOk = true;
+    bool delayOk = true;
+    pull.count = parts.size() > 2 ? parts[2].toInt(&countOk) : 1;
+    pull.delayMs = parts.size() > 3 ? parts[3].toInt(&delayOk) : 0;
+    return lossOk && momentOk && countOk && delayOk && pull.count >= 1 && pull.delayMs >= 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,6 +99,18 @@ int main(int argc, char *argv[])
          "Refuse a written block whose device value (0-based, in frame order) lies outside "
          "min-max, e.g. S:3:1:10 refuses a Pedal Assist start current above 10. Repeatable.",
          "block:value:min:max"},
+        {"link",
+         "Offer the pseudo-terminal under this path (a symbolic link) as well, so that a "
+         "pulled lead's name stays gone and --pull removed can take the name alone.",
+         "path"},
+        {"pull",
+         "Pull the lead once, the given way (closed: the terminal goes with its name; hangup: "
+         "hung up, the name stays, opens fail; removed: only the name goes, needs --link) at "
+         "the given event (request: the N-th request arrives and is not answered; reply: the "
+         "N-th reply has left; close, open: the program's N-th close or open of the port), "
+         "DELAY ms after it. E.g. closed:close:2 loses the line in the restart after the "
+         "second reply.",
+         "kind:event[:N[:DELAY]]"},
         {"status",
          "Answer every write of a block with this status code, e.g. T:4 (the Throttle "
          "Handle speed limit is refused). Repeatable.",
@@ -96,12 +144,31 @@ int main(int argc, char *argv[])
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    ControllerEmulator::Pull pull;
+    if (parser.isSet("pull") && !parsePull(parser.value("pull"), pull)) {
+        std::fprintf(stderr, "--pull %s: want kind:event[:N[:DELAY]], e.g. closed:close:2\n",
+                     qPrintable(parser.value("pull")));
+        return 2;
+    }
+    if (parser.isSet("pull") && pull.loss == ControllerEmulator::Loss::HungUp &&
+        !ControllerEmulator::hangUpPermitted()) {
+        std::fprintf(stderr, "--pull hangup: hanging up a terminal needs CAP_SYS_ADMIN\n");
+        return 2;
+    }
+    if (parser.isSet("pull") && pull.loss == ControllerEmulator::Loss::Removed &&
+        !parser.isSet("link")) {
+        std::fprintf(stderr, "--pull removed needs --link\n");
+        return 2;
+    }
+
     ControllerEmulator emulator;
     emulator.setIdentity(identity);
     verdicts.applyTo(emulator);
     emulator.setPaced(!parser.isSet("unpaced"));
-    const bool started =
-        parser.isSet("device") ? emulator.startOnDevice(parser.value("device")) : emulator.start();
+    const bool started = parser.isSet("device") ? emulator.startOnDevice(parser.value("device"))
+                                                : emulator.start(parser.value("link"));
+    if (started && parser.isSet("pull"))
+        emulator.pullLeadAt(pull);
     if (!started) {
         std::perror("cannot open the port");
         return 1;
@@ -120,8 +187,17 @@ int main(int argc, char *argv[])
     std::size_t framesShown = 0;
     std::size_t eventsShown = 0;
     const timespec tick{0, 100'000'000};
-    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0)
+    bool pullShown = false;
+    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
         printNew(emulator, framesShown, eventsShown, begin);
+        if (!pullShown && emulator.leadPulled()) {
+            pullShown = true;
+            std::printf(
+                "%10.3f  lead pulled\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+            std::fflush(stdout);
+        }
+    }
     printNew(emulator, framesShown, eventsShown, begin);
     emulator.stop();
     return 0;

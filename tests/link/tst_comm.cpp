@@ -206,6 +206,9 @@ private slots:
     void repliesOfEmulator_data();
     void repliesOfEmulator();
     void emulatorCablePulled();
+    void everyLossIsNoticed_data();
+    void everyLossIsNoticed();
+    void portStaysOursForTheConnection();
     void naturalOrder_data();
     void naturalOrder();
     void portListNamesOpenablePaths();
@@ -500,7 +503,8 @@ void TstComm::openTwice()
     QCOMPARE(openError(second, &details), QStringLiteral("Error opening serial port"));
     QCOMPARE(details, "Port: " + peer.slavePath() +
                           "\nThe port is in use by another program. Close that program, then "
-                          "connect again.");
+                          "connect again.\nIt is held by tst_comm (pid " +
+                          QString::number(QCoreApplication::applicationPid()) + ").");
     QVERIFY(!second.isOpen());
 
     // Neither failure disturbed the open port.
@@ -509,6 +513,7 @@ void TstComm::openTwice()
     QCOMPARE(spy.at(0).at(0).toByteArray(), QByteArray("still here"));
 
     first.StopComm();
+    QCoreApplication::processEvents(); // the connection's lock goes once the loop turns
     QCOMPARE(openError(second), QString());
 }
 
@@ -671,6 +676,96 @@ void TstComm::emulatorCablePulled()
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 1000);
     QVERIFY(!comm.WriteCommData("x", 1));
     QCOMPARE(openError(comm), QStringLiteral("Error opening serial port"));
+}
+
+Q_DECLARE_METATYPE(ControllerEmulator::Loss)
+
+// Each way an unplugged adapter shows itself ends in the one notice of a lost line,
+// whether the line is quiet, the program writes into it, or a reply is on its way; the
+// port is closed and does not open again under its name.
+void TstComm::everyLossIsNoticed_data()
+{
+    QTest::addColumn<ControllerEmulator::Loss>("loss");
+    QTest::addColumn<QString>("then"); // "quiet", "write", "reply"
+
+    using Loss = ControllerEmulator::Loss;
+    const std::pair<const char *, Loss> losses[] = {{"master closed", Loss::Closed},
+                                                    {"hung up", Loss::HungUp},
+                                                    {"node removed", Loss::Removed}};
+    for (const auto &[name, loss] : losses) {
+        for (const char *then : {"quiet", "write", "reply"})
+            QTest::addRow("%s, %s", name, then) << loss << QString::fromLatin1(then);
+    }
+}
+
+void TstComm::everyLossIsNoticed()
+{
+    QFETCH(ControllerEmulator::Loss, loss);
+    QFETCH(QString, then);
+    if (loss == ControllerEmulator::Loss::HungUp && !ControllerEmulator::hangUpPermitted())
+        QSKIP("hanging up a terminal needs CAP_SYS_ADMIN");
+
+    QTemporaryDir folder;
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start(folder.filePath(QStringLiteral("ttyLEAD"))));
+    TComm comm;
+    QSignalSpy lost(&comm, &TComm::lineLost);
+    QSignalSpy chunks(&comm, &TComm::ReceiveData);
+    comm.setCommName(emulator.portName());
+    comm.StartComm();
+
+    const QByteArray request = codec::ReadRequest('R');
+    if (then == QLatin1String("reply")) {
+        // Mid-reply: the Basic block takes a quarter of a second on the line.
+        emulator.pullLeadAt({loss, ControllerEmulator::Moment::OnRequest, 1, 100});
+        QVERIFY(comm.WriteCommData(request.constData(), quint16(request.size())));
+        QVERIFY(emulator.waitForPull(5000));
+    } else {
+        QVERIFY(emulator.pullLead(loss));
+        if (then == QLatin1String("write"))
+            comm.WriteCommData(request.constData(), quint16(request.size()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 2000);
+    QVERIFY(!comm.isOpen());
+    QVERIFY(!comm.WriteCommData("x", 1));
+    QTest::qWait(kSettleMs);
+    QCOMPARE(lost.count(), 1);
+    // Nothing whole came: at most the start of the reply.
+    for (const QByteArray &chunk : chunksOf(chunks))
+        QVERIFY(chunk.size() < 26);
+    QCOMPARE(openError(comm), QStringLiteral("Error opening serial port"));
+}
+
+// A second user of the port is refused from Connect to Disconnect, the close and
+// reopen after each reply included, and names the port and its holder; once the first
+// has let go, the second opens.
+void TstComm::portStaysOursForTheConnection()
+{
+    PtyPeer peer;
+    TComm first;
+    TComm second;
+    first.setCommName(peer.slavePath());
+    second.setCommName(peer.slavePath());
+    first.StartComm();
+
+    QString details;
+    QCOMPARE(openError(second, &details), QStringLiteral("Error opening serial port"));
+    QVERIFY2(details.contains(peer.slavePath()) && details.contains(QStringLiteral("in use")) &&
+                 details.contains(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid())),
+             qPrintable(details));
+
+    // The restart after a reply: no turn of the event loop between close and reopen.
+    first.StopComm();
+    first.StartComm();
+    QCoreApplication::processEvents();
+    QCOMPARE(openError(second), QStringLiteral("Error opening serial port"));
+
+    // Disconnect: free once the event loop has turned.
+    first.StopComm();
+    QCoreApplication::processEvents();
+    QCOMPARE(openError(second), QString());
+    QCOMPARE(openError(first), QStringLiteral("Error opening serial port"));
+    second.StopComm();
 }
 
 void TstComm::naturalOrder_data()

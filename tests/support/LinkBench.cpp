@@ -43,9 +43,9 @@ LinkBench::~LinkBench()
     m_boxes.reset();
 }
 
-bool LinkBench::start()
+bool LinkBench::start(const QString &linkPath)
 {
-    if (!m_emulator->start())
+    if (!m_emulator->start(linkPath))
         return false;
     m_form->show();
     if (!QTest::qWaitForWindowExposed(m_form.get()))
@@ -54,11 +54,11 @@ bool LinkBench::start()
     return true;
 }
 
-bool LinkBench::replaceEmulator()
+bool LinkBench::replaceEmulator(const QString &linkPath)
 {
     m_emulator->stop();
     m_emulator = std::make_unique<ControllerEmulator>();
-    if (!m_emulator->start())
+    if (!m_emulator->start(linkPath))
         return false;
     pickPort(m_emulator->portName());
     return true;

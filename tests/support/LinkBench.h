@@ -30,10 +30,11 @@ public:
     LinkBench(const LinkBench &) = delete;
     LinkBench &operator=(const LinkBench &) = delete;
 
-    // Starts the emulator, shows the window and picks the emulator's port.
-    bool start();
+    // Starts the emulator, shows the window and picks the emulator's port (linkPath: see
+    // ControllerEmulator::start).
+    bool start(const QString &linkPath = {});
     // Stops the emulator and starts a fresh one (a new port), picked in the port list.
-    bool replaceEmulator();
+    bool replaceEmulator(const QString &linkPath = {});
 
     TMainForm &form() const { return *m_form; }
     ControllerEmulator &emulator() const { return *m_emulator; }

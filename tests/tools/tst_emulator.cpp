@@ -4,6 +4,7 @@
 #include "settings/BlockTable.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,8 @@
 using Clock = std::chrono::steady_clock;
 using Kind = RequestParser::Kind;
 Q_DECLARE_METATYPE(ControllerEmulator::Fault)
+Q_DECLARE_METATYPE(ControllerEmulator::Loss)
+Q_DECLARE_METATYPE(ControllerEmulator::Moment)
 
 namespace {
 
@@ -131,6 +134,10 @@ private slots:
     void splitReplyPauses();
     void repeatedReply();
     void pullCable();
+    void lossKinds_data();
+    void lossKinds();
+    void pullMoments_data();
+    void pullMoments();
     void restart();
 
 private:
@@ -603,6 +610,93 @@ void tst_Emulator::pullCable()
     QVERIFY(client.readFailed());
     emu->pullCable(); // a second pull finds nothing to pull
     emu->stop();
+}
+
+// What the program's side sees of each loss: its open port, its name and a new open.
+void tst_Emulator::lossKinds_data()
+{
+    using Loss = ControllerEmulator::Loss;
+    QTest::addColumn<Loss>("loss");
+    QTest::addColumn<bool>("nameStays");
+    QTest::addColumn<bool>("readEnds"); // end of file or an error on the open port
+    QTest::addColumn<bool>("reopens");
+
+    QTest::newRow("master closed") << Loss::Closed << false << true << false;
+    QTest::newRow("hung up") << Loss::HungUp << true << true << false;
+    QTest::newRow("node removed") << Loss::Removed << false << false << false;
+}
+
+void tst_Emulator::lossKinds()
+{
+    QFETCH(ControllerEmulator::Loss, loss);
+    if (loss == ControllerEmulator::Loss::HungUp && !ControllerEmulator::hangUpPermitted())
+        QSKIP("hanging up a terminal needs CAP_SYS_ADMIN");
+    QTemporaryDir folder;
+    ControllerEmulator lead;
+    QVERIFY(lead.start(folder.filePath(QStringLiteral("ttyLEAD"))));
+    const QString path = lead.portName();
+    QVERIFY(QFileInfo(path).isSymLink());
+    Client client(path);
+    QVERIFY(client.send(hex("1153")));
+    QCOMPARE(client.read(13, 1000).size(), 13);
+
+    QVERIFY(lead.pullLead(loss));
+    QVERIFY(lead.leadPulled());
+    QVERIFY(!lead.pullLead(loss)); // gone already
+    QTEST(QFileInfo::exists(path), "nameStays");
+    // Whatever still goes out is not answered.
+    client.send(hex("1153"));
+    QCOMPARE(client.read(13, 500), QByteArray());
+    QTEST(client.readFailed(), "readEnds");
+    Client again(path);
+    QTEST(again.isOpen(), "reopens");
+    lead.stop();
+    QVERIFY(!QFileInfo::exists(path) || !QFileInfo(path).isSymLink());
+}
+
+// A pull armed for one of the emulator's own events comes exactly there: the program
+// reads Basic, closes and reopens, then reads Pedal Assist.
+void tst_Emulator::pullMoments_data()
+{
+    using Moment = ControllerEmulator::Moment;
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("replies"); // whole replies the program gets
+    QTest::addColumn<bool>("reopens");
+
+    QTest::newRow("first request") << Moment::OnRequest << 1 << 0 << false;
+    QTest::newRow("second request") << Moment::OnRequest << 2 << 1 << true;
+    QTest::newRow("after the first reply") << Moment::AfterReply << 1 << 1 << false;
+    QTest::newRow("at the restart's close") << Moment::OnClose << 1 << 1 << false;
+    QTest::newRow("at the reopen") << Moment::OnOpen << 2 << 1 << true;
+}
+
+void tst_Emulator::pullMoments()
+{
+    QFETCH(ControllerEmulator::Moment, moment);
+    QFETCH(int, count);
+    QTemporaryDir folder;
+    ControllerEmulator lead;
+    QVERIFY(lead.start(folder.filePath(QStringLiteral("ttyLEAD"))));
+    lead.pullLeadAt({ControllerEmulator::Loss::Removed, moment, count, 0});
+
+    int replies = 0;
+    auto client = std::make_unique<Client>(lead.portName());
+    QVERIFY(client->send(hex("1152")));
+    replies += client->read(26, 1000).size() == 26;
+    // Taken apart from the pull: the line is quiet between the reply and the close.
+    QTest::qWait(50);
+    client.reset();
+    QTest::qWait(50);
+    client = std::make_unique<Client>(lead.portName());
+    QTEST(client->isOpen(), "reopens");
+    if (client->isOpen()) {
+        QTest::qWait(50);
+        QVERIFY(client->send(hex("1153")));
+        replies += client->read(13, 1000).size() == 13;
+    }
+    QVERIFY(lead.waitForPull(2000));
+    QTEST(replies, "replies");
 }
 
 void tst_Emulator::restart()

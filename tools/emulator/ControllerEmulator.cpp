@@ -3,12 +3,14 @@
 #include "emulator/ControllerModel.h"
 #include "emulator/RequestParser.h"
 
+#include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -110,8 +112,16 @@ struct ControllerEmulator::Private
     std::vector<ReceivedFrame> frames;
     std::vector<PortEventRecord> events;
     QString portName;
-    bool pullRequested = false;
+    QString linkPath; // the link start() made, empty when none
+    std::optional<Loss> pullRequested;
     bool cablePulled = false;
+    bool pullDone = false; // pullRequested has been dealt with
+    bool pullSucceeded = false;
+    // An armed pull: the events counted since it was armed, and when it falls due once
+    // its event has come.
+    std::optional<Pull> armed;
+    int seen[4] = {};
+    Clock::time_point armedDue = Clock::time_point::max();
     Clock::time_point silentUntil; // swapController: no controller on the lead until then
 
     // start/stop/pullCable against each other.
@@ -126,6 +136,7 @@ struct ControllerEmulator::Private
     int wakeFd = -1;
     int programOpens = 0;
     bool lineBlocked = false;
+    bool lineHungUp = false;
     RequestParser parser;
     std::deque<OutByte> out;
     // When the last byte scheduled will have left: the line is free from then on.
@@ -139,7 +150,10 @@ struct ControllerEmulator::Private
     void handle(const std::vector<RequestParser::Request> &requests, Clock::time_point at);
     void schedule(const std::vector<Segment> &segments, Clock::time_point requestEnd);
     void sendDue();
-    void pull();
+    bool pull(Loss loss);
+    // Counts an event for the armed pull; true when it falls due at once. Under mutex.
+    bool count(Moment moment, Clock::time_point at);
+    void pullIfDue();
     timespec nextTimeout() const;
     bool launch();
     void closeAll();
@@ -161,10 +175,14 @@ bool ControllerEmulator::Private::launch()
     lineFreeAt = {};
     programOpens = 0;
     lineBlocked = false;
+    lineHungUp = false;
     {
         std::lock_guard lock(mutex);
-        pullRequested = false;
+        pullRequested.reset();
         cablePulled = false;
+        pullDone = false;
+        armed.reset();
+        armedDue = Clock::time_point::max();
     }
     stopping = false;
     thread = std::thread([this] { run(); });
@@ -173,6 +191,10 @@ bool ControllerEmulator::Private::launch()
 
 void ControllerEmulator::Private::closeAll()
 {
+    if (!linkPath.isEmpty()) {
+        QFile::remove(linkPath);
+        linkPath.clear();
+    }
     closeFd(inotifyFd);
     closeFd(lineFd);
     closeFd(slaveFd);
@@ -186,6 +208,10 @@ timespec ControllerEmulator::Private::nextTimeout() const
         until = out.front().due;
     if (parser.hasPartialFrame())
         until = std::min(until, lastInput + abandonAfter);
+    {
+        std::lock_guard lock(mutex);
+        until = std::min(until, armedDue);
+    }
     if (until == Clock::time_point::max())
         return {-1, 0};
     const auto left = std::max(Clock::duration::zero(), until - Clock::now());
@@ -196,20 +222,28 @@ timespec ControllerEmulator::Private::nextTimeout() const
 void ControllerEmulator::Private::run()
 {
     while (!stopping) {
-        bool pullNow = false;
+        std::optional<Loss> pullNow;
         {
             std::lock_guard lock(mutex);
-            pullNow = pullRequested && !cablePulled;
+            pullNow = pullRequested;
+            pullRequested.reset();
         }
-        if (pullNow)
-            pull();
+        if (pullNow) {
+            const bool ok = !cablePulled && pull(*pullNow);
+            std::lock_guard lock(mutex);
+            pullSucceeded = ok;
+            pullDone = true;
+            changed.notify_all();
+        }
+        pullIfDue();
 
         sendDue();
         if (parser.hasPartialFrame() && Clock::now() >= lastInput + abandonAfter)
             handle(parser.abandonPartialFrame(), Clock::now());
 
+        // A hung-up line stays open (its node with it) but is read no more.
         pollfd fds[3] = {{wakeFd, POLLIN, 0},
-                         {lineFd, short(POLLIN | (lineBlocked ? POLLOUT : 0)), 0},
+                         {lineHungUp ? -1 : lineFd, short(POLLIN | (lineBlocked ? POLLOUT : 0)), 0},
                          {inotifyFd, POLLIN, 0}};
         const timespec timeout = nextTimeout();
         const int ready = ::ppoll(fds, 3, timeout.tv_sec < 0 ? nullptr : &timeout, nullptr);
@@ -225,6 +259,7 @@ void ControllerEmulator::Private::run()
             lineBlocked = false;
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
             receive();
+        pullIfDue();
     }
 }
 
@@ -255,9 +290,11 @@ void ControllerEmulator::Private::readPortEvents()
         if (event->mask & IN_OPEN) {
             ++programOpens;
             events.push_back({PortEvent::Opened, at});
+            count(Moment::OnOpen, at);
         }
         if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
             events.push_back({PortEvent::Closed, at});
+            count(Moment::OnClose, at);
             // Our hold keeps the terminal alive past the program's last close, so the
             // exclusive-use flag the program set would outlive it and refuse its next
             // open; clear it as the last close would have.
@@ -279,6 +316,9 @@ void ControllerEmulator::Private::handle(const std::vector<RequestParser::Reques
     std::lock_guard lock(mutex);
     for (const auto &request : requests) {
         frames.push_back({request.bytes, at});
+        // An unanswered pull takes the request with it.
+        if (count(Moment::OnRequest, at) || cablePulled)
+            continue;
         if (at < silentUntil)
             continue;
         const QByteArray reply = model.answer(request);
@@ -332,6 +372,10 @@ void ControllerEmulator::Private::sendDue()
     const auto n = ::write(lineFd, due.constData(), size_t(due.size()));
     if (n > 0)
         out.erase(out.begin(), out.begin() + n);
+    if (n > 0 && out.empty()) {
+        std::lock_guard lock(mutex);
+        count(Moment::AfterReply, Clock::now());
+    }
     // A full queue on the program's side: wait until it drains.
     lineBlocked = n < due.size();
     // What follows a pause keeps the whole pause after the bytes that really went out.
@@ -343,17 +387,71 @@ void ControllerEmulator::Private::sendDue()
     }
 }
 
-void ControllerEmulator::Private::pull()
+bool ControllerEmulator::Private::count(Moment moment, Clock::time_point at)
 {
-    // Unwatch first: our own close of the slave is not the program's.
-    closeFd(inotifyFd);
-    closeFd(lineFd);
-    closeFd(slaveFd);
+    if (!armed || armedDue != Clock::time_point::max())
+        return false;
+    if (++seen[int(moment)] != armed->count || moment != armed->moment)
+        return false;
+    armedDue = at + std::chrono::milliseconds(armed->delayMs);
+    // A request is left unanswered only when the pull comes before its reply could.
+    return moment == Moment::OnRequest && armed->delayMs == 0;
+}
+
+void ControllerEmulator::Private::pullIfDue()
+{
+    Loss loss;
+    {
+        std::lock_guard lock(mutex);
+        if (!armed || Clock::now() < armedDue)
+            return;
+        loss = armed->loss;
+        armed.reset();
+        armedDue = Clock::time_point::max();
+    }
+    if (!cablePulled)
+        pull(loss);
+}
+
+bool ControllerEmulator::Private::pull(Loss loss)
+{
+    switch (loss) {
+    case Loss::Closed:
+        // Unwatch first: our own close of the slave is not the program's.
+        closeFd(inotifyFd);
+        closeFd(lineFd);
+        closeFd(slaveFd);
+        if (!linkPath.isEmpty())
+            QFile::remove(linkPath);
+        break;
+    case Loss::HungUp: {
+        // New opens fail from now on, as those of an adapter that is gone; then every
+        // open file of the terminal, the program's and ours, is hung up.
+        int locked = 1;
+        if (slaveFd < 0 || ::ioctl(lineFd, TIOCSPTLCK, &locked) != 0)
+            return false;
+        if (::ioctl(slaveFd, TIOCVHANGUP) != 0) {
+            locked = 0;
+            ::ioctl(lineFd, TIOCSPTLCK, &locked);
+            return false;
+        }
+        // The master stays open, so the node stays; what still comes is not read.
+        closeFd(inotifyFd);
+        closeFd(slaveFd);
+        lineHungUp = true;
+        break;
+    }
+    case Loss::Removed:
+        if (linkPath.isEmpty() || !QFile::remove(linkPath))
+            return false;
+        break;
+    }
     out.clear();
     parser = RequestParser();
     std::lock_guard lock(mutex);
     cablePulled = true;
     changed.notify_all();
+    return true;
 }
 
 ControllerEmulator::ControllerEmulator() : d(std::make_unique<Private>()) {}
@@ -363,7 +461,7 @@ ControllerEmulator::~ControllerEmulator()
     stop();
 }
 
-bool ControllerEmulator::start()
+bool ControllerEmulator::start(const QString &linkPath)
 {
     std::lock_guard guard(d->lifecycle);
     if (d->thread.joinable())
@@ -377,12 +475,15 @@ bool ControllerEmulator::start()
     if (ok && d->slaveFd >= 0 && makeRaw(d->slaveFd, false)) {
         // Watch only after our own open, so it is not taken for the program's.
         d->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (d->inotifyFd >= 0 &&
-            ::inotify_add_watch(d->inotifyFd, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) >=
-                0 &&
-            d->launch()) {
+        const bool watched = d->inotifyFd >= 0 &&
+                             ::inotify_add_watch(d->inotifyFd, name,
+                                                 IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) >= 0;
+        // The link is ours to remove only once we made it.
+        if (watched && !linkPath.isEmpty() && QFile::link(QString::fromLocal8Bit(name), linkPath))
+            d->linkPath = linkPath;
+        if (watched && linkPath == d->linkPath && d->launch()) {
             std::lock_guard lock(d->mutex);
-            d->portName = QString::fromLocal8Bit(name);
+            d->portName = linkPath.isEmpty() ? QString::fromLocal8Bit(name) : linkPath;
             return true;
         }
     }
@@ -488,13 +589,59 @@ void ControllerEmulator::setPaced(bool paced)
 
 void ControllerEmulator::pullCable()
 {
+    pullLead(Loss::Closed);
+}
+
+bool ControllerEmulator::pullLead(Loss loss)
+{
     std::lock_guard guard(d->lifecycle);
     if (!d->thread.joinable())
-        return;
+        return false;
     std::unique_lock lock(d->mutex);
-    d->pullRequested = true;
+    d->pullDone = false;
+    d->pullRequested = loss;
     d->wake();
-    d->changed.wait(lock, [this] { return d->cablePulled; });
+    d->changed.wait(lock, [this] { return d->pullDone; });
+    return d->pullSucceeded;
+}
+
+void ControllerEmulator::pullLeadAt(const Pull &pull)
+{
+    std::lock_guard lock(d->mutex);
+    d->armed = pull;
+    d->armedDue = Clock::time_point::max();
+    std::fill(std::begin(d->seen), std::end(d->seen), 0);
+    d->wake();
+}
+
+bool ControllerEmulator::leadPulled() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->cablePulled;
+}
+
+bool ControllerEmulator::waitForPull(int timeoutMs) const
+{
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return d->cablePulled; });
+}
+
+bool ControllerEmulator::hangUpPermitted()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    bool permitted = false;
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
+        ::ptsname_r(master, name, sizeof name) == 0) {
+        const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        permitted = slave >= 0 && ::ioctl(slave, TIOCVHANGUP) == 0;
+        if (slave >= 0)
+            ::close(slave);
+    }
+    if (master >= 0)
+        ::close(master);
+    return permitted;
 }
 
 std::vector<ControllerEmulator::ReceivedFrame> ControllerEmulator::receivedFrames() const

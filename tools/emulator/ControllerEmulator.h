@@ -54,11 +54,45 @@ public:
         RepeatedReply,
     };
 
+    // How the lead goes when it is pulled: each is what a program sees of a USB serial
+    // adapter that is unplugged, at one stage or another.
+    enum class Loss
+    {
+        // The pseudo-terminal's master closes: the program's reads end (end of file,
+        // then EIO), its writes fail and the node vanishes (with the link, if any).
+        Closed,
+        // The terminal is hung up under the program (reads give end of file, writes EIO)
+        // and refuses new opens (EIO), while its node stays. Needs CAP_SYS_ADMIN: see
+        // hangUpPermitted().
+        HungUp,
+        // Only the node goes: the link start() made is removed, the open port still
+        // works but nothing on it answers any more. Needs a link.
+        Removed,
+    };
+    // The emulator's own events by which an armed pull is timed.
+    enum class Moment
+    {
+        OnRequest,  // the count-th request has arrived: it is left unanswered
+        AfterReply, // the count-th reply has left in full
+        OnClose,    // the program closed the port for the count-th time
+        OnOpen,     // the program opened the port for the count-th time
+    };
+    struct Pull
+    {
+        Loss loss = Loss::Closed;
+        Moment moment = Moment::OnRequest;
+        int count = 1;   // from 1, counted from the moment the pull is armed
+        int delayMs = 0; // after that event (OnRequest: > 0 answers, and pulls mid-reply)
+    };
+
     ControllerEmulator();
     ~ControllerEmulator();
 
-    // Opens a pseudo-terminal and starts serving it; false on failure.
-    bool start();
+    // Opens a pseudo-terminal and starts serving it; false on failure. With linkPath,
+    // the port's name is a symbolic link made there to the pseudo-terminal, so that a
+    // pulled lead's name stays gone even when the kernel hands its number to the next
+    // pseudo-terminal opened, and so that Loss::Removed can take the node alone.
+    bool start(const QString &linkPath = {});
     // Serves an existing serial device instead (for a person with a null-modem pair).
     bool startOnDevice(const QString &path);
     void stop();
@@ -93,6 +127,19 @@ public:
     // Drops the line like a pulled cable: the pty goes away. Serving ends there; stop()
     // and start() give a fresh port.
     void pullCable();
+
+    // Pulls the lead now, the given way, and returns once it is gone; false when that
+    // way is not possible here (HungUp without the privilege, Removed without a link)
+    // or the lead is gone already. Nothing is answered afterwards; requests are still
+    // recorded while the line lets them through.
+    bool pullLead(Loss loss);
+    // Arms a pull for a moment to come; it replaces one armed before. Counting starts now.
+    void pullLeadAt(const Pull &pull);
+    // Whether the lead has been pulled, and waiting for it.
+    bool leadPulled() const;
+    bool waitForPull(int timeoutMs) const;
+    // Whether this process may hang up a terminal (TIOCVHANGUP needs CAP_SYS_ADMIN).
+    static bool hangUpPermitted();
 
     std::vector<ReceivedFrame> receivedFrames() const;
     std::vector<PortEventRecord> portEvents() const;
