@@ -11,6 +11,8 @@ void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageI
     case MessageIcon::Information:
         m_information = text;
         m_console.message(text);
+        if (!informative.isEmpty())
+            m_console.message(informative);
         break;
     case MessageIcon::Warning:
         // A rejection: its page and field follow before the report is complete.

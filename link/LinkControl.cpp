@@ -3,6 +3,7 @@
 #include "link/OperationReport.h"
 #include "link/RejectionReport.h"
 #include "settings/BlockTable.h"
+#include "settings/DeviceValues.h"
 
 namespace torvane {
 
@@ -292,10 +293,16 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, Reply reply, quint64
             next_op = opIdle;
             m_outstanding = 0;
             break;
-        case Step::Inform:
-            m_feedback.showMessage(QString::fromLatin1(step.text), kInfoCaption,
-                                   MessageIcon::Information);
+        case Step::Inform: {
+            // A read names, beneath its fixed text, each value no entry stands for.
+            const QString letters =
+                next_op == opReadAll ? QStringLiteral("RST") : QString(QChar(reply.letter));
+            m_feedback.showMessage(
+                QString::fromLatin1(step.text), kInfoCaption, MessageIcon::Information,
+                reply.transfer == Transfer::Read ? heldDeviceValueReport(letters, m_fields)
+                                                 : QString());
             break;
+        }
         case Step::SendNext:
             send(nextBlockOf(reply.letter), reply.transfer);
             break;

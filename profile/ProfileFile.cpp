@@ -4,6 +4,7 @@
 #include "profile/ProfileKeys.h"
 #include "profile/RegularFile.h"
 #include "profile/WriteError.h"
+#include "settings/DeviceValues.h"
 #include "settings/IntegerText.h"
 
 #include <QDir>
@@ -67,7 +68,13 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
     else if (old.status != FileRead::Status::Missing)
         throw EWriteError(path);
     for (const ProfileKey &row : profileKeys()) {
-        const int value = row.kind == StoredKind::Volts ? lowBattery : fields.value(row.field);
+        int value = row.kind == StoredKind::Volts ? lowBattery : fields.value(row.field);
+        // A controller's value no item stands for is saved as the index that gives it back,
+        // where there is one; a load names it as no list item either way.
+        if (row.kind == StoredKind::ItemIndex) {
+            if (const std::optional<int> held = fields.heldDeviceValue(row.field))
+                value = indexForDeviceValue(row.field, *held).value_or(-1);
+        }
         doc.setValue(QString::fromUtf16(row.section), QString::fromUtf16(row.key),
                      QString::number(value));
     }

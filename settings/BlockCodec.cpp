@@ -1,9 +1,11 @@
 #include "settings/BlockCodec.h"
 
 #include "settings/BlockTable.h"
+#include "settings/DeviceValues.h"
 #include "settings/Encodings.h"
 #include "settings/FieldTable.h"
 #include "settings/RunTimeLists.h"
+#include "settings/UserError.h"
 
 namespace torvane {
 
@@ -12,6 +14,11 @@ namespace {
 // The device value of one field; speBasSpdMtrSig travels inside cbbBasSpdMtrType's.
 quint8 encodeField(FieldId id, const FieldAccess &fields)
 {
+    const std::optional<int> held = fields.heldDeviceValue(id);
+    if (held && fieldDef(id).coding == Coding::SpeedMeter) // the type code held, the signals shown
+        return lowByte((*held & 0xC0) + fields.value(FieldId::speBasSpdMtrSig));
+    if (held)
+        return lowByte(*held);
     switch (fieldDef(id).coding) {
     case Coding::LowBattery:
         return encodeLowBattery(fields.text(id));
@@ -39,6 +46,21 @@ quint8 encodeField(FieldId id, const FieldAccess &fields)
     return 0;
 }
 
+void decodeListedField(FieldId id, int c, FieldAccess &fields);
+
+// Whether the field, as decoded, shows an item or a number that encodes back to c. A
+// list without selection shows nothing, even where its encoding happens to give c.
+bool showsExactly(FieldId id, int c, const FieldAccess &fields)
+{
+    if (fieldDef(id).kind == FieldKind::PickList && fields.value(id) < 0)
+        return false;
+    try {
+        return encodeField(id, fields) == quint8(c);
+    } catch (const EConvertError &) {
+        return false; // a wheel diameter without selection
+    }
+}
+
 void decodeField(FieldId id, int c, FieldAccess &fields)
 {
     switch (fieldDef(id).coding) {
@@ -46,17 +68,38 @@ void decodeField(FieldId id, int c, FieldAccess &fields)
         const int index = decodeLowBattery(c, fields.items(id));
         if (index >= 0)
             fields.setValue(id, index);
+        else
+            fields.holdDeviceValue(id, c, QString::number(c)); // not the old text
         return;
     }
-    case Coding::WheelDiameter:
-        fields.setValue(id, decodeWheelDiameter(c));
-        return;
     case Coding::SpeedMeter: {
         const SpeedMeterSetting setting = decodeSpeedMeter(c);
         fields.setValue(id, setting.typeIndex);
         fields.setValue(FieldId::speBasSpdMtrSig, setting.signalCount);
+        if (fields.value(FieldId::speBasSpdMtrSig) != setting.signalCount)
+            fields.holdDeviceValue(FieldId::speBasSpdMtrSig, setting.signalCount,
+                                   QString::number(setting.signalCount));
+        if (!showsExactly(id, c, fields))
+            fields.holdDeviceValue(id, c, deviceValueText(id, c));
         return;
     }
+    default:
+        break;
+    }
+    decodeListedField(id, c, fields);
+    if (!showsExactly(id, c, fields))
+        fields.holdDeviceValue(id, c, deviceValueText(id, c));
+}
+
+void decodeListedField(FieldId id, int c, FieldAccess &fields)
+{
+    switch (fieldDef(id).coding) {
+    case Coding::LowBattery:
+    case Coding::SpeedMeter:
+        return;
+    case Coding::WheelDiameter:
+        fields.setValue(id, decodeWheelDiameter(c));
+        return;
     case Coding::PlainIndex:
         fields.setValue(id, decodePlainIndex(c));
         return;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace torvane {
 
@@ -40,6 +41,16 @@ public:
 
     // Number field's MaxValue; the value is not set again.
     virtual void setMaxValue(FieldId id, int maxValue) = 0;
+
+    // A device value read from the controller that the field cannot show as it is (no
+    // item stands for it, or a number beyond the range), held unchanged until the field
+    // is set again, so that what is shown, saved and written is what the controller
+    // holds. Number field: shows the number unclamped. Pick list: selects an extra item
+    // whose text is offListItemText(shown); its value is -1 meanwhile. Editable list:
+    // its edit text becomes the number.
+    virtual void holdDeviceValue(FieldId id, int deviceValue, const QString &shown) = 0;
+    // The device value the field holds that way, or nothing.
+    virtual std::optional<int> heldDeviceValue(FieldId id) const = 0;
 };
 
 } // namespace torvane

@@ -1,5 +1,6 @@
 #include "settings/FieldStore.h"
 
+#include "settings/DeviceValues.h"
 #include "settings/FieldRules.h"
 #include "settings/FieldTable.h"
 #include "settings/RunTimeLists.h"
@@ -33,6 +34,11 @@ int FieldStore::value(FieldId id) const
 void FieldStore::setValue(FieldId id, int v)
 {
     Field &field = at(id);
+    if (field.held) {
+        // The extra item goes; an index is applied to the list as it was before.
+        field.held.reset();
+        field.value = -1;
+    }
     switch (fieldDef(id).kind) {
     case FieldKind::Number:
         field.value = clampNumber(v, field.minValue, field.maxValue);
@@ -58,6 +64,8 @@ QString FieldStore::text(FieldId id) const
     case FieldKind::Number:
         return QString::number(field.value);
     case FieldKind::PickList:
+        if (field.held)
+            return offListItemText(field.heldText);
         return field.value >= 0 ? field.items.at(field.value) : QString();
     case FieldKind::EditableList:
     case FieldKind::Info:
@@ -72,6 +80,7 @@ void FieldStore::setText(FieldId id, const QString &text)
     if (kind != FieldKind::EditableList && kind != FieldKind::Info)
         return;
     at(id).text = text;
+    at(id).held.reset();
 }
 
 QStringList FieldStore::items(FieldId id) const
@@ -87,12 +96,43 @@ void FieldStore::setItems(FieldId id, const QStringList &items)
     Field &field = at(id);
     field.items = items;
     field.value = -1; // the editable list keeps its text
+    field.held.reset();
 }
 
 void FieldStore::setMaxValue(FieldId id, int maxValue)
 {
     if (fieldDef(id).kind == FieldKind::Number)
         at(id).maxValue = maxValue;
+}
+
+void FieldStore::holdDeviceValue(FieldId id, int deviceValue, const QString &shown)
+{
+    Field &field = at(id);
+    switch (fieldDef(id).kind) {
+    case FieldKind::Number:
+        field.value = deviceValue;
+        break;
+    case FieldKind::PickList:
+        field.value = -1;
+        break;
+    case FieldKind::EditableList:
+        field.value = -1;
+        field.text = QString::number(deviceValue);
+        break;
+    case FieldKind::Info:
+        return;
+    }
+    field.held = deviceValue;
+    field.heldText = shown;
+}
+
+std::optional<int> FieldStore::heldDeviceValue(FieldId id) const
+{
+    const Field &field = at(id);
+    // A number typed or set since no longer is the controller's.
+    if (field.held && fieldDef(id).kind == FieldKind::Number && field.value != *field.held)
+        return std::nullopt;
+    return field.held;
 }
 
 int FieldStore::minValue(FieldId id) const

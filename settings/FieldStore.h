@@ -30,6 +30,8 @@ public:
     QStringList items(FieldId id) const override;
     void setItems(FieldId id, const QStringList &items) override;
     void setMaxValue(FieldId id, int maxValue) override;
+    void holdDeviceValue(FieldId id, int deviceValue, const QString &shown) override;
+    std::optional<int> heldDeviceValue(FieldId id) const override;
 
     int minValue(FieldId id) const;
     int maxValue(FieldId id) const;
@@ -51,6 +53,8 @@ private:
         int maxValue = 0;
         QString text; // editable list and info labels
         QStringList items;
+        std::optional<int> held; // a device value shown as it is (holdDeviceValue)
+        QString heldText;        // what a pick list's extra item shows for it
         bool operator==(const Field &) const = default;
     };
 

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,10 @@ int main(int argc, char *argv[])
          "DELAY ms after it. E.g. closed:close:2 loses the line in the restart after the "
          "second reply.",
          "kind:event[:N[:DELAY]]"},
+        {"value",
+         "Hold this device value at a block's position (0-based, in frame order), e.g. "
+         "R:0:30 for a 30 V cut-off that no 48 V list entry stands for. Repeatable.",
+         "block:position:value"},
         {"status",
          "Answer every write of a block with this status code, e.g. T:4 (the Throttle "
          "Handle speed limit is refused). Repeatable.",
@@ -135,6 +141,26 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "--status %s: %s\n", qPrintable(option), qPrintable(error));
             return 2;
         }
+    }
+
+    std::map<char, std::vector<std::pair<int, char>>> held; // block: (position, value)
+    for (const QString &option : parser.values("value")) {
+        const QStringList parts = option.split(u':');
+        bool positionOk = false;
+        bool valueOk = false;
+        const char letter = parts.value(0).size() == 1 ? parts[0].at(0).toLatin1() : 0;
+        const int position = parts.value(1).toInt(&positionOk);
+        const uint value = parts.value(2).toUInt(&valueOk, 0);
+        const int size = letter == 'R' ? 24 : letter == 'S' ? 11 : letter == 'T' ? 6 : 0;
+        if (parts.size() != 3 || size == 0 || !positionOk || position < 0 || position >= size ||
+            !valueOk || value > 255) {
+            std::fprintf(stderr,
+                         "--value %s: want R, S or T, a position in the block and a "
+                         "value from 0 to 255\n",
+                         qPrintable(option));
+            return 2;
+        }
+        held[letter].emplace_back(position, char(value));
     }
 
     // Ctrl+C is taken by sigtimedwait below; the serving thread inherits the mask.
@@ -165,6 +191,12 @@ int main(int argc, char *argv[])
     emulator.setIdentity(identity);
     verdicts.applyTo(emulator);
     emulator.setPaced(!parser.isSet("unpaced"));
+    for (const auto &[letter, values] : held) {
+        QByteArray block = emulator.block(letter);
+        for (const auto &[position, value] : values)
+            block[position] = value;
+        emulator.setBlock(letter, block);
+    }
     const bool started = parser.isSet("device") ? emulator.startOnDevice(parser.value("device"))
                                                 : emulator.start(parser.value("link"));
     if (started && parser.isSet("pull"))

@@ -1,5 +1,6 @@
 #include "ui/FieldControls.h"
 
+#include "settings/DeviceValues.h"
 #include "settings/FieldTable.h"
 #include "ui/LowBatCombo.h"
 #include "ui/NumberEdit.h"
@@ -52,6 +53,8 @@ int FieldControls::value(FieldId id) const
 {
     if (auto *edit = controlAs<NumberEdit>(id))
         return edit->value();
+    if (auto *list = controlAs<PickList>(id))
+        return list->value();
     if (auto *list = controlAs<QComboBox>(id))
         return list->currentIndex();
     return 0;
@@ -105,9 +108,7 @@ void FieldControls::setItems(FieldId id, const QStringList &items)
     if (auto *lowBat = controlAs<LowBatCombo>(id)) {
         lowBat->setItems(items);
     } else if (auto *list = controlAs<PickList>(id)) {
-        list->clear();
-        list->addItems(items);
-        list->applyIndex(-1);
+        list->replaceItems(items);
     }
 }
 
@@ -115,6 +116,37 @@ void FieldControls::setMaxValue(FieldId id, int maxValue)
 {
     if (auto *edit = controlAs<NumberEdit>(id))
         edit->setMaxValue(maxValue);
+}
+
+void FieldControls::holdDeviceValue(FieldId id, int deviceValue, const QString &shown)
+{
+    if (auto *edit = controlAs<NumberEdit>(id))
+        edit->showUnclamped(deviceValue);
+    else if (auto *list = controlAs<PickList>(id))
+        list->holdDeviceValue(deviceValue, offListItemText(shown));
+    else if (auto *lowBat = controlAs<LowBatCombo>(id))
+        lowBat->setText(QString::number(deviceValue));
+}
+
+std::optional<int> FieldControls::heldDeviceValue(FieldId id) const
+{
+    // Numbers and the low-battery text hold the device value as their own value; what
+    // the user has typed since counts as the user's.
+    if (auto *edit = controlAs<NumberEdit>(id)) {
+        const int v = edit->value();
+        if (v < edit->minValue() || (v > edit->maxValue() && edit->minValue() != edit->maxValue()))
+            return v;
+        return std::nullopt;
+    }
+    if (auto *list = controlAs<PickList>(id))
+        return list->heldDeviceValue();
+    if (auto *lowBat = controlAs<LowBatCombo>(id)) {
+        bool ok = false;
+        const int v = lowBat->text().toInt(&ok);
+        if (ok && lowBat->findText(lowBat->text()) < 0)
+            return v;
+    }
+    return std::nullopt;
 }
 
 } // namespace torvane

@@ -30,6 +30,8 @@ public:
     QStringList items(FieldId id) const override;
     void setItems(FieldId id, const QStringList &items) override;
     void setMaxValue(FieldId id, int maxValue) override;
+    void holdDeviceValue(FieldId id, int deviceValue, const QString &shown) override;
+    std::optional<int> heldDeviceValue(FieldId id) const override;
 
 private:
     static std::size_t index(FieldId id) { return static_cast<std::size_t>(id); }

@@ -289,6 +289,16 @@ void TMainForm::setMaxValue(FieldId id, int maxValue)
     m_fields.setMaxValue(id, maxValue);
 }
 
+void TMainForm::holdDeviceValue(FieldId id, int deviceValue, const QString &shown)
+{
+    m_fields.holdDeviceValue(id, deviceValue, shown);
+}
+
+std::optional<int> TMainForm::heldDeviceValue(FieldId id) const
+{
+    return m_fields.heldDeviceValue(id);
+}
+
 // ---- UserFeedback ----
 
 namespace {

@@ -177,6 +177,8 @@ public:
     QStringList items(torvane::FieldId id) const override;
     void setItems(torvane::FieldId id, const QStringList &items) override;
     void setMaxValue(torvane::FieldId id, int maxValue) override;
+    void holdDeviceValue(torvane::FieldId id, int deviceValue, const QString &shown) override;
+    std::optional<int> heldDeviceValue(torvane::FieldId id) const override;
 
     // UserFeedback
     using torvane::UserFeedback::showMessage;

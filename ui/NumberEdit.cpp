@@ -54,6 +54,11 @@ void NumberEdit::setValue(int v)
     lineEdit()->setText(QString::number(clampNumber(v, m_minValue, m_maxValue)));
 }
 
+void NumberEdit::showUnclamped(int v)
+{
+    lineEdit()->setText(QString::number(v));
+}
+
 void NumberEdit::stepBy(int steps)
 {
     const qint64 target = qint64(value()) + steps;

@@ -23,6 +23,8 @@ public:
     // Shows v clamped: below min gives min, then above max gives max; unchanged when
     // min equals max.
     void setValue(int v);
+    // Shows v as it is, as if typed: a controller's value beyond the range.
+    void showUnclamped(int v);
 
     // Arrow keys and spin buttons: the value plus steps, set (and so clamped).
     void stepBy(int steps) override;

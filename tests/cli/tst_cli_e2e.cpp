@@ -30,6 +30,7 @@ enum class Scenario
     PulledDuringWrite,    // the line goes after the Pedal Assist block has been sent
     CtrlCWhileReading,    // SIGINT once the Basic block has been asked for
     TwoControllers,       // --repeat: one controller, then another of a different model
+    OffList,              // holds a 30 V cut-off (48 V list: 38-43) and 50 km/h
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
                           // once the first is done
 };
@@ -115,6 +116,19 @@ void tst_CliE2e::commands_data()
     QTest::newRow("read into a profile")
         << args("read -p {port} -o {dir}/read.el") << S::Plain << 0
         << QStringList{"Flash read successful", "Saved to {dir}/read.el"} << QStringList{};
+    QTest::newRow("read shows what the controller holds")
+        << args("read -p {port}") << S::OffList << 0
+        << QStringList{"Flash read successful",
+                       "Low Battery Protection [V] (Basic): 30, not in the list",
+                       "Speed Limit (Pedal Assist): 50km/h, not in the list"}
+        << QStringList{"Basic +Low Battery Protection +V +30\n",
+                       "Pedal Assist +Speed Limit +50km/h \\(not in the list\\)\n"};
+    QTest::newRow("read as JSON shows what the controller holds")
+        << args("read -p {port} --json") << S::OffList << 0 << QStringList{}
+        << QStringList{"\"value\": \"30\"", "\"value\": \"50km/h \\(not in the list\\)\""};
+    QTest::newRow("read into a profile saves what the controller holds")
+        << args("read -p {port} -o {dir}/held.el") << S::OffList << 0
+        << QStringList{"Speed Limit (Pedal Assist): 50km/h, not in the list"} << QStringList{};
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0
         << QStringList{"Flash write successful",
@@ -152,6 +166,10 @@ void tst_CliE2e::commands_data()
         << QStringList{"Basic +Low Battery Protection +V +40 +42\n",
                        "Basic +Wheel Diameler +Inch +26 +700C\n",
                        "Throttle Handle +Mode +Speed +Current\n"};
+    QTest::newRow("diff compares what the controller holds")
+        << args("diff -p {port} {profile}") << S::OffList << 1 << QStringList{}
+        << QStringList{"Basic +Low Battery Protection +V +30 +42\n",
+                       "Pedal Assist +Speed Limit +50km/h \\(not in the list\\) +25km/h\n"};
     QTest::newRow("write: the controller keeps another value")
         << args("write -p {port} {profile}") << S::ChangesValue << 1
         << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): sent 40, read "
@@ -269,6 +287,15 @@ void tst_CliE2e::commands()
     case Scenario::ChangesValue:
         emulator.alterOnWrite('R', 5, 99);
         break;
+    case Scenario::OffList: {
+        QByteArray basic = emulator.block('R');
+        basic[0] = char(30);
+        emulator.setBlock('R', basic);
+        QByteArray pedal = emulator.block('S');
+        pedal[2] = char(50);
+        emulator.setBlock('S', pedal);
+        break;
+    }
     default:
         break;
     }
@@ -361,6 +388,17 @@ void tst_CliE2e::commands()
     for (const QString &text : stdoutHas) {
         const QRegularExpression pattern(fill(text));
         QVERIFY2(stdOut.contains(pattern), qPrintable(fill(text) + "\n" + both));
+    }
+    // The saved profile holds the controller's values: 30 V, and the index that gives
+    // 50 km/h back (which a load names as no list item).
+    if (QTest::currentDataTag() ==
+        QLatin1String("read into a profile saves what the controller holds")) {
+        QFile saved(path(QStringLiteral("held.el")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY2(text.contains("LBP=30\r\n"), text.constData());
+        QVERIFY2(text.contains("[Pedal Assist]\r\nPT=") && text.contains("SL=36\r\n"),
+                 text.constData());
     }
     // A profile refused is refused before the port is touched.
     if (exitCode == 2)

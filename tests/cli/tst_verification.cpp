@@ -57,17 +57,16 @@ void tst_Verification::compare_data()
                                              "back 99"};
     QTest::newRow("the speed meter's type in the shared value")
         << kBasic << with(kBasic, 23, 0x81) << kThrottle
-        << QStringList{"Speed Meter Type (Basic): sent Internal, Motor Meter, read back By Motor "
-                       "Phase"};
-    // Type code 3 sent, 2 read back: both are "By Motor Phase" with 5 signals.
-    QTest::newRow("a change the window shows alike")
+        << QStringList{"Speed Meter Type (Basic): sent Internal, Motor Meter, read back type code "
+                       "2 (not in the list)"};
+    // Type code 2 sent, 3 read back: no item stands for code 2, and it is shown as such.
+    QTest::newRow("a code no item stands for")
         << with(kBasic, 23, 0x85) << with(kBasic, 23, 0xC5) << kThrottle
-        << QStringList{"Speed Meter Type (Basic): sent By Motor Phase (device value 133), read "
-                       "back By Motor Phase (device value 197)"};
-    QTest::newRow("a clamp hides it, the raw value does not")
+        << QStringList{"Speed Meter Type (Basic): sent type code 2 (not in the list), read back "
+                       "By Motor Phase"};
+    QTest::newRow("a value beyond the range is shown as held")
         << kBasic << with(kBasic, 21, 200) << kThrottle
-        << QStringList{"Assist 9 Speed Limit [%] (Basic): sent 100 (device value 100), read "
-                       "back 100 (device value 200)"};
+        << QStringList{"Assist 9 Speed Limit [%] (Basic): sent 100, read back 200"};
     QTest::newRow("a block not read back")
         << kBasic << kBasic << QByteArray()
         << QStringList{"Start Voltage [x100mV] (Throttle Handle): sent 11 (device value 11), "

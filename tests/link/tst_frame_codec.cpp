@@ -397,8 +397,9 @@ void TestFrameCodec::basicReadReply_data()
 
     QTest::newRow("48V picks 40") << "48V" << 40 << voltRun(38, 43) << "40";
     // With the items still at 18..55 the 40 would be found: the list must be rebuilt first.
-    QTest::newRow("24V has no 40") << "24V" << 40 << voltRun(18, 22) << "42";
-    QTest::newRow("48V has no 60") << "48V" << 60 << voltRun(38, 43) << "42";
+    // A value no item stands for is shown as the controller holds it, not the old text.
+    QTest::newRow("24V has no 40") << "24V" << 40 << voltRun(18, 22) << "40";
+    QTest::newRow("48V has no 60") << "48V" << 60 << voltRun(38, 43) << "60";
 }
 
 void TestFrameCodec::basicReadReply()

@@ -89,28 +89,29 @@ QByteArray infoReply()
     return QByteArray("Q\x00TRVNM250123456", 16) + QByteArray("\x02\x19", 2);
 }
 
-// A read reply: its letter, the unread byte, then 'count' device values starting at
-// 'first' and counting up, so each block's fields get values inside their ranges.
-QByteArray readReply(char letter, int count, int first)
+// A read reply: its letter, the unread byte, then the device values, each one an entry
+// of its field shows (so that the read's message names no value outside the lists).
+QByteArray readReply(char letter, std::initializer_list<int> values)
 {
     QByteArray reply;
     reply.append(letter).append('\0');
-    for (int i = 0; i < count; ++i)
-        reply.append(static_cast<char>(first + i));
+    for (int v : values)
+        reply.append(static_cast<char>(v));
     return reply;
 }
 
 QByteArray basicReply()
 {
-    return readReply('R', 24, 5);
+    return readReply('R', {42, 20, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                           15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 55, 228});
 }
 QByteArray pasReply()
 {
-    return readReply('S', 11, 2);
+    return readReply('S', {2, 3, 25, 7, 4, 60, 14, 200, 8, 0, 99});
 }
 QByteArray throttleReply()
 {
-    return readReply('T', 6, 7);
+    return readReply('T', {11, 42, 1, 255, 40, 100});
 }
 
 QByteArray ack(char letter, int status)
@@ -465,9 +466,9 @@ void TestLinkControl::replyFillsItsFields_data()
     QTest::newRow("Q") << opConnect << infoReply() << FieldId::lbFWVer << "V3.4.5.6";
     // The first assist current limit is the third device value, the first Pedal Assist
     // start current the fourth, the throttle start voltage the first.
-    QTest::newRow("R") << opReadAll << basicReply() << FieldId::speBasAssist0CurrLim << "7";
-    QTest::newRow("S") << opReadOne << pasReply() << FieldId::spePASStartCurr << "5";
-    QTest::newRow("T") << opReadOne << throttleReply() << FieldId::speThrStartVolt << "7";
+    QTest::newRow("R") << opReadAll << basicReply() << FieldId::speBasAssist0CurrLim << "5";
+    QTest::newRow("S") << opReadOne << pasReply() << FieldId::spePASStartCurr << "7";
+    QTest::newRow("T") << opReadOne << throttleReply() << FieldId::speThrStartVolt << "11";
 }
 
 void TestLinkControl::replyFillsItsFields()

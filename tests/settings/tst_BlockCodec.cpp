@@ -1,4 +1,5 @@
 #include "settings/BlockCodec.h"
+#include "settings/DeviceValues.h"
 #include "settings/FieldStore.h"
 #include "settings/UserError.h"
 #include "support/TestValues.h"
@@ -62,6 +63,8 @@ private slots:
     void encodeFailsOnTextThatIsNoNumber();
     void decodeEdgeValues_data();
     void decodeEdgeValues();
+    void everyDeviceValueWritesBackUnchanged();
+    void heldValuesAreNamed();
     void lowBatteryDecoding_data();
     void lowBatteryDecoding();
     void lowBatteryTextSurvivesRebuild();
@@ -180,40 +183,58 @@ void BlockCodecTest::decodeEdgeValues_data()
     QTest::addColumn<FieldId>("field");
     QTest::addColumn<QString>("shown"); // the field's text afterwards
 
-    QTest::newRow("current limit 0") << 'R' << 1 << 0 << FieldId::speBasCurrLim << "1";
-    QTest::newRow("PAS3 speed 200") << 'R' << 15 << 200 << FieldId::speBasAssist3SpdLim << "100";
+    // A value the field cannot show as it is is shown as the controller holds it: a number
+    // unclamped, a list with an extra item marked as not in it.
+    QTest::newRow("current limit 0") << 'R' << 1 << 0 << FieldId::speBasCurrLim << "0";
+    QTest::newRow("PAS3 speed 200") << 'R' << 15 << 200 << FieldId::speBasAssist3SpdLim << "200";
     QTest::newRow("wheel 55") << 'R' << 22 << 55 << FieldId::cbbBasWheelDiam << "700C";
     QTest::newRow("wheel 56") << 'R' << 22 << 56 << FieldId::cbbBasWheelDiam << "28";
-    QTest::newRow("wheel 57") << 'R' << 22 << 57 << FieldId::cbbBasWheelDiam << "29";
-    QTest::newRow("wheel 31") << 'R' << 22 << 31 << FieldId::cbbBasWheelDiam << "16";
-    QTest::newRow("wheel 30") << 'R' << 22 << 30 << FieldId::cbbBasWheelDiam << "";
-    QTest::newRow("wheel 61") << 'R' << 22 << 61 << FieldId::cbbBasWheelDiam << "";
+    QTest::newRow("wheel 57") << 'R' << 22 << 57 << FieldId::cbbBasWheelDiam
+                              << "28.5 (not in the list)";
+    QTest::newRow("wheel 32") << 'R' << 22 << 32 << FieldId::cbbBasWheelDiam << "16";
+    QTest::newRow("wheel 31") << 'R' << 22 << 31 << FieldId::cbbBasWheelDiam
+                              << "15.5 (not in the list)";
+    QTest::newRow("wheel 30") << 'R' << 22 << 30 << FieldId::cbbBasWheelDiam
+                              << "15 (not in the list)";
+    QTest::newRow("wheel 61") << 'R' << 22 << 61 << FieldId::cbbBasWheelDiam
+                              << "30.5 (not in the list)";
     QTest::newRow("meter 197 type")
         << 'R' << 23 << 197 << FieldId::cbbBasSpdMtrType << "By Motor Phase";
     QTest::newRow("meter 197 signals") << 'R' << 23 << 197 << FieldId::speBasSpdMtrSig << "5";
     QTest::newRow("meter 133 type")
-        << 'R' << 23 << 133 << FieldId::cbbBasSpdMtrType << "By Motor Phase";
+        << 'R' << 23 << 133 << FieldId::cbbBasSpdMtrType << "type code 2 (not in the list)";
     QTest::newRow("meter 133 signals") << 'R' << 23 << 133 << FieldId::speBasSpdMtrSig << "5";
     QTest::newRow("meter 0 type") << 'R' << 23 << 0 << FieldId::cbbBasSpdMtrType
                                   << "External, Wheel Meter";
-    QTest::newRow("meter 0 signals") << 'R' << 23 << 0 << FieldId::speBasSpdMtrSig << "1";
-    QTest::newRow("sensor 4") << 'S' << 0 << 4 << FieldId::cbbPASPedalSensType << "";
+    QTest::newRow("meter 0 signals") << 'R' << 23 << 0 << FieldId::speBasSpdMtrSig << "0";
+    QTest::newRow("sensor 4") << 'S' << 0 << 4 << FieldId::cbbPASPedalSensType
+                              << "4 (not in the list)";
     QTest::newRow("assist 0") << 'S' << 1 << 0 << FieldId::cbbPASDesigAssist << "0";
     QTest::newRow("assist 9") << 'S' << 1 << 9 << FieldId::cbbPASDesigAssist << "9";
-    QTest::newRow("assist 10") << 'S' << 1 << 10 << FieldId::cbbPASDesigAssist << "";
+    QTest::newRow("assist 10") << 'S' << 1 << 10 << FieldId::cbbPASDesigAssist
+                               << "10 (not in the list)";
     QTest::newRow("speed 255") << 'S' << 2 << 255 << FieldId::cbbPASSpdLim
                                << "By Display's Command";
-    QTest::newRow("speed 14") << 'S' << 2 << 14 << FieldId::cbbPASSpdLim << "By Display's Command";
-    QTest::newRow("speed 41") << 'S' << 2 << 41 << FieldId::cbbPASSpdLim << "";
-    QTest::newRow("speed 13") << 'S' << 2 << 13 << FieldId::cbbPASSpdLim << "";
-    QTest::newRow("slow start 0") << 'S' << 4 << 0 << FieldId::cbbPASSlowStartMode << "";
-    QTest::newRow("slow start 9") << 'S' << 4 << 9 << FieldId::cbbPASSlowStartMode << "";
-    QTest::newRow("work 9") << 'S' << 6 << 9 << FieldId::cbbPASWorkMode << "Undeterminated";
-    QTest::newRow("work 81") << 'S' << 6 << 81 << FieldId::cbbPASWorkMode << "";
-    QTest::newRow("start current 0") << 'S' << 3 << 0 << FieldId::spePASStartCurr << "1";
-    QTest::newRow("throttle mode 2") << 'T' << 2 << 2 << FieldId::cbbThrMode << "";
-    QTest::newRow("throttle speed 41") << 'T' << 4 << 41 << FieldId::edThrSpeedLim << "";
-    QTest::newRow("end volt 255") << 'T' << 1 << 255 << FieldId::speThrEndVolt << "50";
+    QTest::newRow("speed 14") << 'S' << 2 << 14 << FieldId::cbbPASSpdLim
+                              << "14km/h (not in the list)";
+    QTest::newRow("speed 41") << 'S' << 2 << 41 << FieldId::cbbPASSpdLim
+                              << "41km/h (not in the list)";
+    QTest::newRow("speed 13") << 'S' << 2 << 13 << FieldId::cbbPASSpdLim
+                              << "13km/h (not in the list)";
+    QTest::newRow("slow start 0") << 'S' << 4 << 0 << FieldId::cbbPASSlowStartMode
+                                  << "0 (not in the list)";
+    QTest::newRow("slow start 9") << 'S' << 4 << 9 << FieldId::cbbPASSlowStartMode
+                                  << "9 (not in the list)";
+    QTest::newRow("work 9") << 'S' << 6 << 9 << FieldId::cbbPASWorkMode << "9 (not in the list)";
+    QTest::newRow("work 81") << 'S' << 6 << 81 << FieldId::cbbPASWorkMode << "81 (not in the list)";
+    QTest::newRow("start current 0") << 'S' << 3 << 0 << FieldId::spePASStartCurr << "0";
+    QTest::newRow("throttle mode 2")
+        << 'T' << 2 << 2 << FieldId::cbbThrMode << "2 (not in the list)";
+    QTest::newRow("throttle mode 255")
+        << 'T' << 2 << 255 << FieldId::cbbThrMode << "255 (not in the list)";
+    QTest::newRow("throttle speed 41")
+        << 'T' << 4 << 41 << FieldId::edThrSpeedLim << "41km/h (not in the list)";
+    QTest::newRow("end volt 255") << 'T' << 1 << 255 << FieldId::speThrEndVolt << "255";
 }
 
 void BlockCodecTest::decodeEdgeValues()
@@ -232,8 +253,57 @@ void BlockCodecTest::decodeEdgeValues()
     values[position] = char(byte);
     decodeBlock(letter, raw(values), model);
     QCOMPARE(model.text(field), shown);
-    if (shown.isEmpty())
+    if (shown.endsWith(QLatin1String("(not in the list)")))
         QCOMPARE(model.value(field), -1);
+    // What is shown is what is written back.
+    QCOMPARE(encodeBlock(letter, model), values);
+}
+
+// Every device value of every position, read and written back unchanged: no clamp, no
+// list and no rounding changes what the controller holds.
+void BlockCodecTest::everyDeviceValueWritesBackUnchanged()
+{
+    for (char letter : {'R', 'S', 'T'}) {
+        const QByteArray start = distinctBlock(letter);
+        for (int position = 0; position < start.size(); ++position) {
+            for (int byte = 0; byte < 256; ++byte) {
+                FieldStore model = shownWindow();
+                rebuildLowBatItems(QStringLiteral("48V"), model);
+                applyMaxCurrent(25, model);
+                QByteArray values = start;
+                values[position] = char(byte);
+                decodeBlock(letter, raw(values), model);
+                const QByteArray back = encodeBlock(letter, model);
+                if (back != values)
+                    QFAIL(qPrintable(QStringLiteral("%1 position %2 value %3 written back as %4")
+                                         .arg(letter)
+                                         .arg(position)
+                                         .arg(byte)
+                                         .arg(quint8(back.at(position)))));
+            }
+        }
+    }
+}
+
+// The values no entry stands for are named by field and page, for the read's message.
+void BlockCodecTest::heldValuesAreNamed()
+{
+    FieldStore model = shownWindow();
+    rebuildLowBatItems(QStringLiteral("48V"), model);
+    QByteArray basic = distinctBlock('R');
+    basic[0] = char(30);
+    QByteArray pedal = distinctBlock('S');
+    pedal[2] = char(50);
+    decodeBlock('R', raw(basic), model);
+    decodeBlock('S', raw(pedal), model);
+    decodeBlock('T', raw(distinctBlock('T')), model);
+    QCOMPARE(heldDeviceValueLines(QStringLiteral("RST"), model),
+             QStringList({"Low Battery Protection [V] (Basic): 30, not in the list",
+                          "Speed Limit (Pedal Assist): 50km/h, not in the list"}));
+    QCOMPARE(heldDeviceValueLines(QStringLiteral("T"), model), QStringList());
+    // Set again, the field holds the technician's value.
+    model.setValue(FieldId::cbbPASSpdLim, 3);
+    QCOMPARE(heldDeviceValueLines(QStringLiteral("S"), model), QStringList());
 }
 
 void BlockCodecTest::lowBatteryDecoding_data()
@@ -245,8 +315,8 @@ void BlockCodecTest::lowBatteryDecoding_data()
 
     QTest::newRow("48V picks 40") << "48V"
                                   << "" << 40 << "40";
-    QTest::newRow("48V keeps text for 60") << "48V"
-                                           << "41" << 60 << "41";
+    QTest::newRow("48V shows 60, not in its list") << "48V"
+                                                   << "41" << 60 << "60";
     QTest::newRow("24V keeps 42") << "24V"
                                   << "42" << 42 << "42";
     QTest::newRow("unknown voltage has no items") << "99V"
@@ -290,13 +360,14 @@ void BlockCodecTest::maxCurrent_data()
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("shown");
 
-    QTest::newRow("25 caps 30") << 25 << 30 << 25;
+    // The controller's own value is shown even beyond the maximum, unclamped.
+    QTest::newRow("25 shows 30") << 25 << 30 << 30;
     QTest::newRow("25 keeps 20") << 25 << 20 << 20;
     QTest::newRow("1 equals the minimum") << 1 << 30 << 30;
     QTest::newRow("1 equals the minimum, 0") << 1 << 0 << 0;
-    QTest::newRow("0 below the minimum, 0") << 0 << 0 << 1;
-    QTest::newRow("0 below the minimum, 1") << 0 << 1 << 0;
-    QTest::newRow("0 below the minimum, 30") << 0 << 30 << 0;
+    QTest::newRow("0 below the minimum, 0") << 0 << 0 << 0;
+    QTest::newRow("0 below the minimum, 1") << 0 << 1 << 1;
+    QTest::newRow("0 below the minimum, 30") << 0 << 30 << 30;
     QTest::newRow("255") << 255 << 255 << 255;
 }
 

@@ -27,6 +27,8 @@ struct LinkRig
         fields.fillRunTimeLists();
         fields.setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
         fields.setValue(FieldId::cbbBasWheelDiam, 12); // "700C"
+        // Connected to a 48 V controller, as the block buttons need.
+        fields.setText(FieldId::lbNomVolt, QStringLiteral("48V"));
         port.setOpen(true);
     }
 };

@@ -10,9 +10,12 @@
 #include "support/MessageBoxWatcher.h"
 #include "support/TestValues.h"
 #include "ui/Application.h"
+#include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -107,6 +110,7 @@ private slots:
     void singleBlock();
     void chain_data();
     void chain();
+    void readShowsWhatTheControllerHolds();
     void writeFlashStopsAtPedalAssist_data();
     void writeFlashStopsAtPedalAssist();
 
@@ -329,6 +333,61 @@ void tst_E2eReadWrite::chain()
     QCOMPARE(b.boxes().count(), 1);
     QCOMPARE(b.frames().size(), qsizetype(3));
     QCOMPARE(f.next_op, opIdle);
+}
+
+// Values no entry stands for: shown as the controller holds them, named beneath the
+// read's message, and written back unchanged.
+void tst_E2eReadWrite::readShowsWhatTheControllerHolds()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QByteArray basic = controllerValues('R');
+    basic[0] = char(30);  // the 48 V list runs from 38 to 43
+    basic[2] = char(200); // an assist current limit beyond 100
+    QByteArray pedal = controllerValues('S');
+    pedal[2] = char(50); // 50 km/h
+    QByteArray throttle = controllerValues('T');
+    throttle[2] = char(2); // a third throttle mode
+    b.emulator().setBlock('R', basic);
+    b.emulator().setBlock('S', pedal);
+    b.emulator().setBlock('T', throttle);
+
+    LinkBench::click(f.btnReadFlash);
+    QVERIFY(b.boxes().waitForCount(1, 15000));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(b.boxes().last().informative,
+             QStringLiteral("The controller holds values that no entry of the window stands for; "
+                            "they are shown and kept as the controller holds them:\n"
+                            "Low Battery Protection [V] (Basic): 30, not in the list\n"
+                            "Assist 0 Current Limit [%] (Basic): 200, outside its range\n"
+                            "Speed Limit (Pedal Assist): 50km/h, not in the list\n"
+                            "Mode (Throttle Handle): 2, not in the list"));
+    QCOMPARE(f.cbbBasLowBat->currentText(), QStringLiteral("30"));
+    QCOMPARE(f.findChild<QComboBox *>("cbbPASSpdLim")->currentText(),
+             QStringLiteral("50km/h (not in the list)"));
+    QCOMPARE(f.findChild<QComboBox *>("cbbThrMode")->currentText(),
+             QStringLiteral("2 (not in the list)"));
+    QCOMPARE(f.findChild<QAbstractSpinBox *>("speBasAssist0CurrLim")->text(),
+             QStringLiteral("200"));
+
+    // Write Flash gives the controller back exactly what it held.
+    b.emulator().clearRecords();
+    QTest::qWait(200);
+    LinkBench::click(f.btnWriteFlash);
+    QVERIFY(b.boxes().waitForCount(2, 15000));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
+    const auto frames = b.emulator().receivedFrames();
+    QCOMPARE(frames.size(), size_t(3));
+    QCOMPARE(frames[0].bytes, writeFrame('R', basic));
+    QCOMPARE(frames[1].bytes, writeFrame('S', pedal));
+    QCOMPARE(frames[2].bytes, writeFrame('T', throttle));
+
+    // A pick from the list replaces the held value, and its extra entry goes.
+    auto *speed = f.findChild<QComboBox *>("cbbPASSpdLim");
+    const int count = speed->count();
+    speed->setCurrentIndex(3);
+    QCOMPARE(speed->count(), count - 1);
+    QCOMPARE(encodeBlock('S', f).at(2), char(3 + 14));
 }
 
 void tst_E2eReadWrite::writeFlashStopsAtPedalAssist_data()
