@@ -1,13 +1,36 @@
 #include "cli/Console.h"
 
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace torvane::cli {
 
-Console::Console(bool progressWanted)
-    : m_progressEnabled(progressWanted && ::isatty(STDERR_FILENO) == 1)
-{}
+namespace {
+
+// Whether standard error is a terminal that understands the progress line's controls.
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    // Only a console has a mode (isatty() holds for NUL too), and the line needs its
+    // terminal controls, which consoles of Windows 10 and later understand once asked.
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) &&
+           ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
+            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+} // namespace
+
+Console::Console(bool progressWanted) : m_progressEnabled(progressWanted && stderrIsTerminal()) {}
 
 Console::~Console()
 {

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <QSocketNotifier>
+#endif
 
 namespace torvane::cli {
 
 // Ctrl+C (SIGINT) and SIGTERM become a Qt signal on the main thread, so the command
 // ends through its normal path: the port closed and released, one line said, no
-// profile half-written. One instance at a time.
+// profile half-written. On Windows the console's Ctrl+C, Ctrl+Break and its closing do
+// the same. One instance at a time.
 class InterruptWatch : public QObject
 {
     Q_OBJECT
@@ -25,7 +29,11 @@ signals:
 private:
     void readSignal();
 
+#ifdef Q_OS_WIN
+    static int __stdcall onConsoleEvent(unsigned long type);
+#else
     std::unique_ptr<QSocketNotifier> m_notifier;
+#endif
     bool m_interrupted = false;
 };
 

@@ -10,6 +10,7 @@ namespace torvane {
 
 namespace {
 
+#ifndef Q_OS_WIN
 bool mayReadAndWrite(const QString &location)
 {
 #ifdef Q_OS_UNIX
@@ -20,6 +21,7 @@ bool mayReadAndWrite(const QString &location)
     return info.isReadable() && info.isWritable();
 #endif
 }
+#endif
 
 } // namespace
 
@@ -59,12 +61,18 @@ PortOpenFailure diagnoseOpenFailure(const QString &portName, QSerialPort::Serial
     failure.systemText = systemText;
     if (portName.isEmpty())
         return failure;
+#ifdef Q_OS_WIN
+    // No device file to look at and no group to join: Qt's error is all there is, and
+    // access denied to a port means that another program holds it.
+    failure.reason = classifyOpenFailure(true, true, error);
+#else
     const QString location = portDeviceLocation(portName);
     const QFileInfo info(location);
     const bool exists = info.exists();
     failure.reason = classifyOpenFailure(exists, exists && mayReadAndWrite(location), error);
     if (exists)
         failure.group = info.group();
+#endif
     return failure;
 }
 

@@ -1,6 +1,8 @@
 #include "link/SerialPortList.h"
 
+#ifndef Q_OS_WIN
 #include "link/PortAnnouncement.h"
+#endif
 
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -81,12 +83,14 @@ QStringList GetSerialPortList()
     }
     names.removeDuplicates();
     names = sortPortNamesNaturally(names);
+#ifndef Q_OS_WIN
     // Ports offered for the session (the controller emulator's) follow the real ones;
     // with none offered the list is exactly the system's.
     for (const QString &port : PortAnnouncement::announcedPorts()) {
         if (!names.contains(port))
             names << port;
     }
+#endif
     return names;
 }
 

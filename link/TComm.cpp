@@ -1,7 +1,9 @@
 #include "link/TComm.h"
 
 #include "link/CommsError.h"
+#ifndef Q_OS_WIN
 #include "link/PortAnnouncement.h"
+#endif
 #include "link/PortLock.h"
 #include "link/SerialWorker.h"
 
@@ -81,9 +83,11 @@ void TComm::StartComm()
 {
     if (isOpen())
         throw ECommsError(QStringLiteral("This serial port already opened"));
+#ifndef Q_OS_WIN
     // A port that an announcement no longer offers is treated as a missing device.
     if (!PortAnnouncement::mayOpen(m_commName))
         throw ECommsError(QStringLiteral("Error opening serial port"));
+#endif
 
     takeConnectionLock();
     const quint64 generation = ++m_generation;

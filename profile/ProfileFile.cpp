@@ -3,6 +3,9 @@
 #include "profile/IniDocument.h"
 #include "profile/ProfileKeys.h"
 #include "profile/RegularFile.h"
+#ifdef Q_OS_WIN
+#include "profile/WindowsFileReplace.h"
+#endif
 #include "profile/WriteError.h"
 #include "settings/DeviceValues.h"
 #include "settings/IntegerText.h"
@@ -65,8 +68,15 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
         doc = IniDocument::fromBytes(old.bytes);
     // Writing without the old content would drop the user's other lines, and what is
     // no regular file of profile size is no profile to replace.
-    else if (old.status != FileRead::Status::Missing)
+    else if (old.status != FileRead::Status::Missing) {
+#ifdef Q_OS_WIN
+        // Most often another program holds the file without sharing it: said, with the
+        // system's words, beneath the message.
+        if (old.status == FileRead::Status::Unreadable)
+            throw EWriteError(path, old.reason);
+#endif
         throw EWriteError(path);
+    }
     for (const ProfileKey &row : profileKeys()) {
         int value = row.kind == StoredKind::Volts ? lowBattery : fields.value(row.field);
         // A controller's value no item stands for is saved as the index that gives it back,
@@ -86,7 +96,10 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
     const QFileInfo info(path);
     if (info.exists() && !isWritableFile(info))
         throw EWriteError(path);
-
+#ifdef Q_OS_WIN
+    // QSaveFile's commit neither writes the move through nor says why it failed.
+    replaceFileWindows(path, bytes);
+#else
     // Unbuffered, so that a refused write fails here where it is seen: a buffered one
     // fails only inside commit(), which in Qt 6.4 then renames the short temporary file
     // over the profile all the same.
@@ -105,6 +118,7 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         throw EWriteError(path);
+#endif
 }
 
 QString profileLoadFailureText(const QString &path, const FileRead &read)

@@ -6,7 +6,8 @@ namespace torvane {
 
 QString ProfileWindow::userProfilesFolder() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+    // The roaming %APPDATA% folder on Windows; the same as the local data folder elsewhere.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/Profiles");
 }
 

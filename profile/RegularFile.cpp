@@ -1,5 +1,6 @@
 #include "profile/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,6 +9,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#ifdef Q_OS_WIN
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <windows.h>
 #endif
 
 namespace torvane {
@@ -74,6 +82,63 @@ private:
 
 #endif
 
+#ifdef Q_OS_WIN
+
+FileRead fromWinError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return withStatus(FileRead::Status::Missing);
+    case ERROR_CANT_RESOLVE_FILENAME: // symbolic links that lead round in a circle
+        return withStatus(FileRead::Status::SymlinkLoop);
+    default:
+        // A sharing violation among them: another program holds the file open.
+        return withStatus(FileRead::Status::Unreadable, qt_error_string(int(error)));
+    }
+}
+
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_handle);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// The system maps reserved names (COM1, NUL, also "COM1.el" in any folder) and the
+// pipe namespace to devices; those are named before anything is opened, since opening
+// a serial port alone changes its lines.
+FileRead fromPathName(const std::wstring &native)
+{
+    wchar_t full[32768];
+    const DWORD n = ::GetFullPathNameW(native.c_str(), DWORD(std::size(full)), full, nullptr);
+    if (n == 0 || n >= std::size(full))
+        return fromWinError(::GetLastError());
+    const std::wstring_view path(full, n);
+    const auto startsWith = [&path](std::wstring_view prefix) {
+        return path.size() >= prefix.size() &&
+               ::CompareStringOrdinal(path.data(), int(prefix.size()), prefix.data(),
+                                      int(prefix.size()), TRUE) == CSTR_EQUAL;
+    };
+    if (startsWith(L"\\\\.\\pipe\\"))
+        return withStatus(FileRead::Status::Pipe);
+    if (startsWith(L"\\\\.\\") || startsWith(L"\\\\?\\GLOBALROOT"))
+        return withStatus(FileRead::Status::Device);
+    return withStatus(FileRead::Status::Ok);
+}
+
+#endif
+
 } // namespace
 
 FileRead readRegularFile(const QString &path)
@@ -113,6 +178,48 @@ FileRead readRegularFile(const QString &path)
             break;
         read.bytes.append(buffer, qsizetype(n));
         // The file may have grown since it was measured.
+        if (read.bytes.size() > kMaxProfileBytes)
+            return withStatus(FileRead::Status::TooLarge);
+    }
+    return read;
+#elif defined(Q_OS_WIN)
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    if (FileRead verdict = fromPathName(native); !verdict.ok())
+        return verdict;
+    // Others may go on reading, writing or replacing the file while it is read; a
+    // program that holds it without sharing gives a sharing violation, said with its
+    // reason. Backup semantics let a folder open too, so that it is named as one.
+    const Handle file(::CreateFileW(native.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        return fromWinError(::GetLastError());
+    // The type of what was really opened.
+    switch (::GetFileType(file.get())) {
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_PIPE:
+        return withStatus(FileRead::Status::Pipe);
+    default:
+        return withStatus(FileRead::Status::Device);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file.get(), &info))
+        return fromWinError(::GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return withStatus(FileRead::Status::Folder);
+    if (info.nFileSizeHigh != 0 || qint64(info.nFileSizeLow) > kMaxProfileBytes)
+        return withStatus(FileRead::Status::TooLarge);
+
+    FileRead read = withStatus(FileRead::Status::Ok);
+    char buffer[16384];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr))
+            return fromWinError(::GetLastError());
+        if (n == 0)
+            break;
+        read.bytes.append(buffer, qsizetype(n));
         if (read.bytes.size() > kMaxProfileBytes)
             return withStatus(FileRead::Status::TooLarge);
     }

@@ -8,6 +8,7 @@ namespace torvane {
 
 namespace {
 
+#ifndef Q_OS_WIN
 // Wine's Tahoma, for the regular text. Its bold companion (tahomabd.ttf) is left out on
 // purpose: at 11 px it draws hardly heavier than the regular face and with wide gaps
 // ("/ dev/ ttyS0"), so bold text takes DejaVu Sans Condensed Bold instead, a face of
@@ -15,6 +16,10 @@ namespace {
 const char kWineTahoma[] = "/usr/share/wine/fonts/tahoma.ttf";
 
 bool wineTahomaLoaded = false;
+#else
+// Windows has Tahoma and its own Tahoma Bold, which is heavy and tight as it should be.
+constexpr bool wineTahomaLoaded = false;
+#endif
 
 QFont tahoma(int pixelSize, bool bold)
 {
@@ -42,9 +47,11 @@ void loadWindowFonts()
     if (loaded)
         return;
     loaded = true;
+#ifndef Q_OS_WIN
     const QString file = QString::fromLatin1(kWineTahoma);
     if (QFile::exists(file))
         wineTahomaLoaded = QFontDatabase::addApplicationFont(file) >= 0;
+#endif
 }
 
 QFont windowFont(bool bold)

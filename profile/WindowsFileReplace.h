@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace torvane {
+
+// Replaces the file at path with bytes in one step, the Windows way: a new file beside
+// it, written and flushed to disk, then moved over the target with MoveFileEx (replace
+// existing, write through). On any failure the new file is removed and the target keeps
+// its old bytes. Throws EWriteError with the system's reason (a sharing violation when
+// another program holds the target open).
+void replaceFileWindows(const QString &path, const QByteArray &bytes);
+
+} // namespace torvane
