@@ -55,40 +55,65 @@ else()
 endif()
 
 # ---- Windows resources ------------------------------------------------------------------
-# Icon, manifest (asInvoker, common controls 6) and version of the program file.
-if(WIN32 OR TORVANE_BUILD_TESTS)
+# Icon, manifest (asInvoker, common controls 6) and version of each program file. The icon
+# is packed by torvane-make-ico on the build machine: a cross-build takes the one a Linux
+# build made (TORVANE_HOST_MAKE_ICO, which scripts/windows.sh passes).
+if(NOT CMAKE_CROSSCOMPILING AND (WIN32 OR TORVANE_BUILD_TESTS))
     add_executable(torvane-make-ico ${PROJECT_SOURCE_DIR}/packaging/windows/make-ico.cpp)
     target_link_libraries(torvane-make-ico PRIVATE Qt6::Core)
     torvane_warnings(torvane-make-ico)
 endif()
 if(WIN32)
+    if(CMAKE_CROSSCOMPILING)
+        set(TORVANE_HOST_MAKE_ICO "" CACHE FILEPATH
+            "torvane-make-ico built for the build machine, for cross-builds")
+        if(NOT EXISTS "${TORVANE_HOST_MAKE_ICO}")
+            message(FATAL_ERROR "Cross-compiling: set TORVANE_HOST_MAKE_ICO to a torvane-make-ico "
+                                "built for this machine (scripts/windows.sh does)")
+        endif()
+        set(make_ico ${TORVANE_HOST_MAKE_ICO})
+    else()
+        set(make_ico torvane-make-ico)
+    endif()
     set(TORVANE_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/packaging/windows)
-    set(TORVANE_ICO ${CMAKE_CURRENT_BINARY_DIR}/windows/torvane-config.ico)
+    set(TORVANE_WINDOWS_OUT ${CMAKE_CURRENT_BINARY_DIR}/windows)
+    set(TORVANE_ICO ${TORVANE_WINDOWS_OUT}/torvane-config.ico)
     set(icon_pictures)
     foreach(size ${TORVANE_ICON_SIZES})
         list(APPEND icon_pictures ${PROJECT_SOURCE_DIR}/ui/pictures/icon-${size}.png)
     endforeach()
     add_custom_command(OUTPUT ${TORVANE_ICO}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/windows
-        COMMAND torvane-make-ico ${TORVANE_ICO} ${icon_pictures}
-        DEPENDS torvane-make-ico ${icon_pictures}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${TORVANE_WINDOWS_OUT}
+        COMMAND ${make_ico} ${TORVANE_ICO} ${icon_pictures}
+        DEPENDS ${make_ico} ${icon_pictures}
         COMMENT "Packing torvane-config.ico"
         VERBATIM)
-    # The resource and the manifest carry the project's version.
-    set(TORVANE_WINDOWS_OUT ${CMAKE_CURRENT_BINARY_DIR}/windows)
-    configure_file(${TORVANE_WINDOWS_DIR}/torvane-config.rc.in
-                   ${TORVANE_WINDOWS_OUT}/torvane-config.rc @ONLY)
-    configure_file(${TORVANE_WINDOWS_DIR}/torvane-config.manifest.in
-                   ${TORVANE_WINDOWS_OUT}/torvane-config.manifest @ONLY)
-    target_sources(torvane-config PRIVATE ${TORVANE_WINDOWS_OUT}/torvane-config.rc)
-    set_source_files_properties(${TORVANE_WINDOWS_OUT}/torvane-config.rc PROPERTIES
-        OBJECT_DEPENDS "${TORVANE_ICO};${TORVANE_WINDOWS_OUT}/torvane-config.manifest")
-    # The resource compiler finds the icon and the manifest through the include path.
-    target_include_directories(torvane-config PRIVATE ${TORVANE_WINDOWS_OUT})
+    # The resource and the manifest carry the project's version and the program's name.
+    function(torvane_windows_resources program description)
+        set(TORVANE_RC_PROGRAM ${program})
+        set(TORVANE_RC_DESCRIPTION ${description})
+        set(out ${TORVANE_WINDOWS_OUT}/${program})
+        configure_file(${TORVANE_WINDOWS_DIR}/torvane-config.rc.in ${out}/${program}.rc @ONLY)
+        configure_file(${TORVANE_WINDOWS_DIR}/torvane-config.manifest.in
+                       ${out}/${program}.manifest @ONLY)
+        target_sources(${program} PRIVATE ${out}/${program}.rc)
+        set_source_files_properties(${out}/${program}.rc PROPERTIES
+            OBJECT_DEPENDS "${TORVANE_ICO};${out}/${program}.manifest")
+        # The resource compiler finds the icon and the manifest through the include path.
+        target_include_directories(${program} PRIVATE ${out} ${TORVANE_WINDOWS_OUT})
+        if(MSVC)
+            # The manifest comes from the .rc; the linker must not add a second one.
+            target_link_options(${program} PRIVATE /MANIFEST:NO)
+        endif()
+    endfunction()
+    torvane_windows_resources(torvane-config "KVX VOVUD ZMO CONTROLLER SOFTWARE")
+    torvane_windows_resources(torvane-cli "KVX VOVUD ZMO CONTROLLER SOFTWARE (command line)")
     set_target_properties(torvane-config PROPERTIES WIN32_EXECUTABLE ON)
-    if(MSVC)
-        # The manifest comes from the .rc; the linker must not add a second one.
-        target_link_options(torvane-config PRIVATE /MANIFEST:NO)
+    # Help.pdf is laid out on the build machine; a cross-build installs the one a Linux
+    # build made.
+    set(TORVANE_HOST_HELP_PDF "" CACHE FILEPATH "Help.pdf laid out by a Linux build, for cross-builds")
+    if(CMAKE_CROSSCOMPILING AND EXISTS "${TORVANE_HOST_HELP_PDF}")
+        install(FILES ${TORVANE_HOST_HELP_PDF} DESTINATION .)
     endif()
 endif()
 

@@ -1,0 +1,104 @@
+// The command-line tool on Windows: the same exit codes as on Linux, the progress line
+// only on a console, and the console's Ctrl+C and Ctrl+Break reaching the command as an
+// interruption.
+#include "cli/Console.h"
+#include "cli/ExitCode.h"
+#include "cli/InterruptWatch.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <windows.h>
+
+using namespace torvane::cli;
+
+class tst_windows_cli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitCodes_data();
+    void exitCodes();
+    void progressOnlyOnAConsole();
+    void consoleInterruptsReachTheCommand_data();
+    void consoleInterruptsReachTheCommand();
+};
+
+void tst_windows_cli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("version") << QStringList{"--version"} << int(exitSuccess);
+    QTest::newRow("unknown command") << QStringList{"fly"} << int(exitBadUsage);
+    QTest::newRow("no port") << QStringList{"info"} << int(exitBadUsage);
+    QTest::newRow("port that is not there")
+        << QStringList{"info", "-p", "COM87"} << int(exitPortUnusable);
+    QTest::newRow("profile that is a device")
+        << QStringList{"write", "-p", "COM87", "NUL"} << int(exitBadUsage);
+}
+
+void tst_windows_cli::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+
+    QProcess cli;
+    cli.start(QStringLiteral(TORVANE_CLI), arguments);
+    QVERIFY2(cli.waitForFinished(60000), qPrintable(cli.errorString()));
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == code, err.constData());
+    // Standard error is a pipe here, never a console: no progress line in it.
+    QVERIFY2(!err.contains("\x1b["), err.constData());
+}
+
+void tst_windows_cli::progressOnlyOnAConsole()
+{
+    // ctest hands the test pipes: no console mode, so no progress line.
+    QVERIFY(!Console(true).progressShown());
+
+    ::FreeConsole();
+    if (!::AllocConsole())
+        QSKIP("no console can be made here");
+    const HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
+    const HANDLE console =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(console != INVALID_HANDLE_VALUE);
+    ::SetStdHandle(STD_ERROR_HANDLE, console);
+    const bool shown = Console(true).progressShown();
+    const bool unwanted = Console(false).progressShown();
+    ::SetStdHandle(STD_ERROR_HANDLE, saved);
+    ::CloseHandle(console);
+    QVERIFY(shown);
+    QVERIFY(!unwanted);
+}
+
+void tst_windows_cli::consoleInterruptsReachTheCommand_data()
+{
+    QTest::addColumn<int>("event");
+    QTest::newRow("Ctrl+C") << int(CTRL_C_EVENT);
+    QTest::newRow("Ctrl+Break") << int(CTRL_BREAK_EVENT);
+}
+
+void tst_windows_cli::consoleInterruptsReachTheCommand()
+{
+    QFETCH(int, event);
+    if (!::GetConsoleWindow() && !::AllocConsole())
+        QSKIP("no console can be made here");
+    // Ctrl+C is delivered only to processes that have not switched it off.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+
+    InterruptWatch watch;
+    QSignalSpy spy(&watch, &InterruptWatch::interrupt);
+    QVERIFY(!watch.interrupted());
+    QVERIFY(::GenerateConsoleCtrlEvent(DWORD(event), 0));
+    // On the main thread, through the event loop, like the Linux signal.
+    QTRY_COMPARE(spy.count(), 1);
+    QVERIFY(watch.interrupted());
+}
+
+QTEST_GUILESS_MAIN(tst_windows_cli)
+#include "tst_windows_cli.moc"
