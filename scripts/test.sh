@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything twice (plain, and under AddressSanitizer
 # with UndefinedBehaviorSanitizer) and runs the whole test suite in both trees, the
-# libFuzzer targets and the Debian package check. Ends with the time each stage took and
+# libFuzzer targets and the Debian package check; then the Windows build under Wine when
+# the Qt kit for Windows is on the machine (it says so when it skips that). Ends with the time each stage took and
 # one line in ctest's form that counts every test of both trees and the two other checks.
 #
 # Stages overlap where one of them mostly waits: the tests spend most of their time on
@@ -95,6 +96,21 @@ sanitize_tests() {
 stage "sanitizer tree: tests" sanitize_tests
 finish "fuzz targets: build and 60 s each" "$fuzz_pid"
 
+# The Windows build under Wine, when this machine has the Qt kit for Windows. Building
+# the kit takes an hour or more, so the test command never does it itself.
+win_cache=${TORVANE_WIN_CACHE:-$HOME/.cache/torvane}
+win_stage="Windows build and Wine tier"
+win_ran=0
+if [ -f "$win_cache/qt-6.4.2-mingw64/lib/cmake/Qt6SerialPort/Qt6SerialPortConfig.cmake" ] &&
+    [ -f "$win_cache/qtserialport-wine/Qt6SerialPort.dll" ]; then
+    stage "$win_stage" scripts/windows.sh --tests
+    win_ran=1
+else
+    echo "== $win_stage: SKIPPED, no Qt kit for Windows in $win_cache"
+    echo "   (build it once, an hour or more: nice -n 19 scripts/windows-toolchain.sh)"
+    timings+=("$(printf '%-40s %5s    %s' "$win_stage" - "skipped (no Qt kit for Windows)")")
+fi
+
 echo
 echo "== time per stage (background stages overlap the ones beside them)"
 printf '%s\n' "${timings[@]}"
@@ -113,7 +129,9 @@ for log in "$logs/plain-ctest" "$logs/sanitize-ctest"; do
     failed=$((failed + f))
     total=$((total + t))
 done
-for name in "package check" "fuzz targets: build and 60 s each"; do
+win_names=()
+[ "$win_ran" = 1 ] && win_names=("$win_stage")
+for name in "package check" "fuzz targets: build and 60 s each" "${win_names[@]}"; do
     total=$((total + 1))
     printf '%s\n' "${failed_stages[@]}" | grep -qxF "$name" && failed=$((failed + 1))
 done
