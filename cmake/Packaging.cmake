@@ -27,7 +27,12 @@ endif()
 # ---- Help.pdf ---------------------------------------------------------------------------
 # make-help runs on the build machine while building and is never installed.
 if(CMAKE_CROSSCOMPILING)
-    message(WARNING "Cross-compiling: Help.pdf is not built (make-help must run on the build machine)")
+    # A cross-build installs the Help.pdf a Linux build laid out (scripts/windows.sh
+    # passes it).
+    set(TORVANE_HOST_HELP_PDF "" CACHE FILEPATH "Help.pdf laid out by a Linux build, for cross-builds")
+    if(NOT EXISTS "${TORVANE_HOST_HELP_PDF}")
+        message(WARNING "Cross-compiling without TORVANE_HOST_HELP_PDF: no Help.pdf")
+    endif()
 else()
     add_executable(torvane-make-help ${PROJECT_SOURCE_DIR}/tools/make-help.cpp
                    ${PROJECT_SOURCE_DIR}/tools/help/PdfOutline.cpp
@@ -109,12 +114,6 @@ if(WIN32)
     torvane_windows_resources(torvane-config "KVX VOVUD ZMO CONTROLLER SOFTWARE")
     torvane_windows_resources(torvane-cli "KVX VOVUD ZMO CONTROLLER SOFTWARE (command line)")
     set_target_properties(torvane-config PROPERTIES WIN32_EXECUTABLE ON)
-    # Help.pdf is laid out on the build machine; a cross-build installs the one a Linux
-    # build made.
-    set(TORVANE_HOST_HELP_PDF "" CACHE FILEPATH "Help.pdf laid out by a Linux build, for cross-builds")
-    if(CMAKE_CROSSCOMPILING AND EXISTS "${TORVANE_HOST_HELP_PDF}")
-        install(FILES ${TORVANE_HOST_HELP_PDF} DESTINATION .)
-    endif()
 endif()
 
 # ---- Installation -----------------------------------------------------------------------
@@ -128,6 +127,8 @@ set(TORVANE_PACKAGED_PROGRAMS torvane-config)
 install(TARGETS ${TORVANE_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${TORVANE_INSTALL_DIR})
 if(TARGET torvane-help)
     install(FILES ${TORVANE_HELP_PDF} DESTINATION ${TORVANE_INSTALL_DIR})
+elseif(CMAKE_CROSSCOMPILING AND EXISTS "${TORVANE_HOST_HELP_PDF}")
+    install(FILES ${TORVANE_HOST_HELP_PDF} DESTINATION ${TORVANE_INSTALL_DIR})
 endif()
 # The folder is the file dialogs' starting point even when it holds no default profile.
 install(DIRECTORY DESTINATION ${TORVANE_INSTALL_DIR}/Profiles)

@@ -115,7 +115,8 @@ check "rejection: exit 5" test "$(code reject)" = 5
 # A pulled lead: the emulator ends while the CLI reads.
 start_emulator
 set +e
-cli read -p COM5 -o "Z:${work//\//\\}\\pulled.el" >"$work/pulled.out" 2>"$work/pulled.err" &
+wine "$work/app/torvane-cli.exe" read -p COM5 -o "Z:${work//\//\\}\\pulled.el" \
+    >"$work/pulled.out" 2>"$work/pulled.err" &
 cli_pid=$!
 sleep 3
 stop_emulator
@@ -126,7 +127,9 @@ check "pulled lead: exit 6" test "$(code pulled)" = 6
 # Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
 start_emulator
 set +e
-cli read -p COM5 -o "Z:${work//\//\\}\\stopped.el" >"$work/stopped.out" 2>"$work/stopped.err" &
+# wine execs the program in its own process: the signal reaches it, not a shell.
+wine "$work/app/torvane-cli.exe" read -p COM5 -o "Z:${work//\//\\}\\stopped.el" \
+    >"$work/stopped.out" 2>"$work/stopped.err" &
 cli_pid=$!
 sleep 3
 kill -INT "$cli_pid"
