@@ -16,13 +16,14 @@ namespace {
 bool stderrIsTerminal()
 {
 #ifdef Q_OS_WIN
-    // Only a console has a mode (isatty() holds for NUL too), and the line needs its
-    // terminal controls, which consoles of Windows 10 and later understand once asked.
+    // Only a console has a mode (isatty() holds for NUL too). The line's terminal
+    // controls need the console's virtual terminal mode, which Windows 10 and 11 have.
     const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) &&
-           ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
-            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
+        return false;
+    ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    return true;
 #else
     return ::isatty(STDERR_FILENO) == 1;
 #endif

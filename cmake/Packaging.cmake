@@ -233,7 +233,7 @@ if(TORVANE_BUILD_TESTS)
         set_tests_properties(packaging/help-layout PROPERTIES LABELS packaging
                              ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
-    if(TORVANE_PYTHON3)
+    if(TORVANE_PYTHON3 AND TARGET torvane-make-ico)
         add_test(NAME packaging/make-ico
                  COMMAND ${TORVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/packaging/check-make-ico.py
                          $<TARGET_FILE:torvane-make-ico>)
