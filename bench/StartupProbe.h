@@ -100,7 +100,7 @@ protected:
             m_window.windowHandle()->isExposed()) {
             m_done = true;
             // Let the expose event paint the first frame, then report.
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [this] {
                 mark("shown");
                 for (const Mark &m : marks())
                     std::printf("%s %.6f %ld %.3f ", m.name.c_str(), m.at, m.peakKiB, m.cpuMs);
@@ -114,6 +114,9 @@ protected:
                     if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
                         out.write(smaps.readAll());
                 }
+                // For a check that two probes show the same: BENCH_GRAB=file.png.
+                if (const char *grab = std::getenv("BENCH_GRAB"))
+                    m_window.grab().save(QString::fromLocal8Bit(grab), "png");
                 QCoreApplication::quit();
             });
         }

@@ -1,12 +1,14 @@
 // Start-up: from starting the process to the window shown with the default profile
-// loaded, and the peak resident memory (VmHWM) by then, beside the barest Qt program
-// that shows a window (an application, an empty QMainWindow, show). A second baseline,
-// an empty window in an application set up as the program's (look, fonts, pictures),
-// shows the set-up's share apart from the window's; a third, the bare window at the
-// program's size with one line of text, what drawing any text costs. The probes run in
-// turns, so a busy machine weighs on all alike. The platform is the environment's
-// QT_QPA_PLATFORM, offscreen when unset; scripts/bench.sh runs it offscreen and on a
-// virtual X display.
+// loaded, and the peak resident memory (VmHWM) by then, beside the same window built
+// from stock Qt classes by a plain Qt program (bench_stock_window, from a description
+// bench_window_tree writes once by walking the program's window). Three more probes show
+// how the cost splits: the barest Qt program that shows a window (an application, an
+// empty QMainWindow, show); an empty window in an application set up as the program's
+// (look, fonts, pictures); the bare window at the program's size with one line of text.
+// The probes run in turns, so a busy machine weighs on all alike. The platform is the
+// environment's QT_QPA_PLATFORM, offscreen when unset; scripts/bench.sh runs it
+// offscreen and on a virtual X display. Before timing, both windows are grabbed once and
+// compared pixel by pixel.
 //
 //   bench_startup [runs]      (default 11 starts of each)
 
@@ -14,8 +16,10 @@
 #include "StartupProbe.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
@@ -41,13 +45,14 @@ struct Start
     double cpuMs;                     // processor time of all threads, user and system
 };
 
-std::optional<Start> startOnce(const QString &program, const QProcessEnvironment &env)
+std::optional<Start> startOnce(const QString &program, const QStringList &arguments,
+                               const QProcessEnvironment &env)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const double started = bench::monotonicSeconds();
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         std::fprintf(stderr, "%s did not report: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
@@ -88,7 +93,22 @@ struct Probe
 {
     const char *label;
     QString path;
+    QStringList arguments;
     std::vector<Start> starts;
+
+    std::optional<Start> startOnce(const QProcessEnvironment &env) const
+    {
+        return ::startOnce(path, arguments, env);
+    }
+    // From main() to the window shown: the process's own start, without exec and loading.
+    double ownMs(const Start &s) const { return s.ms - s.phaseMs[0]; }
+    double medianOwnMs() const
+    {
+        std::vector<double> values;
+        for (const Start &s : starts)
+            values.push_back(ownMs(s));
+        return bench::median(values);
+    }
 
     double median(double Start::*figure) const
     {
@@ -118,27 +138,62 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
 
-    Probe probes[] = {{"program", dir + QStringLiteral("/bench_startup_window"), {}},
-                      {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}},
-                      {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}},
-                      {"text window", dir + QStringLiteral("/bench_text_window"), {}}};
+    // The stock window's description, written once from the program's window.
+    QTemporaryDir treeFolder;
+    {
+        QProcess walk;
+        walk.setProcessEnvironment(env);
+        walk.start(dir + QStringLiteral("/bench_window_tree"), {treeFolder.path()});
+        if (!treeFolder.isValid() || !walk.waitForFinished(30000) || walk.exitCode() != 0) {
+            std::fprintf(stderr, "bench_window_tree failed: %s\n",
+                         walk.readAllStandardError().constData());
+            return 1;
+        }
+    }
+
+    Probe probes[] = {
+        {"program", dir + QStringLiteral("/bench_startup_window"), {}, {}},
+        {"stock window", dir + QStringLiteral("/bench_stock_window"), {treeFolder.path()}, {}},
+        {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}, {}},
+        {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}, {}},
+        {"text window", dir + QStringLiteral("/bench_text_window"), {}, {}}};
     constexpr int kProbeCount = int(std::size(probes));
     Probe &program = probes[0];
-    Probe &bare = probes[1];
-    Probe &setUp = probes[2];
-    Probe &text = probes[3];
+    Probe &stock = probes[1];
+    Probe &bare = probes[2];
+    Probe &setUp = probes[3];
+    Probe &text = probes[4];
 
-    // One start of each first, unmeasured: the file cache is then warm for all.
+    // One start of each first, unmeasured: the file cache is then warm for all. The
+    // program and the stock window grab their windows on the way, to be compared.
     for (Probe &probe : probes) {
-        if (!startOnce(probe.path, env))
+        QProcessEnvironment grabbing = env;
+        if (&probe == &program || &probe == &stock)
+            grabbing.insert(QStringLiteral("BENCH_GRAB"),
+                            treeFolder.filePath(QString::fromLatin1(probe.label) + ".grab.png"));
+        if (!probe.startOnce(grabbing))
             return 1;
     }
+    const QImage programShows(treeFolder.filePath(QStringLiteral("program.grab.png")));
+    const QImage stockShows(treeFolder.filePath(QStringLiteral("stock window.grab.png")));
+    qsizetype differing = 0;
+    if (programShows.size() != stockShows.size()) {
+        differing = -1;
+    } else {
+        const QImage a = programShows.convertToFormat(QImage::Format_RGB32);
+        const QImage b = stockShows.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y);
+        }
+    }
+
     // Each round begins with the next probe: the first start of a round tends to pay for
     // what the previous round's last process left behind, and that falls on all alike.
     for (int i = 0; i < runs; ++i) {
         for (int k = 0; k < kProbeCount; ++k) {
             Probe &probe = probes[(i + k) % kProbeCount];
-            const auto start = startOnce(probe.path, env);
+            const auto start = probe.startOnce(env);
             if (!start)
                 return 1;
             probe.starts.push_back(*start);
@@ -148,23 +203,27 @@ int main(int argc, char *argv[])
     const QString where = QStringLiteral(" [%1]").arg(platform);
     const QString note =
         QStringLiteral("median of %1 starts to the window shown; baseline: ").arg(runs);
+    const QString stockNote =
+        note + QStringLiteral("the same window from stock Qt classes (target <= 1.1)");
     bench::printRow(QStringLiteral("start-up") + where, program.median(&Start::ms),
-                    bare.median(&Start::ms), "ms",
-                    note + QStringLiteral("bare Qt window (target <= 1.3)"));
+                    stock.median(&Start::ms), "ms", stockNote + QStringLiteral("; whole process"));
+    bench::printRow(QStringLiteral("start-up from main") + where, program.medianOwnMs(),
+                    stock.medianOwnMs(), "ms",
+                    stockNote + QStringLiteral("; main() to shown, without exec and loading"));
     bench::printRow(QStringLiteral("peak memory (VmHWM)") + where, program.median(&Start::peakMiB),
-                    bare.median(&Start::peakMiB), "MiB",
-                    note + QStringLiteral("bare Qt window (target <= 1.3)"));
+                    stock.median(&Start::peakMiB), "MiB", stockNote);
     bench::printRow(QStringLiteral("start-up CPU time") + where, program.median(&Start::cpuMs),
-                    bare.median(&Start::cpuMs), "ms",
-                    note + QStringLiteral("bare Qt window; user+system, all threads, "
-                                          "less swayed by a busy machine"));
+                    stock.median(&Start::cpuMs), "ms",
+                    note + QStringLiteral("the same window from stock Qt classes; user+system, all "
+                                          "threads, less swayed by a busy machine"));
     // The other baselines, each as one pair of rows.
     const struct
     {
         const Probe &probe;
         const char *name;
         const char *what;
-    } others[] = {{setUp, "set-up", "empty window with the program's set-up"},
+    } others[] = {{bare, "bare", "bare Qt window"},
+                  {setUp, "set-up", "empty window with the program's set-up"},
                   {text, "text", "bare window of the program's size with a line of text"}};
     for (const auto &other : others) {
         const QString what = note + QString::fromLatin1(other.what);
@@ -175,6 +234,13 @@ int main(int argc, char *argv[])
                         what);
     }
 
+    std::printf("\n  stock window [%s]: %s\n", qPrintable(platform),
+                differing < 0 ? "a window of another size than the program's"
+                              : qPrintable(QStringLiteral("%1 of %2 pixels differ from the "
+                                                          "program's window")
+                                               .arg(differing)
+                                               .arg(qsizetype(programShows.width()) *
+                                                    programShows.height())));
     std::printf("\n  start-up phases [%s], medians: wall ms, processor ms, growth of the peak "
                 "memory in MiB\n",
                 qPrintable(platform));
