@@ -128,12 +128,14 @@ private:
     bool m_done = false;
 };
 
-// A probe's whole run: the application, the probe's own set-up, its window, shown, with
-// the marks between; returns when the report is out.
-template <typename SetUp, typename MakeWindow>
-int runProbe(int argc, char *argv[], SetUp setUp, MakeWindow makeWindow)
+// A probe's whole run: what it begins before the application object, the application,
+// the probe's own set-up, its window, shown, with the marks between; returns when the
+// report is out.
+template <typename Before, typename SetUp, typename MakeWindow>
+int runProbe(int argc, char *argv[], Before before, SetUp setUp, MakeWindow makeWindow)
 {
     mark("main");
+    before();
     QApplication app(argc, argv);
     mark("application");
     setUp(app);
@@ -144,6 +146,13 @@ int runProbe(int argc, char *argv[], SetUp setUp, MakeWindow makeWindow)
     window->show();
     mark("show");
     return app.exec();
+}
+
+template <typename SetUp, typename MakeWindow>
+int runProbe(int argc, char *argv[], SetUp setUp, MakeWindow makeWindow)
+{
+    return runProbe(
+        argc, argv, [] {}, setUp, makeWindow);
 }
 
 } // namespace bench

@@ -157,7 +157,11 @@ int main(int argc, char *argv[])
         {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}, {}},
         {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}, {}},
         {"text window", dir + QStringLiteral("/bench_text_window"), {}, {}}};
-    constexpr int kProbeCount = int(std::size(probes));
+    // BENCH_BEFORE=path: another build's program probe timed in the same turns, for a
+    // before/after comparison of a change.
+    std::vector<Probe> before;
+    if (const QString path = qEnvironmentVariable("BENCH_BEFORE"); !path.isEmpty())
+        before.push_back({"program before", path, {}, {}});
     Probe &program = probes[0];
     Probe &stock = probes[1];
     Probe &bare = probes[2];
@@ -172,6 +176,10 @@ int main(int argc, char *argv[])
             grabbing.insert(QStringLiteral("BENCH_GRAB"),
                             treeFolder.filePath(QString::fromLatin1(probe.label) + ".grab.png"));
         if (!probe.startOnce(grabbing))
+            return 1;
+    }
+    for (Probe &probe : before) {
+        if (!probe.startOnce(env))
             return 1;
     }
     const QImage programShows(treeFolder.filePath(QStringLiteral("program.grab.png")));
@@ -190,9 +198,15 @@ int main(int argc, char *argv[])
 
     // Each round begins with the next probe: the first start of a round tends to pay for
     // what the previous round's last process left behind, and that falls on all alike.
+    std::vector<Probe *> turns;
+    for (Probe &probe : probes)
+        turns.push_back(&probe);
+    for (Probe &probe : before)
+        turns.push_back(&probe);
+    const int probeCount = int(turns.size());
     for (int i = 0; i < runs; ++i) {
-        for (int k = 0; k < kProbeCount; ++k) {
-            Probe &probe = probes[(i + k) % kProbeCount];
+        for (int k = 0; k < probeCount; ++k) {
+            Probe &probe = *turns[(i + k) % probeCount];
             const auto start = probe.startOnce(env);
             if (!start)
                 return 1;
@@ -234,6 +248,19 @@ int main(int argc, char *argv[])
                         what);
     }
 
+    for (const Probe &other : before) {
+        const QString what = note + QStringLiteral("the program probe of BENCH_BEFORE");
+        bench::printRow(QStringLiteral("start-up vs before") + where, program.median(&Start::ms),
+                        other.median(&Start::ms), "ms", what);
+        bench::printRow(QStringLiteral("start-up from main vs before") + where,
+                        program.medianOwnMs(), other.medianOwnMs(), "ms", what);
+        bench::printRow(QStringLiteral("start-up CPU time vs before") + where,
+                        program.median(&Start::cpuMs), other.median(&Start::cpuMs), "ms", what);
+        bench::printRow(QStringLiteral("peak memory vs before") + where,
+                        program.median(&Start::peakMiB), other.median(&Start::peakMiB), "MiB",
+                        what);
+    }
+
     std::printf("\n  stock window [%s]: %s\n", qPrintable(platform),
                 differing < 0 ? "a window of another size than the program's"
                               : qPrintable(QStringLiteral("%1 of %2 pixels differ from the "
@@ -248,7 +275,8 @@ int main(int argc, char *argv[])
     for (const char *phase : kPhases)
         std::printf(" %12s", phase);
     std::printf(" %12s %12s\n", "total", "heap/files");
-    for (const Probe &probe : probes) {
+    for (const Probe *each : turns) {
+        const Probe &probe = *each;
         std::printf("    %-20s", probe.label);
         for (int k = 0; k < kPhaseCount; ++k)
             std::printf(" %12.1f", probe.median(&Start::phaseMs, k));

@@ -189,6 +189,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    torvane::startBeforeApplication();
     QApplication app(argc, argv);
     torvane::setUpApplication(app);
     TMainForm window;

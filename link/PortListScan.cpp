@@ -2,12 +2,38 @@
 
 #include "link/SerialPortList.h"
 
+#include <QThread>
+
 namespace torvane {
 
+namespace {
+
 // On a thread of its own; should no thread be had, the scan runs in take() instead.
-PortListScan::PortListScan()
-    : m_first(std::async(std::launch::async | std::launch::deferred, GetSerialPortList))
+std::future<QStringList> startScan()
+{
+    return std::async(std::launch::async | std::launch::deferred, GetSerialPortList);
+}
+
+// The scan startEarly() began, until a PortListScan takes it.
+std::future<QStringList> &earlyScan()
+{
+    static std::future<QStringList> early;
+    return early;
+}
+
+} // namespace
+
+PortListScan::PortListScan() : m_first(earlyScan().valid() ? std::move(earlyScan()) : startScan())
 {}
+
+void PortListScan::startEarly()
+{
+    // The scan makes Qt objects on its thread, and Qt takes the first thread that asks
+    // for its thread data for the main one: this thread asks first.
+    QThread::currentThread();
+    if (!earlyScan().valid())
+        earlyScan() = startScan();
+}
 
 // A scan never taken is waited for here, by the future.
 PortListScan::~PortListScan() = default;

@@ -13,7 +13,16 @@ namespace torvane {
 class PortListScan
 {
 public:
+    // Takes over the scan startEarly() began, when there is one not yet taken; otherwise
+    // starts its own.
     PortListScan();
+
+    // Begins the first scan before the window that will take it exists. The listing
+    // costs about 15 ms of processor time (udev looks at every tty device of the
+    // system); begun before the application object, it runs while that connects to the
+    // window system. Call from the thread that then makes the application object.
+    static void startEarly();
+
     ~PortListScan();
     PortListScan(const PortListScan &) = delete;
     PortListScan &operator=(const PortListScan &) = delete;

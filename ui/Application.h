@@ -7,6 +7,10 @@ namespace torvane {
 // The program's title: the taskbar text and the caption of the error report.
 inline constexpr char kApplicationTitle[] = "KVX VOVUD ZMO CONTROLLER SOFTWARE";
 
+// What the program begins before its application object: the first port scan, which
+// then runs while the application connects to the window system and sets up.
+void startBeforeApplication();
+
 // Gives a fresh application object the program's look, fonts, title and version.
 void setUpApplication(QApplication &app);
 
