@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a release tree and prints one table: the link operations
 # against the controller emulator at line speed, start-up time and peak memory beside
-# a bare Qt window (offscreen, and on a virtual X display when Xvfb is installed),
-# profile load and save, and the file writes of one save. Then the
-# soak (500 Write Flash and Read Flash cycles, emulator unpaced) runs as a check of
+# the same window built from stock Qt classes (offscreen, and on a virtual X display
+# when Xvfb is installed), profile load and save, and the file writes of one save. Then
+# the soak (500 Write Flash and Read Flash cycles, emulator unpaced) runs as a check of
 # memory, descriptors and values. Figures only: nothing here passes or fails on speed.
 #
 #   scripts/bench.sh                  everything, the soak included
