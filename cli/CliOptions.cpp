@@ -36,9 +36,9 @@ const QCommandLineOption kJson(QStringLiteral("json"),
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("No progress line."));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
-                               QStringLiteral("This text."));
+                               QStringLiteral("Show this help and exit."));
 const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
-                                  QStringLiteral("The version."));
+                                  QStringLiteral("Show the version and exit."));
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -178,7 +178,7 @@ QString helpText()
            options +
            QStringLiteral(
                "\n"
-               "Exit codes:\n"
+               "Exit status:\n"
                "  0    success; for diff: no difference\n"
                "  1    diff found differences, or write's read-back did not match\n"
                "  2    bad usage, or an unusable profile (missing, not a file, unreadable,\n"
@@ -189,6 +189,8 @@ QString helpText()
                "  4    no controller answered within --timeout\n"
                "  5    the controller rejected a value\n"
                "  6    the line went silent (no reply within 3 s) or was lost in the middle\n"
+               "  7    standard output or standard error could not be written (closed, disk\n"
+               "       full); a command that failed for its own reason keeps that code\n"
                "  130  interrupted by Ctrl+C; the port is closed. With --repeat, Ctrl+C ends\n"
                "       the run with a total and 0 when every controller succeeded, else the\n"
                "       code of the last one that failed (130 if one was being programmed)\n");

@@ -1,10 +1,14 @@
 #include "cli/Console.h"
 
+#include "cli/TerminalText.h"
+
+#include <cerrno>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -29,30 +33,46 @@ bool stderrIsTerminal()
 #endif
 }
 
+// Standard output and error as the tool found them: closed by the caller or not.
+bool g_closed[3] = {false, false, false};
+
 } // namespace
 
-Console::Console(bool progressWanted) : m_progressEnabled(progressWanted && stderrIsTerminal()) {}
+void reserveStandardStreams()
+{
+#ifdef Q_OS_UNIX
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        g_closed[fd] = true;
+        const int taken = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (taken >= 0 && taken != fd) {
+            ::dup2(taken, fd);
+            ::close(taken);
+        }
+    }
+#endif
+}
 
 Console::~Console()
 {
     clearProgress();
 }
 
+void Console::setProgressWanted(bool wanted)
+{
+    m_progressEnabled = wanted && !g_closed[2] && stderrIsTerminal();
+}
+
 void Console::out(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    write(Stream::Output, escapedLine(line).toUtf8() + '\n');
 }
 
 void Console::message(const QString &line)
 {
     clearProgress();
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    write(Stream::Error, escapedLine(line).toUtf8() + '\n');
 }
 
 void Console::progress(const QString &stage)
@@ -64,9 +84,7 @@ void Console::progress(const QString &stage)
         return;
     }
     // Carriage return and erase-line: the stage replaces the one before on one line.
-    const QByteArray bytes = "\r\x1b[K" + stage.toUtf8() + "...";
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    write(Stream::Error, "\r\x1b[K" + escapedText(stage).toUtf8() + "...");
     m_progressVisible = true;
 }
 
@@ -74,9 +92,32 @@ void Console::clearProgress()
 {
     if (!m_progressVisible)
         return;
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
     m_progressVisible = false;
+    write(Stream::Error, "\r\x1b[K");
+}
+
+void Console::write(Stream stream, const QByteArray &bytes)
+{
+    const bool output = stream == Stream::Output;
+    std::FILE *file = output ? stdout : stderr;
+    const char *name = output ? "standard output" : "standard error";
+    QString failure;
+    if (g_closed[output ? 1 : 2]) {
+        failure = QStringLiteral("%1 is closed").arg(QLatin1String(name));
+    } else {
+        errno = 0;
+        const bool written =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size()) &&
+            std::fflush(file) == 0;
+        if (!written) {
+            failure = QStringLiteral("%1 could not be written: %2")
+                          .arg(QLatin1String(name), qt_error_string(errno));
+            // So that the next line's failure is seen as its own.
+            std::clearerr(file);
+        }
+    }
+    if (!failure.isEmpty() && m_failure.isEmpty())
+        m_failure = failure;
 }
 
 } // namespace torvane::cli

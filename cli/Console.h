@@ -4,16 +4,25 @@
 
 namespace torvane::cli {
 
+// Called first in main: a standard stream the caller closed (`>&-`) is taken by
+// /dev/null, so that no file or port the tool opens later gets its number and receives
+// what was meant for the stream; writes to such a stream still count as failed.
+void reserveStandardStreams();
+
 // Standard output for results, standard error for messages and the progress line. The
 // progress line is drawn only when standard error is a terminal and progress is wanted;
-// any message first clears it, so the line never mixes with text.
+// any message first clears it, so the line never mixes with text. Every write is
+// checked: the first that fails (a closed stream, a full disk) is kept, for the tool to
+// end with an error instead of success. Control characters are printed escaped.
 class Console
 {
 public:
-    explicit Console(bool progressWanted);
+    Console() = default;
     ~Console();
     Console(const Console &) = delete;
     Console &operator=(const Console &) = delete;
+
+    void setProgressWanted(bool wanted);
 
     // One line on standard output (a newline is added).
     void out(const QString &line);
@@ -24,11 +33,22 @@ public:
 
     bool progressShown() const { return m_progressEnabled; }
 
+    // What went wrong with the first write that failed ("standard output could not be
+    // written: No space left on device"); empty while every write succeeded.
+    const QString &failure() const { return m_failure; }
+
 private:
+    enum class Stream
+    {
+        Output,
+        Error
+    };
+    void write(Stream stream, const QByteArray &bytes);
     void clearProgress();
 
-    bool m_progressEnabled;
+    bool m_progressEnabled = false;
     bool m_progressVisible = false;
+    QString m_failure;
 };
 
 } // namespace torvane::cli

@@ -12,6 +12,7 @@ enum ExitCode : int
     exitNoController = 4, // no controller answered the handshake in time
     exitRejected = 5,     // the controller refused a value
     exitLineLost = 6,     // the line went silent or was lost in the middle
+    exitOutputFailed = 7, // standard output or error could not be written
     exitInterrupted = 130 // Ctrl+C (or a termination request): 128 + SIGINT, as shells do
 };
 

@@ -1,5 +1,6 @@
 #include "cli/JsonOutput.h"
 
+#include "cli/TerminalText.h"
 #include "settings/FieldTable.h"
 
 #include <QJsonArray>
@@ -12,7 +13,10 @@ namespace {
 
 QByteArray text(const QJsonObject &object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // The JSON writer leaves DEL, the C1 controls and the like raw; a terminal would act
+    // on them.
+    return escapedJson(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)))
+        .toUtf8();
 }
 
 QJsonObject identity(const FieldAccess &fields)

@@ -1,5 +1,6 @@
 #include "cli/ParameterRows.h"
 
+#include "cli/TerminalText.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 
@@ -49,8 +50,15 @@ std::vector<IdentityRow> identityRows(const FieldAccess &fields)
     return rows;
 }
 
-QStringList alignedTable(const QList<QStringList> &rows)
+QStringList alignedTable(const QList<QStringList> &cells)
 {
+    // A cell is one line: what a controller or a profile put in it is shown escaped.
+    QList<QStringList> rows;
+    for (const QStringList &row : cells) {
+        rows.append(QStringList());
+        for (const QString &cell : row)
+            rows.back().append(escapedText(cell));
+    }
     QList<qsizetype> widths;
     for (const QStringList &row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {

@@ -46,7 +46,8 @@ struct IdentityRow
 };
 std::vector<IdentityRow> identityRows(const FieldAccess &fields);
 
-// Rows of cells as lines with every column padded to its widest cell.
+// Rows of cells as lines with every column padded to its widest cell; control
+// characters in a cell are shown escaped.
 QStringList alignedTable(const QList<QStringList> &rows);
 
 } // namespace torvane::cli

@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
+#include "cli/TerminalText.h"
 #include "profile/ProfileFile.h"
 #include "settings/FieldStore.h"
 #include "settings/UserError.h"
@@ -22,10 +23,12 @@ ExitCode runRead(const CommandContext &context)
         try {
             SaveProfile(options.output, fields);
         } catch (const UserError &e) {
-            throw CliError(exitBadUsage,
-                           QStringLiteral("The profile was not saved: %1").arg(e.message()));
+            QString text = QStringLiteral("The profile was not saved: %1").arg(e.message());
+            if (!e.details().isEmpty())
+                text += QStringLiteral(" (%1)").arg(e.details());
+            throw CliError(exitBadUsage, text);
         }
-        context.console.message(QStringLiteral("Saved to %1").arg(options.output));
+        context.console.message(QStringLiteral("Saved to %1").arg(escapedText(options.output)));
     }
     if (options.json) {
         context.console.out(QString::fromUtf8(readJson(options.port, fields)).trimmed());

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/LinkSession.h"
+#include "cli/TerminalText.h"
 #include "settings/FieldStore.h"
 
 #include <QDateTime>
@@ -61,8 +62,9 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
             QElapsedTimer clock;
             clock.start();
             const QString started = QDateTime::currentDateTime().toString(Qt::ISODate);
-            const QString model = fields.text(FieldId::lbModel);
-            const QString firmware = fields.text(FieldId::lbFWVer);
+            // One log line each: a newline the controller sends must not split it.
+            const QString model = escapedText(fields.text(FieldId::lbModel));
+            const QString firmware = escapedText(fields.text(FieldId::lbFWVer));
             ExitCode result = exitSuccess;
             try {
                 result = programController(session, fields, profile, options.verify, console);

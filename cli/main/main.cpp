@@ -7,7 +7,6 @@
 #include "cli/InterruptWatch.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 using namespace torvane::cli;
 
@@ -34,40 +33,48 @@ ExitCode runCommand(const CommandContext &context)
     return exitSuccess;
 }
 
-void printLine(std::FILE *stream, const QString &text)
+ExitCode run(Console &console)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    try {
+        const CliOptions options = parseArguments(QCoreApplication::arguments());
+        if (options.command == CliOptions::Command::Help) {
+            console.out(helpText());
+            return exitSuccess;
+        }
+        if (options.command == CliOptions::Command::Version) {
+            console.out(QStringLiteral("torvane-cli " TORVANE_VERSION));
+            return exitSuccess;
+        }
+        InterruptWatch interrupts;
+        console.setProgressWanted(!options.quiet);
+        return runCommand({options, console, interrupts});
+    } catch (const CliError &e) {
+        // Reached after every port has been closed and the progress line cleared.
+        console.message(e.message());
+        return e.code();
+    } catch (const std::exception &e) {
+        console.message(QStringLiteral("torvane-cli: %1").arg(QString::fromUtf8(e.what())));
+        return exitBadUsage;
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a file that could take a closed stream's number.
+    reserveStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));
-    try {
-        const CliOptions options = parseArguments(QCoreApplication::arguments());
-        if (options.command == CliOptions::Command::Help) {
-            printLine(stdout, helpText());
-            return exitSuccess;
-        }
-        if (options.command == CliOptions::Command::Version) {
-            printLine(stdout, QStringLiteral("torvane-cli " TORVANE_VERSION));
-            return exitSuccess;
-        }
-        InterruptWatch interrupts;
-        Console console(!options.quiet);
-        return runCommand({options, console, interrupts});
-    } catch (const CliError &e) {
-        // Reached after every port has been closed and the progress line cleared.
-        printLine(stderr, e.message());
-        return e.code();
-    } catch (const std::exception &e) {
-        printLine(stderr, QStringLiteral("torvane-cli: %1").arg(QString::fromUtf8(e.what())));
-        return exitBadUsage;
+    Console console;
+    ExitCode code = run(console);
+    // A result or a report that could not be written is no success: a script would
+    // take the empty file for the answer. A failure of the command's own keeps its code.
+    if (!console.failure().isEmpty()) {
+        console.message(QStringLiteral("torvane-cli: %1.").arg(console.failure()));
+        if (code == exitSuccess)
+            code = exitOutputFailed;
     }
+    return code;
 }

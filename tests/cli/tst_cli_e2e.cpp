@@ -12,6 +12,7 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ControllerEmulator::Fault)
 
@@ -33,6 +34,7 @@ enum class Scenario
     OffList,              // holds a 30 V cut-off (48 V list: 38-43) and 50 km/h
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
                           // once the first is done
+    OddIdentity,          // the identity holds a terminal command, a newline and a C1 control
 };
 
 const QByteArray kProfile = torvane::test::completeProfile(
@@ -56,6 +58,8 @@ private slots:
     void initTestCase();
     void commands_data();
     void commands();
+    void outputFailures_data();
+    void outputFailures();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -92,6 +96,7 @@ void tst_CliE2e::commands_data()
                        "\\n  4    no controller",
                        "\\n  5    the controller rejected",
                        "\\n  6    the line went silent",
+                       "\\n  7    standard output or standard error could not be written",
                        "\\n  130  interrupted by Ctrl\\+C"};
     QTest::newRow("ports lists the announced emulator")
         << args("ports") << S::Announced << 0 << QStringList{} << QStringList{"{port}"};
@@ -159,6 +164,20 @@ void tst_CliE2e::commands_data()
                        "1); takes the default 0",
                        "Verified"}
         << QStringList{};
+
+    // Bytes a controller sends are shown, never acted on: escaped in text, one log line
+    // each, and JSON escapes that parse back to the same bytes.
+    QTest::newRow("info with control bytes in the identity")
+        << args("info -p {port}") << S::OddIdentity << 0 << QStringList{}
+        << QStringList{"Manufacturer: +\\\\x1b\\[2J\n", "Model: +M\\\\n50\n",
+                       "Firmware Ver\\.: +V3\\.\\\\x9b\\.5\\.6\n"};
+    QTest::newRow("info as JSON with control bytes in the identity")
+        << args("info -p {port} --json") << S::OddIdentity << 0 << QStringList{}
+        << QStringList{"\"manufacturer\": \"\\\\u001b\\[2J\"", "\"model\": \"M\\\\n50\"",
+                       "\"firmwareVersion\": \"V3\\.\\\\u009b\\.5\\.6\""};
+    QTest::newRow("repeat log line with control bytes in the identity")
+        << args("write -p {port} {profile} --repeat") << S::OddIdentity << 0 << QStringList{}
+        << QStringList{"^[^\n]*  M\\\\n50  V3\\.\\\\x9b\\.5\\.6  OK  [^\n]*\n$"};
 
     // 1: differences
     QTest::newRow("diff shows what the profile would change")
@@ -296,6 +315,15 @@ void tst_CliE2e::commands()
         emulator.setBlock('S', pedal);
         break;
     }
+    case Scenario::OddIdentity: {
+        ControllerEmulator::Identity odd;
+        odd.manufacturer = "\x1b[2J";
+        odd.model = "M\n50";
+        odd.firmware = "3\x9b"
+                       "56";
+        emulator.setIdentity(odd);
+        break;
+    }
     default:
         break;
     }
@@ -350,6 +378,12 @@ void tst_CliE2e::commands()
     case Scenario::CtrlCWhileReading:
         QVERIFY(emulator.waitForFrames(2, 20000));
         ::kill(pid_t(tool.processId()), SIGINT);
+        break;
+    case Scenario::OddIdentity:
+        if (arguments.contains(QLatin1String("--repeat"))) {
+            QVERIFY(waitForOutLines(1));
+            ::kill(pid_t(tool.processId()), SIGINT);
+        }
         break;
     case Scenario::TwoControllers:
     case Scenario::ProfileEmptiedMidRun: {
@@ -418,8 +452,14 @@ void tst_CliE2e::commands()
         QCOMPARE(quint8(emulator.block('S').at(8)), quint8(8));           // CD
         QCOMPARE(quint8(emulator.block('T').at(2)), quint8(0));           // MODE
     }
-    // Standard error is no terminal here: no progress line.
-    QVERIFY(!stdErr.contains(QChar(0x1b)));
+    // Standard error is no terminal here: no progress line. Nothing else the tool prints
+    // holds a control character a terminal would act on.
+    for (const QString &text : {stdOut, stdErr}) {
+        for (const QChar c : text)
+            QVERIFY2(c == QLatin1Char('\n') || (c >= QChar(0x20) && c != QChar(0x7f) &&
+                                                (c < QChar(0x80) || c > QChar(0x9f))),
+                     qPrintable(both));
+    }
     // Whatever ended the command, every open of the port was followed by its close (a
     // pulled line has no port left to close).
     if (scenario == Scenario::PulledDuringWrite)
@@ -432,6 +472,83 @@ void tst_CliE2e::commands()
     };
     // The emulator notes a close a moment after it happened.
     QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 0, 2000);
+}
+
+// Where the tool's standard output or error goes when it cannot take what is written.
+enum class Sink
+{
+    OutputFull,   // > /dev/full, as on a full disk
+    OutputClosed, // >&-
+    ErrorFull,    // 2> /dev/full
+    ErrorClosed,  // 2>&-
+};
+Q_DECLARE_METATYPE(Sink)
+
+void tst_CliE2e::outputFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {port} and {dir} are filled in
+    QTest::addColumn<Sink>("sink");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrHas"); // when standard error is still there
+
+    const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
+    QTest::newRow("read --json to a full disk")
+        << args("read -p {port} --json") << Sink::OutputFull << 7
+        << "torvane-cli: standard output could not be written: No space left on device.";
+    QTest::newRow("info with standard output closed")
+        << args("info -p {port}") << Sink::OutputClosed << 7
+        << "torvane-cli: standard output is closed.";
+    QTest::newRow("help to a full disk")
+        << args("--help") << Sink::OutputFull << 7 << "standard output could not be written";
+    QTest::newRow("read's report to a full disk")
+        << args("read -p {port} -o {dir}/report.el") << Sink::ErrorFull << 7 << QString();
+    QTest::newRow("a failure of its own keeps its code")
+        << args("info") << Sink::ErrorFull << 2 << QString();
+    QTest::newRow("nothing to say on a closed standard error")
+        << args("info -p {port}") << Sink::ErrorClosed << 0 << QString();
+}
+
+void tst_CliE2e::outputFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Sink, sink);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrHas);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    for (QString &a : arguments)
+        a.replace(QLatin1String("{port}"), emulator.portName())
+            .replace(QLatin1String("{dir}"), m_dir.path());
+
+    QProcess tool;
+    switch (sink) {
+    case Sink::OutputFull:
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        break;
+    case Sink::ErrorFull:
+        tool.setStandardErrorFile(QStringLiteral("/dev/full"));
+        break;
+    case Sink::OutputClosed:
+        tool.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        break;
+    case Sink::ErrorClosed:
+        tool.setChildProcessModifier([] { ::close(STDERR_FILENO); });
+        break;
+    }
+    tool.start(QStringLiteral(TORVANE_CLI), arguments);
+    QVERIFY(tool.waitForFinished(30000));
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1\n%2").arg(tool.exitCode()).arg(stdErr)));
+    QVERIFY2(stdErr.contains(stderrHas), qPrintable(stdErr));
+    if (sink == Sink::OutputClosed) {
+        // What was meant for the closed stream went nowhere else: not to the port that
+        // took its number.
+        for (const auto &frame : emulator.receivedFrames())
+            QVERIFY2(!frame.bytes.contains("Manufacturer"), frame.bytes.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CliE2e)
