@@ -13,11 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace torvane {
 
@@ -88,7 +83,16 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
         doc.setValue(QString::fromUtf16(row.section), QString::fromUtf16(row.key),
                      QString::number(value));
     }
-    writer(path, doc.toBytes());
+    const QByteArray bytes = doc.toBytes();
+    // Load takes no larger file: a save past it would leave a profile that no longer loads.
+    if (bytes.size() > kMaxProfileBytes) {
+        throw EWriteError(path, QStringLiteral("The profile would grow to %1 bytes, over the 1 MiB "
+                                               "(%2 bytes) a profile may have; it was left as it "
+                                               "was.")
+                                    .arg(bytes.size())
+                                    .arg(kMaxProfileBytes));
+    }
+    writer(path, bytes);
 }
 
 void writeProfileFile(const QString &path, const QByteArray &bytes)
@@ -100,24 +104,8 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
     // QSaveFile's commit neither writes the move through nor says why it failed.
     replaceFileWindows(path, bytes);
 #else
-    // Unbuffered, so that a refused write fails here where it is seen: a buffered one
-    // fails only inside commit(), which in Qt 6.4 then renames the short temporary file
-    // over the profile all the same.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EWriteError(path);
-    bool written = file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError;
-#ifdef Q_OS_UNIX
-    // Some file systems (network ones, quotas) report a full disk only when the data
-    // is synced; commit() syncs too but does not look at the answer.
-    written = written && ::fsync(file.handle()) == 0;
-#endif
-    if (!written) {
-        file.cancelWriting();
-        throw EWriteError(path);
-    }
-    if (!file.commit())
-        throw EWriteError(path);
+    if (const QString reason = replaceFile(path, bytes); !reason.isEmpty())
+        throw EWriteError(path, reason);
 #endif
 }
 

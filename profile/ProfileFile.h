@@ -28,8 +28,8 @@ ProfileReading applyProfile(const QByteArray &bytes, FieldAccess &fields);
 // Writes the 42 values of the fields to the profile at path, keeping every other line
 // of an existing file. The low-battery text is converted first, so a text that is no
 // whole number throws EConvertError with nothing written. An existing file that cannot
-// be read as a profile, and any refused write, throw EWriteError and leave the file as
-// it was.
+// be read as a profile, a text that would grow past kMaxProfileBytes (Load would refuse
+// it) and any refused write throw EWriteError and leave the file as it was.
 void SaveProfile(const QString &path, const FieldAccess &fields);
 
 // Replaces the whole file at path with bytes in one step, or throws EWriteError.
@@ -38,9 +38,9 @@ using ProfileWriter = std::function<void(const QString &path, const QByteArray &
 // SaveProfile with its final write handed to writer.
 void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWriter &writer);
 
-// The writer SaveProfile uses: a temporary file renamed over the target only once all
-// of it is written and synced, so a crash or a full disk never leaves half a profile.
-// A read-only file is refused here, since the rename would replace it anyway.
+// The writer SaveProfile uses: replaceFile, so a crash, a power loss or a full disk
+// never leaves half a profile. A read-only file is refused here, since the rename would
+// replace it anyway. EWriteError's details give the system's reason.
 void writeProfileFile(const QString &path, const QByteArray &bytes);
 
 } // namespace torvane

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +83,54 @@ public:
 private:
     int m_fd;
 };
+
+// The temporary files of a save: ".torvane-save-PID-RANDOM.tmp" beside the profile.
+// Hidden, and not ending in ".el", so that no file dialog offers one as a profile; the
+// process number tells a save that is still running from one that was killed.
+constexpr char kTempPrefix[] = ".torvane-save-";
+constexpr char kTempSuffix[] = ".tmp";
+
+// Removes the temporary files of saves whose process has gone: a save killed between
+// writing and renaming leaves its file, which nothing else would ever remove.
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QLatin1String(kTempPrefix) + QLatin1Char('*') + QLatin1String(kTempSuffix)},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString rest = name.mid(qsizetype(sizeof kTempPrefix) - 1);
+        bool ok = false;
+        const qint64 pid = rest.left(rest.indexOf(QLatin1Char('-'))).toLongLong(&ok);
+        // A process of another user is alive too (EPERM); only "no such process" is gone.
+        if (ok && pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    }
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The path a save replaces: the file at the end of a chain of symbolic links, even one
+// that does not exist yet, so that the links stay links.
+QString finalTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
 
 #endif
 
@@ -244,6 +296,87 @@ FileRead readRegularFile(const QString &path)
     if (read.bytes.size() > kMaxProfileBytes)
         return withStatus(FileRead::Status::TooLarge);
     return read;
+#endif
+}
+
+QString replaceFile(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const QString target = finalTarget(path);
+    const QString folder = QFileInfo(target).absolutePath();
+    removeLeftovers(folder);
+
+    const QByteArray native = QFile::encodeName(target);
+    struct stat old;
+    const bool replacing = ::stat(native.constData(), &old) == 0;
+    const QByteArray temp = QFile::encodeName(QDir(folder).filePath(
+        QStringLiteral("%1%2-%3%4")
+            .arg(QLatin1String(kTempPrefix))
+            .arg(::getpid())
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+            .arg(QLatin1String(kTempSuffix))));
+    // A new profile gets the mode every new file of the user gets; a replaced one its
+    // own, set below once the owner is.
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          replacing ? 0600 : 0666);
+    if (fd < 0)
+        return qt_error_string(errno);
+    const auto failed = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return qt_error_string(error);
+    };
+    if (replacing) {
+        // Another user's profile stays theirs when we may give it away (the
+        // administrator may); else at least its group, when we are in it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // Neither: the profile becomes ours, as any new file of ours is.
+        }
+        if (::fchmod(fd, old.st_mode & 0777) != 0)
+            return failed(errno);
+    }
+    // Some file systems (network ones, quotas) report a full disk only when the data is
+    // synced.
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        return failed(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return qt_error_string(error);
+    }
+    if (::rename(temp.constData(), native.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return qt_error_string(error);
+    }
+    // The rename is an entry of the folder: until the folder is synced, a power loss may
+    // bring the old profile back. A folder we may not open (write and search rights
+    // only) or a file system that cannot sync one is left as it is.
+    const int dirFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS;
+        const int error = errno;
+        ::close(dirFd);
+        if (!synced)
+            return qt_error_string(error);
+    }
+    return {};
+#else
+    // Unbuffered, so that a refused write fails here where it is seen: a buffered one
+    // fails only inside commit(), which in Qt 6.4 then renames the short temporary file
+    // over the profile all the same.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 #endif
 }
 

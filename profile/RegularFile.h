@@ -37,4 +37,13 @@ struct FileRead
 // so a file swapped in between is caught too.
 FileRead readRegularFile(const QString &path);
 
+// Replaces the file at path with bytes in one step: a temporary file beside it, written
+// and synced, renamed over it, and the folder synced, so that neither a crash nor a
+// power loss leaves half a file or brings the old one back. A symbolic link is followed
+// (the file it leads to is replaced, the link stays). The replaced file's owner (when
+// this process may give it away), group and mode stay. Temporary files an earlier save
+// of this program left in the folder when it was killed are removed first. Returns the
+// system's reason on failure, with the old file as it was; an empty text on success.
+QString replaceFile(const QString &path, const QByteArray &bytes);
+
 } // namespace torvane

@@ -6,17 +6,13 @@
 
 namespace torvane {
 
-// The system refused to write a profile file.
+// The system refused to write a profile file; details, when known, say why.
 class EWriteError : public UserError
 {
 public:
-    explicit EWriteError(const QString &path)
-        : UserError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)))
-    {}
-    // With the system's reason, shown beneath the message.
-    EWriteError(const QString &path, const QString &reason)
+    explicit EWriteError(const QString &path, const QString &details = {})
         : UserError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)),
-                    reason)
+                    details)
     {}
 };
 

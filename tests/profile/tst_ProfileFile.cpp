@@ -7,8 +7,49 @@
 #include "support/FileFaults.h"
 
 #include <QtTest>
+#include <csignal>
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+// The renames and syncs of this process, seen on their way to the system: this
+// program's rename() and fsync() take the place of the C library's, log the call when
+// a test asks, and hand it on. dieAtRename kills the process as a rename begins, the
+// moment a save has its temporary file complete and the profile not yet replaced.
+namespace syscalls {
+QStringList *log = nullptr;
+bool dieAtRename = false;
+
+QString pathOf(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+} // namespace syscalls
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    using Rename = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (syscalls::dieAtRename)
+        ::kill(::getpid(), SIGKILL);
+    if (syscalls::log)
+        syscalls::log->append(QStringLiteral("rename to ") + QFile::decodeName(to));
+    return real(from, to);
+}
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (syscalls::log && ::fstat(fd, &st) == 0) {
+        syscalls::log->append(
+            (S_ISDIR(st.st_mode) ? QStringLiteral("sync folder ") : QStringLiteral("sync file ")) +
+            syscalls::pathOf(fd));
+    }
+    return real(fd);
+}
 
 using namespace torvane;
 using namespace torvane::test;
@@ -103,6 +144,11 @@ private slots:
     void lineEndsOfOtherEditors_data();
     void lineEndsOfOtherEditors();
     void loneCrBeforeHeader();
+    void saveSyncsTheFolder_data();
+    void saveSyncsTheFolder();
+    void killedSaveLeavesNothing();
+    void saveKeepsOwnerAndMode();
+    void saveRefusesGrowingPastLoadLimit();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -652,6 +698,143 @@ void tst_ProfileFile::loneCrBeforeHeader()
     FieldStore reread = shownWindow();
     LoadProfile(path("p.el"), reread);
     QVERIFY(reread == fields);
+}
+
+void tst_ProfileFile::saveSyncsTheFolder_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new profile") << false;
+    QTest::newRow("replaced profile") << true;
+}
+
+// Once the profile has been renamed into place, its folder is synced: until then a power
+// loss can bring back the old profile, or none.
+void tst_ProfileFile::saveSyncsTheFolder()
+{
+    QFETCH(bool, existing);
+    const QString target = path("p.el");
+    if (existing)
+        writeFile(target, "[Basic]\r\nLC=5\r\n");
+    FieldStore fields = shownWindow();
+    fields.setText(FieldId::cbbBasLowBat, "42");
+    QStringList log;
+    syscalls::log = &log;
+    SaveProfile(target, fields);
+    syscalls::log = nullptr;
+
+    const qsizetype renamed = log.indexOf("rename to " + target);
+    QVERIFY2(renamed >= 0, qPrintable(log.join('\n')));
+    QVERIFY2(log.indexOf("sync folder " + QFileInfo(m_dir->path()).canonicalFilePath(), renamed) >
+                 renamed,
+             qPrintable(log.join('\n')));
+    QVERIFY(readFile(target).contains("LBP=42"));
+}
+
+// A save killed at any moment leaves the old profile whole, and whatever it left beside
+// it is gone after the next save; no later save or load trips over it.
+void tst_ProfileFile::killedSaveLeavesNothing()
+{
+    const QString target = path("p.el");
+    const QByteArray before = keptProfile(0);
+    FieldStore fields = shownWindow();
+    fields.setText(FieldId::cbbBasLowBat, "42");
+    writeFile(target, before);
+    SaveProfile(target, fields);
+    const QByteArray after = readFile(target);
+    QVERIFY(after != before);
+    writeFile(target, before);
+
+    // Killed as the rename begins (the one moment something is sure to be left), then at
+    // moments spread over a loop of saves.
+    for (int point = -1; point < 24; ++point) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            syscalls::dieAtRename = point < 0;
+            for (;;) {
+                try {
+                    SaveProfile(target, fields);
+                } catch (...) {
+                    ::_exit(3);
+                }
+                if (point < 0)
+                    ::_exit(4);
+            }
+        }
+        if (point >= 0)
+            QTest::qSleep(1 + point / 4);
+        if (point >= 0)
+            ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(QString::number(status)));
+
+        // Either profile, whole.
+        const QByteArray found = readFile(target);
+        QVERIFY(found == before || found == after);
+        FieldStore loaded = shownWindow();
+        QVERIFY(LoadProfile(target, loaded).ok());
+
+        SaveProfile(target, fields);
+        QCOMPARE(
+            QDir(m_dir->path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"p.el"});
+    }
+}
+
+// A profile another user owns stays theirs when the administrator saves it, and every
+// save keeps the mode. A second hard link keeps the old text (the manual says so).
+void tst_ProfileFile::saveKeepsOwnerAndMode()
+{
+    const QString target = path("p.el");
+    writeFile(target, "[Basic]\r\nLC=5\r\n");
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    uid_t owner = st.st_uid;
+    gid_t group = st.st_gid;
+    if (::geteuid() == 0) {
+        owner = 65534; // nobody
+        group = 65534;
+        QCOMPARE(::chown(native.constData(), owner, group), 0);
+    }
+    QCOMPARE(::link(native.constData(), QFile::encodeName(path("linked.el")).constData()), 0);
+
+    FieldStore fields = shownWindow();
+    fields.setText(FieldId::cbbBasLowBat, "42");
+    SaveProfile(target, fields);
+
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, owner);
+    QCOMPARE(st.st_gid, group);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QVERIFY(readFile(target).contains("LBP=42"));
+    QCOMPARE(readFile(path("linked.el")), QByteArray("[Basic]\r\nLC=5\r\n"));
+}
+
+// Load refuses a file over 1 MiB; a save that would grow a profile past it is refused
+// with that reason, and the profile stays as it was.
+void tst_ProfileFile::saveRefusesGrowingPastLoadLimit()
+{
+    const QString target = path("p.el");
+    const QByteArray before = keptProfile(int(kMaxProfileBytes) - 400 - 200);
+    QVERIFY(before.size() <= kMaxProfileBytes);
+    writeFile(target, before);
+    FieldStore fields = shownWindow();
+    QVERIFY(LoadProfile(target, fields).ok());
+    fields.setText(FieldId::cbbBasLowBat, "42");
+
+    try {
+        SaveProfile(target, fields);
+        QFAIL("a profile over 1 MiB was saved");
+    } catch (const EWriteError &e) {
+        QCOMPARE(e.message(), "Unable to write to " + target);
+        QVERIFY2(e.details().contains("over the 1 MiB"), qPrintable(e.details()));
+    }
+    QCOMPARE(readFile(target), before);
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileFile)
