@@ -31,10 +31,16 @@ const QCommandLineOption kAllowDefaults(
     QStringLiteral("write, diff: use a profile with missing or unusable keys, each taking "
                    "the value listed."));
 const QCommandLineOption kJson(QStringLiteral("json"),
-                               QStringLiteral("ports, info, read, diff: JSON on standard "
-                                              "output."));
+                               QStringLiteral("JSON on standard output, errors too: numbers as "
+                                              "numbers, each with its unit and profile key."));
+const QCommandLineOption kLog(QStringLiteral("log"),
+                              QStringLiteral("write: append one JSON line per controller "
+                                             "written to this file (a shift log)."),
+                              QStringLiteral("FILE"));
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                QStringLiteral("No progress line."));
+                                QStringLiteral("Quiet: no progress line and no notes (\"Flash "
+                                               "write successful\", \"Verified\" ...); "
+                                               "results and errors only."));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("Show this help and exit."));
 const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")},
@@ -43,8 +49,8 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kJson, kQuiet,
-                       kHelp, kVersion});
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kJson, kLog,
+                       kQuiet, kHelp, kVersion});
 }
 
 [[noreturn]] void badUsage(const QString &what)
@@ -124,10 +130,13 @@ CliOptions parseArguments(const QStringList &arguments)
     onlyFor(kNoVerify, {Command::Write}, "--no-verify");
     onlyFor(kRepeat, {Command::Write}, "--repeat");
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
-    onlyFor(kJson, {Command::Ports, Command::Info, Command::Read, Command::Diff}, "--json");
+    onlyFor(kLog, {Command::Write}, "--log");
     onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
 
     options.output = parser.value(kOutput);
+    options.log = parser.value(kLog);
+    if (parser.isSet(kLog) && options.log.isEmpty())
+        badUsage(QStringLiteral("--log needs a file name."));
     if (parser.isSet(kOutput) && options.output.isEmpty())
         badUsage(QStringLiteral("-o needs a file name."));
     bool ok = false;
@@ -162,13 +171,15 @@ QString helpText()
                "  info -p PORT            Connect and show the controller's identity.\n"
                "  read -p PORT [-o FILE.el]\n"
                "                          Read all three blocks: a table of every parameter,\n"
-               "                          or with -o a profile saved as File > Save saves it.\n"
+               "                          or with -o a profile saved as File > Save As saves\n"
+               "                          it (\".el\" is added to a name without it).\n"
                "  write -p PORT FILE.el   Load the profile, write all three blocks, read them\n"
                "                          back and compare every value (--no-verify skips the\n"
                "                          read-back; --repeat programs one controller after\n"
                "                          another until Ctrl+C).\n"
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
-               "                          value differs from the profile.\n"
+               "                          value differs from the profile (on a terminal, says\n"
+               "                          so when none does; silent when piped).\n"
                "\n"
                "write and diff check the profile first: a file without the profile's\n"
                "sections, or a key that is missing, not a number, not a list item or out of\n"

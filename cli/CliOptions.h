@@ -22,6 +22,7 @@ struct CliOptions
     QString port;    // -p
     QString profile; // write, diff: the profile file
     QString output;  // read -o: the profile to save to
+    QString log;     // write --log: the shift log to append to
     int timeoutMs = 10'000;
     bool verify = true;  // write: read back and compare
     bool repeat = false; // write: one controller after another

@@ -2,6 +2,10 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
+#include "cli/Verification.h"
+
+#include <QStringList>
+#include <vector>
 
 namespace torvane {
 class FieldStore;
@@ -13,6 +17,7 @@ namespace torvane::cli {
 class Console;
 class InterruptWatch;
 class LinkSession;
+class ShiftLog;
 
 struct CommandContext
 {
@@ -27,7 +32,7 @@ ExitCode runInfo(const CommandContext &context);
 ExitCode runRead(const CommandContext &context);
 ExitCode runWrite(const CommandContext &context);
 ExitCode runDiff(const CommandContext &context);
-ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile);
+ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile, ShiftLog &log);
 
 // The fields as the window has them once shown: start values, the run-time lists and
 // the default profile beside the program, if there is one.
@@ -43,8 +48,12 @@ ProfileReading requireProfile(const QString &path, bool allowDefaults, Console &
 // With the controller connected: the profile's values put into the fields as "Load"
 // puts them, "Write Flash", and unless verify is off "Read Flash" with every device
 // value compared. Returns exitSuccess or exitDifferent (each differing parameter has
-// been printed); throws CliError for the rest.
+// been printed, and put into mismatches when given); throws CliError for the rest.
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
-                           bool verify, Console &console);
+                           bool verify, Console &console,
+                           std::vector<Mismatch> *mismatches = nullptr);
+
+// The blocks ("Basic", ...) whose values the session has sent since it last forgot them.
+QStringList blocksSent(const LinkSession &session);
 
 } // namespace torvane::cli

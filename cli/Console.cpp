@@ -64,6 +64,28 @@ void Console::setProgressWanted(bool wanted)
     m_progressEnabled = wanted && !g_closed[2] && stderrIsTerminal();
 }
 
+bool Console::outputIsTerminal() const
+{
+#ifdef Q_OS_UNIX
+    return !g_closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO) == 1;
+#else
+    return false;
+#endif
+}
+
+void Console::setQuiet(bool quiet)
+{
+    m_quiet = quiet;
+    if (quiet)
+        setProgressWanted(false);
+}
+
+void Console::note(const QString &line)
+{
+    if (!m_quiet)
+        message(line);
+}
+
 void Console::out(const QString &line)
 {
     write(Stream::Output, escapedLine(line).toUtf8() + '\n');

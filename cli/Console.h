@@ -23,15 +23,22 @@ public:
     Console &operator=(const Console &) = delete;
 
     void setProgressWanted(bool wanted);
+    // Quiet (-q): no progress line and no notes; results and errors only.
+    void setQuiet(bool quiet);
 
     // One line on standard output (a newline is added).
     void out(const QString &line);
-    // One line on standard error (a newline is added).
+    // One line on standard error (a newline is added): an error, or what to do about one.
     void message(const QString &line);
+    // One line on standard error that says how things went ("Flash write successful",
+    // "Saved to …"); not printed when quiet.
+    void note(const QString &line);
     // Replaces the progress line's text ("reading Basic"); an empty text clears it.
     void progress(const QString &stage);
 
     bool progressShown() const { return m_progressEnabled; }
+    // Standard output is a terminal (a person reads it), not a file or a pipe.
+    bool outputIsTerminal() const;
 
     // What went wrong with the first write that failed ("standard output could not be
     // written: No space left on device"); empty while every write succeeded.
@@ -47,6 +54,7 @@ private:
     void clearProgress();
 
     bool m_progressEnabled = false;
+    bool m_quiet = false;
     bool m_progressVisible = false;
     QString m_failure;
 };

@@ -10,7 +10,8 @@ void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageI
     switch (icon) {
     case MessageIcon::Information:
         m_information = text;
-        m_console.message(text);
+        m_console.note(text);
+        // What the controller holds beyond its lists is said even when quiet.
         if (!informative.isEmpty())
             m_console.message(informative);
         break;

@@ -27,7 +27,12 @@ ExitCode runDiff(const CommandContext &context)
     if (options.json) {
         context.console.out(
             QString::fromUtf8(diffJson(options.port, options.profile, differences)).trimmed());
-    } else if (!differences.empty()) {
+    } else if (differences.empty()) {
+        // A person at a terminal is told; a script has the exit code and an empty output.
+        if (context.console.outputIsTerminal())
+            context.console.out(
+                QStringLiteral("No differences: the controller holds every value of the profile."));
+    } else {
         QList<QStringList> rows{{QStringLiteral("Page"), QStringLiteral("Parameter"),
                                  QStringLiteral("Unit"), QStringLiteral("Controller"),
                                  QStringLiteral("Profile")}};

@@ -1,39 +1,93 @@
 #include "cli/JsonOutput.h"
 
 #include "cli/TerminalText.h"
+#include "profile/ProfileKeys.h"
+#include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QRegularExpression>
 
 namespace torvane::cli {
 
 namespace {
 
-QByteArray text(const QJsonObject &object)
+QByteArray escaped(const QByteArray &json)
 {
     // The JSON writer leaves DEL, the C1 controls and the like raw; a terminal would act
     // on them.
-    return escapedJson(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)))
-        .toUtf8();
+    return escapedJson(QString::fromUtf8(json)).toUtf8();
 }
 
-QJsonObject identity(const FieldAccess &fields)
+QByteArray text(const QJsonObject &object)
+{
+    return escaped(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// A number field's value (and the low-battery text) as a number when it is a whole
+// number; a pick list's item and anything else as the text shown.
+QJsonValue valueOf(FieldId id, const QString &shown)
+{
+    if (fieldDef(id).kind == FieldKind::PickList)
+        return shown;
+    bool ok = false;
+    const int number = shown.trimmed().toInt(&ok);
+    return ok ? QJsonValue(number) : QJsonValue(shown);
+}
+
+QString profileKeyOf(FieldId id)
+{
+    for (const ProfileKey &row : profileKeys()) {
+        if (row.field == id)
+            return QString::fromUtf16(row.key);
+    }
+    return {};
+}
+
+// "48V" as {"value": 48, "unit": "V"}; a text that is no number and unit stays a text.
+QJsonValue measured(const QString &shown)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\s*([A-Za-z]+)$"));
+    const QRegularExpressionMatch match = pattern.match(shown);
+    if (!match.hasMatch())
+        return shown;
+    return QJsonObject{{QStringLiteral("value"), match.captured(1).toInt()},
+                       {QStringLiteral("unit"), match.captured(2)}};
+}
+
+QJsonObject parameter(FieldId id, const QString &page, const QString &caption, const QString &unit)
+{
+    return QJsonObject{{QStringLiteral("page"), page},
+                       {QStringLiteral("caption"), caption},
+                       {QStringLiteral("unit"), unit},
+                       {QStringLiteral("field"), fieldName(id)},
+                       {QStringLiteral("key"), profileKeyOf(id)}};
+}
+
+} // namespace
+
+QJsonObject identityJson(const FieldAccess &fields)
 {
     // Keys by the meaning of each label, not by its window name.
     const std::pair<FieldId, const char *> keys[] = {
-        {FieldId::lbManuf, "manufacturer"},     {FieldId::lbModel, "model"},
-        {FieldId::lbHWVer, "hardwareVersion"},  {FieldId::lbFWVer, "firmwareVersion"},
-        {FieldId::lbNomVolt, "nominalVoltage"}, {FieldId::lbMaxCurr, "maximumCurrent"},
+        {FieldId::lbManuf, "manufacturer"},
+        {FieldId::lbModel, "model"},
+        {FieldId::lbHWVer, "hardwareVersion"},
+        {FieldId::lbFWVer, "firmwareVersion"},
     };
     QJsonObject object;
     for (const auto &[id, key] : keys)
         object.insert(QLatin1String(key), fields.text(id));
+    object.insert(QStringLiteral("nominalVoltage"), measured(fields.text(FieldId::lbNomVolt)));
+    object.insert(QStringLiteral("maximumCurrent"), measured(fields.text(FieldId::lbMaxCurr)));
     return object;
 }
 
-} // namespace
+QByteArray jsonLine(const QJsonObject &object)
+{
+    return escaped(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 QByteArray portsJson(const QStringList &ports)
 {
@@ -43,21 +97,19 @@ QByteArray portsJson(const QStringList &ports)
 QByteArray infoJson(const QString &port, const FieldAccess &fields)
 {
     return text(QJsonObject{{QStringLiteral("port"), port},
-                            {QStringLiteral("controller"), identity(fields)}});
+                            {QStringLiteral("controller"), identityJson(fields)}});
 }
 
 QByteArray readJson(const QString &port, const FieldAccess &fields)
 {
     QJsonArray parameters;
     for (const ParameterRow &row : parameterRows(fields)) {
-        parameters.append(QJsonObject{{QStringLiteral("page"), row.page},
-                                      {QStringLiteral("caption"), row.caption},
-                                      {QStringLiteral("unit"), row.unit},
-                                      {QStringLiteral("field"), fieldName(row.field)},
-                                      {QStringLiteral("value"), row.value}});
+        QJsonObject object = parameter(row.field, row.page, row.caption, row.unit);
+        object.insert(QStringLiteral("value"), valueOf(row.field, row.value));
+        parameters.append(object);
     }
     return text(QJsonObject{{QStringLiteral("port"), port},
-                            {QStringLiteral("controller"), identity(fields)},
+                            {QStringLiteral("controller"), identityJson(fields)},
                             {QStringLiteral("parameters"), parameters}});
 }
 
@@ -66,16 +118,40 @@ QByteArray diffJson(const QString &port, const QString &profile,
 {
     QJsonArray rows;
     for (const ParameterDifference &d : differences) {
-        rows.append(QJsonObject{{QStringLiteral("page"), d.page},
-                                {QStringLiteral("caption"), d.caption},
-                                {QStringLiteral("unit"), d.unit},
-                                {QStringLiteral("field"), fieldName(d.field)},
-                                {QStringLiteral("controller"), d.controller},
-                                {QStringLiteral("profile"), d.profile}});
+        QJsonObject object = parameter(d.field, d.page, d.caption, d.unit);
+        object.insert(QStringLiteral("controller"), valueOf(d.field, d.controller));
+        object.insert(QStringLiteral("profile"), valueOf(d.field, d.profile));
+        rows.append(object);
     }
     return text(QJsonObject{{QStringLiteral("port"), port},
                             {QStringLiteral("profile"), profile},
                             {QStringLiteral("differences"), rows}});
+}
+
+QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
+                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches)
+{
+    QJsonArray rows;
+    for (const Mismatch &m : mismatches) {
+        QJsonObject object = parameter(m.field, pageCaption(fieldDef(m.field).page),
+                                       fieldCaption(m.field), fieldUnit(m.field));
+        object.insert(QStringLiteral("sent"), valueOf(m.field, m.sent));
+        object.insert(QStringLiteral("readBack"), valueOf(m.field, m.readBack));
+        rows.append(object);
+    }
+    return text(QJsonObject{{QStringLiteral("port"), port},
+                            {QStringLiteral("profile"), profile},
+                            {QStringLiteral("controller"), identityJson(fields)},
+                            {QStringLiteral("result"), result},
+                            {QStringLiteral("verified"), verified},
+                            {QStringLiteral("mismatches"), rows}});
+}
+
+QByteArray errorJson(ExitCode code, const QString &message)
+{
+    return text(
+        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), int(code)},
+                                                          {QStringLiteral("message"), message}}}});
 }
 
 } // namespace torvane::cli

@@ -1,18 +1,34 @@
 #pragma once
 
+#include "cli/ExitCode.h"
 #include "cli/ParameterRows.h"
+#include "cli/Verification.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace torvane::cli {
 
-// The --json forms of the commands' results, for scripts. Keys are fixed; texts are
-// the same as in the tables.
+// The --json forms of the commands' results, for scripts. Keys are fixed. A number is a
+// JSON number with its unit in a field of its own; each parameter names its field and
+// its key in a profile ("LC", "LBP" ...); a pick list's value is its item text.
 QByteArray portsJson(const QStringList &ports);
 QByteArray infoJson(const QString &port, const FieldAccess &fields);
 QByteArray readJson(const QString &port, const FieldAccess &fields);
 QByteArray diffJson(const QString &port, const QString &profile,
                     const std::vector<ParameterDifference> &differences);
+// write: the result word ("ok", "mismatch"), whether the values were read back, and
+// each value read back that differs from the one written.
+QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
+                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches);
+// A command that failed: {"error": {"code": 3, "message": "..."}}.
+QByteArray errorJson(ExitCode code, const QString &message);
+
+// The controller's identity, numbers with their units apart.
+QJsonObject identityJson(const FieldAccess &fields);
+
+// A JSON object as one line, with what a terminal would act on escaped.
+QByteArray jsonLine(const QJsonObject &object);
 
 } // namespace torvane::cli

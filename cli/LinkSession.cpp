@@ -65,7 +65,8 @@ void LinkSession::connectController(const QString &port, int timeoutMs)
 {
     close();
     m_window.setPortName(port);
-    m_stage = QStringLiteral("connecting to %1").arg(port);
+    m_stage =
+        m_connectStage.isEmpty() ? QStringLiteral("connecting to %1").arg(port) : m_connectStage;
     m_console.progress(m_stage);
     try {
         m_link.btnPortConnectClick();
@@ -155,6 +156,12 @@ QByteArray LinkSession::sentValues(char letter) const
 {
     const auto it = m_sent.find(letter);
     return it == m_sent.end() ? QByteArray() : it->second;
+}
+
+void LinkSession::forgetValues()
+{
+    m_sent.clear();
+    m_read.clear();
 }
 
 QByteArray LinkSession::readValues(char letter) const

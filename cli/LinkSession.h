@@ -62,6 +62,12 @@ public:
     // a block, in frame order; empty when none.
     QByteArray sentValues(char letter) const;
     QByteArray readValues(char letter) const;
+    // Forgets those, for the next controller of a run.
+    void forgetValues();
+
+    // The progress line's text while the handshake is repeated ("connecting to PORT"
+    // when empty).
+    void setConnectStage(const QString &stage) { m_connectStage = stage; }
 
 private:
     enum class Goal
@@ -99,6 +105,7 @@ private:
     QTimer m_replyTimer;
     QTimer m_handshakeTimer;
     QString m_stage;
+    QString m_connectStage;
     char m_awaited = 0;
     int m_requestsSent = 0;
     bool m_verifying = false;

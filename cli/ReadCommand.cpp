@@ -20,15 +20,17 @@ ExitCode runRead(const CommandContext &context)
         session.readAll();
     }
     if (!options.output.isEmpty()) {
+        // As Save As names it: ".el" added to a name without it.
+        const QString target = profileSaveName(options.output);
         try {
-            SaveProfile(options.output, fields);
+            SaveProfile(target, fields);
         } catch (const UserError &e) {
             QString text = QStringLiteral("The profile was not saved: %1").arg(e.message());
             if (!e.details().isEmpty())
                 text += QStringLiteral(" (%1)").arg(e.details());
             throw CliError(exitBadUsage, text);
         }
-        context.console.message(QStringLiteral("Saved to %1").arg(escapedText(options.output)));
+        context.console.note(QStringLiteral("Saved to %1").arg(escapedText(target)));
     }
     if (options.json) {
         context.console.out(QString::fromUtf8(readJson(options.port, fields)).trimmed());

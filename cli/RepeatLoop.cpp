@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/LinkSession.h"
+#include "cli/ShiftLog.h"
 #include "cli/TerminalText.h"
 #include "settings/FieldStore.h"
 
@@ -18,25 +19,31 @@ constexpr int kGoneAfterMs = 1500;
 constexpr int kRetryOpenMs = 500;
 constexpr int kPresenceProbeMs = 300;
 
-QString resultWord(ExitCode code)
+// What the technician does with a controller that failed: each failure has its own
+// remedy, and the run goes on with the next controller either way.
+QString afterFailure(ExitCode code)
 {
     switch (code) {
-    case exitSuccess:
-        return QStringLiteral("OK");
     case exitDifferent:
-        return QStringLiteral("MISMATCH");
+        return QStringLiteral("Not done: this controller keeps other values than those written. "
+                              "Unplug it and set it aside, or plug it in again to program it "
+                              "once more.");
     case exitRejected:
-        return QStringLiteral("REJECTED");
+        return QStringLiteral("Not done: this controller refused a value of the profile. Check "
+                              "that the profile suits this controller, then unplug it.");
     case exitLineLost:
-        return QStringLiteral("LINE-LOST");
+        return QStringLiteral("Not done: the line to this controller failed. Check the lead, "
+                              "then unplug the controller and plug it in again to program it "
+                              "once more.");
     default:
-        return QStringLiteral("FAILED");
+        return QStringLiteral("Not done: unplug this controller, then plug it in again to "
+                              "program it once more.");
     }
 }
 
 } // namespace
 
-ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
+ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile, ShiftLog &log)
 {
     const CliOptions &options = context.options;
     Console &console = context.console;
@@ -46,22 +53,31 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
     int failed = 0;
     ExitCode lastFailure = exitSuccess;
     const auto total = [&] {
-        console.message(QStringLiteral("Total: %1 controller(s), %2 succeeded, %3 failed.")
-                            .arg(succeeded + failed)
-                            .arg(succeeded)
-                            .arg(failed));
+        console.note(QStringLiteral("Total: %1 controller(s), %2 succeeded, %3 failed.")
+                         .arg(succeeded + failed)
+                         .arg(succeeded)
+                         .arg(failed));
     };
 
+    const QString waitingStage = QStringLiteral("waiting for a controller on %1").arg(options.port);
     try {
-        for (;;) {
-            console.message(
-                QStringLiteral("Waiting for a controller on %1 (Ctrl+C ends).").arg(options.port));
+        for (bool first = true;; first = false) {
+            console.note(
+                QStringLiteral("Waiting for %1 controller on %2 (Ctrl+C ends).")
+                    .arg(first ? QStringLiteral("a") : QStringLiteral("the next"), options.port));
             fields = startFields();
+            session.forgetValues();
+            session.setConnectStage(waitingStage);
             while (!session.tryConnect(options.port, 0))
                 session.pause(kRetryOpenMs); // the lead's adapter is unplugged
             QElapsedTimer clock;
             clock.start();
-            const QString started = QDateTime::currentDateTime().toString(Qt::ISODate);
+            const QDateTime startedAt = QDateTime::currentDateTime();
+            const QString started = startedAt.toString(Qt::ISODate);
+            const auto record = [&](ExitCode result) {
+                log.append({startedAt, options.port, &fields, result, blocksSent(session),
+                            clock.elapsed() / 1000.0});
+            };
             // One log line each: a newline the controller sends must not split it.
             const QString model = escapedText(fields.text(FieldId::lbModel));
             const QString firmware = escapedText(fields.text(FieldId::lbFWVer));
@@ -75,6 +91,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
                                     .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
                     ++failed;
                     session.close();
+                    record(exitInterrupted);
                     console.message(e.message());
                     total();
                     return exitInterrupted;
@@ -84,8 +101,9 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
             }
             session.close();
             console.out(QStringLiteral("%1  %2  %3  %4  %5 s")
-                            .arg(started, model, firmware, resultWord(result))
+                            .arg(started, model, firmware, resultName(result).toUpper())
                             .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+            record(result);
             if (result == exitSuccess) {
                 ++succeeded;
             } else {
@@ -97,7 +115,11 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile)
                     return result;
                 }
             }
-            console.message(QStringLiteral("Done: unplug this controller."));
+            if (result == exitSuccess)
+                console.note(QStringLiteral("Done: unplug this controller."));
+            else
+                console.message(afterFailure(result));
+            session.setConnectStage(QStringLiteral("waiting for this controller to be unplugged"));
             while (session.tryConnect(options.port, kGoneAfterMs)) {
                 session.close();
                 session.pause(kPresenceProbeMs);

@@ -1,14 +1,22 @@
+#include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
+#include "cli/ShiftLog.h"
 #include "cli/Verification.h"
 #include "profile/ProfileReading.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldStore.h"
+#include "settings/FieldTable.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
 
 namespace torvane::cli {
 
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
-                           bool verify, Console &console)
+                           bool verify, Console &console, std::vector<Mismatch> *mismatchesOut)
 {
     // After the handshake, as a technician would load it once connected: the low-battery
     // list and the current-limit maximum are the controller's.
@@ -26,8 +34,10 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
             return std::pair{session.sentValues(letter), session.readValues(letter)};
         },
         sent, fields);
+    if (mismatchesOut != nullptr)
+        *mismatchesOut = mismatches;
     if (mismatches.empty()) {
-        console.message(QStringLiteral("Verified: every value read back is the value written."));
+        console.note(QStringLiteral("Verified: every value read back is the value written."));
         return exitSuccess;
     }
     for (const Mismatch &mismatch : mismatches)
@@ -38,6 +48,16 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
     return exitDifferent;
 }
 
+QStringList blocksSent(const LinkSession &session)
+{
+    QStringList blocks;
+    for (const char letter : {'R', 'S', 'T'}) {
+        if (!session.sentValues(letter).isEmpty())
+            blocks.append(pageCaption(pageOfBlock(letter)));
+    }
+    return blocks;
+}
+
 ExitCode runWrite(const CommandContext &context)
 {
     const CliOptions &options = context.options;
@@ -45,12 +65,40 @@ ExitCode runWrite(const CommandContext &context)
     // happens to the file meanwhile.
     const ProfileReading profile =
         requireProfile(options.profile, options.allowDefaults, context.console);
+    ShiftLog log(options.log, options.profile);
     if (options.repeat)
-        return runRepeat(context, profile);
+        return runRepeat(context, profile, log);
     FieldStore fields = startFields();
     LinkSession session(fields, context.console, context.interrupts);
     session.connectController(options.port, options.timeoutMs);
-    return programController(session, fields, profile, options.verify, context.console);
+
+    // Connected: from here on a controller is being written, and the log says how it went.
+    QElapsedTimer clock;
+    clock.start();
+    const QDateTime started = QDateTime::currentDateTime();
+    const auto record = [&](ExitCode result) {
+        log.append({started, options.port, &fields, result, blocksSent(session),
+                    clock.elapsed() / 1000.0});
+    };
+    ExitCode result = exitSuccess;
+    std::vector<Mismatch> mismatches;
+    try {
+        result = programController(session, fields, profile, options.verify, context.console,
+                                   &mismatches);
+    } catch (const CliError &e) {
+        session.close();
+        record(e.code());
+        throw;
+    }
+    session.close();
+    record(result);
+    if (options.json) {
+        context.console.out(
+            QString::fromUtf8(writeJson(options.port, options.profile, fields, resultName(result),
+                                        options.verify, mismatches))
+                .trimmed());
+    }
+    return result;
 }
 
 } // namespace torvane::cli

@@ -25,10 +25,13 @@ add_custom_command(OUTPUT ${TORVANE_CLI_MAN}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
     COMMAND ${TORVANE_HELP2MAN} --no-info --section=1
             "--name=program an electric-bicycle motor controller from the command line"
+            --include=${PROJECT_SOURCE_DIR}/packaging/man/torvane-cli.h2m
             --output=${TORVANE_CLI_MAN} $<TARGET_FILE:torvane-cli>
+    # The --help text's "Exit status:" paragraph is the page's EXIT STATUS section.
+    COMMAND sed -i "s/^\\.SS \"Exit status:\"$/.SH \"EXIT STATUS\"/" ${TORVANE_CLI_MAN}
     # -n: no name or time stamp inside, so the package builds the same every time.
     COMMAND gzip -9nf ${TORVANE_CLI_MAN}
-    DEPENDS torvane-cli
+    DEPENDS torvane-cli ${PROJECT_SOURCE_DIR}/packaging/man/torvane-cli.h2m
     COMMENT "Making the manual page torvane-cli.1"
     VERBATIM)
 add_custom_target(torvane-cli-man ALL DEPENDS ${TORVANE_CLI_MAN}.gz)

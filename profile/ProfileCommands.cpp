@@ -12,7 +12,6 @@ namespace torvane {
 namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Torvane Configuration Tool - ");
-const QString kExtension = QStringLiteral(".el");
 
 bool fileExists(const QString &path)
 {
@@ -22,15 +21,6 @@ bool fileExists(const QString &path)
 QString notFoundText(const QString &path)
 {
     return QStringLiteral("File \"%1\" not found!").arg(QDir::toNativeSeparators(path));
-}
-
-// The text from the last "." after the last folder separator, the dot included.
-QString extensionOf(const QString &path)
-{
-    const qsizetype separator =
-        std::max(path.lastIndexOf(u'/'), path.lastIndexOf(QDir::separator()));
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > separator ? path.mid(dot) : QString();
 }
 
 QString programProfiles(const ProfileWindow &window)
@@ -120,7 +110,7 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
 {
     if (name.isEmpty())
         return;
-    const QString target = extensionOf(name) == kExtension ? name : name + kExtension;
+    const QString target = profileSaveName(name);
     // Asked about the file that will really be written: a name in another case, such as
     // "shop.EL", is saved as "shop.EL.el", and that is the file that must not be lost.
     if (fileExists(target) &&

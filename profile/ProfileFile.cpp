@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace torvane {
 
@@ -46,6 +47,16 @@ ProfileReading applyProfile(const QByteArray &bytes, FieldAccess &fields)
     ProfileReading reading = readProfile(bytes);
     applyReading(reading, fields);
     return reading;
+}
+
+QString profileSaveName(const QString &name)
+{
+    // The extension is the text from the last "." after the last folder separator.
+    const qsizetype separator =
+        std::max(name.lastIndexOf(u'/'), name.lastIndexOf(QDir::separator()));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > separator ? name.mid(dot) : QString();
+    return extension == QLatin1String(".el") ? name : name + QLatin1String(".el");
 }
 
 void SaveProfile(const QString &path, const FieldAccess &fields)

@@ -25,6 +25,10 @@ QString profileLoadFailureText(const QString &path, const FileRead &read);
 // the keys gave.
 ProfileReading applyProfile(const QByteArray &bytes, FieldAccess &fields);
 
+// The file a save to name writes: name itself when it ends in ".el" (in small letters),
+// else name with ".el" added ("shop" and "shop.EL" become "shop.el" and "shop.EL.el").
+QString profileSaveName(const QString &name);
+
 // Writes the 42 values of the fields to the profile at path, keeping every other line
 // of an existing file. The low-battery text is converted first, so a text that is no
 // whole number throws EConvertError with nothing written. An existing file that cannot

@@ -5,6 +5,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatch.h"
+#include "cli/JsonOutput.h"
+#include "cli/RuntimeFolder.h"
 
 #include <QCoreApplication>
 
@@ -33,6 +35,16 @@ ExitCode runCommand(const CommandContext &context)
     return exitSuccess;
 }
 
+// A failed command: its line on standard error, and with --json its JSON on standard
+// output, where the script reads its results.
+ExitCode failed(Console &console, ExitCode code, const QString &message)
+{
+    console.message(message);
+    if (QCoreApplication::arguments().contains(QLatin1String("--json")))
+        console.out(QString::fromUtf8(errorJson(code, message)).trimmed());
+    return code;
+}
+
 ExitCode run(Console &console)
 {
     try {
@@ -46,15 +58,15 @@ ExitCode run(Console &console)
             return exitSuccess;
         }
         InterruptWatch interrupts;
-        console.setProgressWanted(!options.quiet);
+        console.setProgressWanted(true);
+        console.setQuiet(options.quiet);
         return runCommand({options, console, interrupts});
     } catch (const CliError &e) {
         // Reached after every port has been closed and the progress line cleared.
-        console.message(e.message());
-        return e.code();
+        return failed(console, e.code(), e.message());
     } catch (const std::exception &e) {
-        console.message(QStringLiteral("torvane-cli: %1").arg(QString::fromUtf8(e.what())));
-        return exitBadUsage;
+        return failed(console, exitBadUsage,
+                      QStringLiteral("torvane-cli: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -64,6 +76,7 @@ int main(int argc, char *argv[])
 {
     // Before anything opens a file that could take a closed stream's number.
     reserveStandardStreams();
+    chooseRuntimeFolderQuietly();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));

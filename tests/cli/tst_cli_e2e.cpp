@@ -5,12 +5,19 @@
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -60,6 +67,9 @@ private slots:
     void commands();
     void outputFailures_data();
     void outputFailures();
+    void shiftLog();
+    void diffOnATerminal();
+    void noNoiseWithoutRuntimeFolder();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -130,10 +140,26 @@ void tst_CliE2e::commands_data()
                        "Pedal Assist +Speed Limit +50km/h \\(not in the list\\)\n"};
     QTest::newRow("read as JSON shows what the controller holds")
         << args("read -p {port} --json") << S::OffList << 0 << QStringList{}
-        << QStringList{"\"value\": \"30\"", "\"value\": \"50km/h \\(not in the list\\)\""};
+        << QStringList{
+               "\"key\": \"LBP\",\\s+\"page\": \"Basic\",\\s+\"unit\": \"V\",\\s+\"value\": 30\\s",
+               "\"value\": \"50km/h \\(not in the list\\)\""};
     QTest::newRow("read into a profile saves what the controller holds")
         << args("read -p {port} -o {dir}/held.el") << S::OffList << 0
         << QStringList{"Speed Limit (Pedal Assist): 50km/h, not in the list"} << QStringList{};
+    QTest::newRow("read into a profile named without .el")
+        << args("read -p {port} -o {dir}/named") << S::Plain << 0
+        << QStringList{"Saved to {dir}/named.el\n"} << QStringList{};
+    QTest::newRow("read as JSON: numbers, units and profile keys")
+        << args("read -p {port} --json -q") << S::Plain << 0 << QStringList{}
+        << QStringList{"\"field\": \"speBasCurrLim\",\\s+\"key\": \"LC\",\\s+\"page\": "
+                       "\"Basic\",\\s+\"unit\": \"A\",\\s+\"value\": \\d+\\s",
+                       "\"key\": \"LBP\"",
+                       "\"nominalVoltage\": \\{\\s+\"unit\": \"V\",\\s+\"value\": 48\\s"};
+    QTest::newRow("write quietly: nothing but errors")
+        << args("write -p {port} {profile} -q") << S::Plain << 0 << QStringList{} << QStringList{};
+    QTest::newRow("write as JSON")
+        << args("write -p {port} {profile} --json") << S::Plain << 0 << QStringList{}
+        << QStringList{"\"result\": \"ok\"", "\"verified\": true", "\"mismatches\": \\[\\s*\\]"};
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0
         << QStringList{"Flash write successful",
@@ -143,10 +169,12 @@ void tst_CliE2e::commands_data()
         << args("write -p {port} {profile} --no-verify") << S::Plain << 0
         << QStringList{"Flash write successful"} << QStringList{};
     QTest::newRow("diff after the same values were written")
-        << args("diff -p {port} {dir}/same.el") << S::Plain << 0 << QStringList{} << QStringList{};
+        << args("diff -p {port} {dir}/same.el") << S::Plain << 0 << QStringList{}
+        << QStringList{"\\A\\z"}; // piped: nothing, the exit code says it
     QTest::newRow("repeat over two controllers")
         << args("write -p {port} {profile} --repeat") << S::TwoControllers << 0
         << QStringList{"Done: unplug this controller.",
+                       "Waiting for the next controller on {port} (Ctrl+C ends).",
                        "Total: 2 controller(s), 2 succeeded, 0 failed."}
         << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
     QTest::newRow("repeat keeps the profile read at its start")
@@ -244,6 +272,10 @@ void tst_CliE2e::commands_data()
     QTest::newRow("no such port") << args("info -p {dir}/ttyNONE") << S::Plain << 3
                                   << QStringList{"{dir}/ttyNONE: Error opening serial port."}
                                   << QStringList{};
+    QTest::newRow("an error as JSON")
+        << args("info -p {dir}/ttyNONE --json") << S::Plain << 3
+        << QStringList{"{dir}/ttyNONE: Error opening serial port."}
+        << QStringList{"\"error\": \\{\\s+\"code\": 3,\\s+\"message\": \"{dir}/ttyNONE: Error"};
     QTest::newRow("not a serial device")
         << args("read -p /dev/null") << S::Plain << 3
         << QStringList{"/dev/null: File handle is not a comm handle"} << QStringList{};
@@ -262,6 +294,11 @@ void tst_CliE2e::commands_data()
         << QStringList{"Start Current out of range, please reset! (Start Current [%], page "
                        "Pedal Assist)"}
         << QStringList{};
+
+    QTest::newRow("repeat: a refusal says what to do, not done")
+        << args("write -p {port} {profile} --repeat") << S::Rejects << 5
+        << QStringList{"Not done: this controller refused a value of the profile."}
+        << QStringList{"  M250  V3.4.5.6  REJECTED  "};
 
     // 6: the line goes silent or away
     QTest::newRow("silent after the handshake")
@@ -379,6 +416,7 @@ void tst_CliE2e::commands()
         QVERIFY(emulator.waitForFrames(2, 20000));
         ::kill(pid_t(tool.processId()), SIGINT);
         break;
+    case Scenario::Rejects:
     case Scenario::OddIdentity:
         if (arguments.contains(QLatin1String("--repeat"))) {
             QVERIFY(waitForOutLines(1));
@@ -452,6 +490,11 @@ void tst_CliE2e::commands()
         QCOMPARE(quint8(emulator.block('S').at(8)), quint8(8));           // CD
         QCOMPARE(quint8(emulator.block('T').at(2)), quint8(0));           // MODE
     }
+    // -q: nothing on standard error but errors. Only a success says "Done".
+    if (arguments.contains(QLatin1String("-q")) && exitCode == 0)
+        QVERIFY2(stdErr.isEmpty(), qPrintable(both));
+    if (exitCode != 0)
+        QVERIFY2(!stdErr.contains(QLatin1String("Done: unplug")), qPrintable(both));
     // Standard error is no terminal here: no progress line. Nothing else the tool prints
     // holds a control character a terminal would act on.
     for (const QString &text : {stdOut, stdErr}) {
@@ -549,6 +592,107 @@ void tst_CliE2e::outputFailures()
         for (const auto &frame : emulator.receivedFrames())
             QVERIFY2(!frame.bytes.contains("Manufacturer"), frame.bytes.constData());
     }
+}
+
+// write --log: one line per controller written, whatever the result, appended.
+void tst_CliE2e::shiftLog()
+{
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    const QString profile = path(QStringLiteral("log-profile.el"));
+    QFile file(profile);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kProfile) > 0);
+    file.close();
+    const QString log = path(QStringLiteral("shift.jsonl"));
+    QFile::remove(log);
+    const auto write = [&] {
+        QProcess tool;
+        tool.start(QStringLiteral(TORVANE_CLI),
+                   {QStringLiteral("write"), QStringLiteral("-p"), emulator.portName(), profile,
+                    QStringLiteral("--log"), log});
+        return tool.waitForFinished(60000) ? tool.exitCode() : -1;
+    };
+    QCOMPARE(write(), 0);
+    // The second controller refuses Pedal Assist's start current.
+    QByteArray max(11, char(0xFF));
+    max[3] = 12;
+    emulator.setLimits('S', QByteArray(11, '\0'), max);
+    QCOMPARE(write(), 5);
+
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    QCOMPARE(lines.size(), 3); // two lines and the empty rest after the last
+    QVERIFY(lines.last().isEmpty());
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(kProfile), QCryptographicHash::Sha256).toHex());
+    const struct
+    {
+        const char *result;
+        QStringList blocks;
+    } expected[] = {{"ok", {"Basic", "Pedal Assist", "Throttle Handle"}},
+                    {"rejected", {"Basic", "Pedal Assist"}}};
+    for (int i = 0; i < 2; ++i) {
+        QJsonParseError error;
+        const QJsonObject entry = QJsonDocument::fromJson(lines[i], &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
+        QVERIFY2(QDateTime::fromString(entry["time"].toString(), Qt::ISODateWithMs).isValid(),
+                 lines[i].constData());
+        QCOMPARE(entry["port"].toString(), emulator.portName());
+        QCOMPARE(entry["controller"]["model"].toString(), QStringLiteral("M250"));
+        QCOMPARE(entry["profile"].toString(), profile);
+        QCOMPARE(entry["profileSha256"].toString(), sha);
+        QVERIFY(entry.contains("backup") && entry["backup"].isNull());
+        QCOMPARE(entry["result"].toString(), QLatin1String(expected[i].result));
+        QCOMPARE(entry["blocks"].toVariant().toStringList(), expected[i].blocks);
+        QVERIFY2(entry["seconds"].toDouble() > 0, lines[i].constData());
+    }
+}
+
+// diff without differences tells a person at a terminal so; piped it stays silent (see
+// the commands table).
+void tst_CliE2e::diffOnATerminal()
+{
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    const QString same = path(QStringLiteral("terminal-same.el"));
+    QProcess saver;
+    saver.start(QStringLiteral(TORVANE_CLI), {QStringLiteral("read"), QStringLiteral("-p"),
+                                              emulator.portName(), QStringLiteral("-o"), same});
+    QVERIFY(saver.waitForFinished(30000) && saver.exitCode() == 0);
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    QProcess tool;
+    tool.setChildProcessModifier([terminal] { ::dup2(terminal, STDOUT_FILENO); });
+    tool.start(QStringLiteral(TORVANE_CLI),
+               {QStringLiteral("diff"), QStringLiteral("-p"), emulator.portName(), same});
+    QVERIFY(tool.waitForFinished(30000));
+    ::close(terminal);
+    QByteArray shown;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, n);
+    ::close(master);
+    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY2(shown.contains("No differences: the controller holds every value of the profile."),
+             shown.constData());
+}
+
+// A root shell or cron has no runtime folder: the tool picks its own without a word.
+void tst_CliE2e::noNoiseWithoutRuntimeFolder()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(TORVANE_CLI), {QStringLiteral("ports")});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_CliE2e)
