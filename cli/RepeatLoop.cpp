@@ -1,6 +1,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
 #include "cli/ShiftLog.h"
 #include "cli/TerminalText.h"
@@ -8,6 +9,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonObject>
 
 namespace torvane::cli {
 
@@ -81,14 +83,27 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             // One log line each: a newline the controller sends must not split it.
             const QString model = escapedText(fields.text(FieldId::lbModel));
             const QString firmware = escapedText(fields.text(FieldId::lbFWVer));
+            // One line on standard output per controller: text, or with --json a JSON line.
+            const auto summary = [&](ExitCode result) {
+                if (options.json) {
+                    console.out(QString::fromUtf8(jsonLine(QJsonObject{
+                        {QStringLiteral("time"), startedAt.toUTC().toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("port"), options.port},
+                        {QStringLiteral("controller"), identityJson(fields)},
+                        {QStringLiteral("result"), resultName(result)},
+                        {QStringLiteral("seconds"), qRound(clock.elapsed() / 100.0) / 10.0}})));
+                    return;
+                }
+                console.out(QStringLiteral("%1  %2  %3  %4  %5 s")
+                                .arg(started, model, firmware, resultName(result).toUpper())
+                                .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+            };
             ExitCode result = exitSuccess;
             try {
                 result = programController(session, fields, profile, options.verify, console);
             } catch (const CliError &e) {
                 if (e.code() == exitInterrupted) {
-                    console.out(QStringLiteral("%1  %2  %3  INTERRUPTED  %4 s")
-                                    .arg(started, model, firmware)
-                                    .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+                    summary(exitInterrupted);
                     ++failed;
                     session.close();
                     record(exitInterrupted);
@@ -100,9 +115,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
                 result = e.code();
             }
             session.close();
-            console.out(QStringLiteral("%1  %2  %3  %4  %5 s")
-                            .arg(started, model, firmware, resultName(result).toUpper())
-                            .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+            summary(result);
             record(result);
             if (result == exitSuccess) {
                 ++succeeded;

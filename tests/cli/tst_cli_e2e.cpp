@@ -203,6 +203,11 @@ void tst_CliE2e::commands_data()
         << args("info -p {port} --json") << S::OddIdentity << 0 << QStringList{}
         << QStringList{"\"manufacturer\": \"\\\\u001b\\[2J\"", "\"model\": \"M\\\\n50\"",
                        "\"firmwareVersion\": \"V3\\.\\\\u009b\\.5\\.6\""};
+    QTest::newRow("repeat as JSON lines, quietly")
+        << args("write -p {port} {profile} --repeat --json -q") << S::OddIdentity << 0
+        << QStringList{}
+        << QStringList{"^\\{\"controller\":\\{[^\n]*\"model\":\"M\\\\n50\"[^\n]*\"result\":\"ok\"[^"
+                       "\n]*\\}\n$"};
     QTest::newRow("repeat log line with control bytes in the identity")
         << args("write -p {port} {profile} --repeat") << S::OddIdentity << 0 << QStringList{}
         << QStringList{"^[^\n]*  M\\\\n50  V3\\.\\\\x9b\\.5\\.6  OK  [^\n]*\n$"};
