@@ -115,7 +115,8 @@ void tst_CliLineLoss::sweepData(Loss loss)
         for (int k = 1; k <= op.requests; ++k) {
             const QByteArray at = QByteArray::number(k);
             row("request " + at + " unanswered", Moment::OnRequest, k, 0);
-            if (k == 2)
+            // A write's acknowledgement is a few bytes: it has no middle to speak of.
+            if (k == 2 && QByteArray(op.command) != "write")
                 row("in the middle of reply 2", Moment::OnRequest, 2, 100);
             row("after reply " + at, Moment::AfterReply, k, 0);
             // The last reply is followed by the tool's exit, not by a restart.
@@ -137,15 +138,15 @@ void tst_CliLineLoss::sweep()
     // A refused hand-over and a failed reopen end the operation in the link control,
     // which reports them as a lost line with the next landing; until then these rows
     // would end in the bare texts.
-    // (A write's acknowledgement is a few bytes: "in the middle" of it the next step
-    // has begun.)
-    if (!(pull.moment == Moment::OnRequest && pull.count <= 2 &&
-          (pull.delayMs == 0 || command != QLatin1String("write"))))
+    if (!(pull.moment == Moment::OnRequest && pull.count <= 2))
         QSKIP("the link control does not yet end a refused hand-over or reopen as a lost line");
     QTemporaryDir folder;
     ControllerEmulator emulator;
     QVERIFY(emulator.start(folder.filePath(QStringLiteral("ttyLEAD"))));
     giveControllerOtherValues(emulator);
+    // Replies leave at once, so that a busy machine cannot split one into two chunks;
+    // only a pull in the middle of a reply needs it paced.
+    emulator.setPaced(pull.moment == Moment::OnRequest && pull.delayMs > 0);
     emulator.pullLeadAt(pull);
 
     QStringList arguments{command, QStringLiteral("-p"), emulator.portName()};

@@ -151,7 +151,8 @@ void tst_E2eLineLoss::sweepData(Loss loss)
         for (int k = 1; k <= op.requests; ++k) {
             const QByteArray at = QByteArray::number(k);
             row(QByteArray("request " + at + " unanswered").constData(), Moment::OnRequest, k, 0);
-            if (k == 1)
+            // A write's acknowledgement is a few bytes: it has no middle to speak of.
+            if (k == 1 && !button.contains(QLatin1String("Write")))
                 row("in the middle of reply 1", Moment::OnRequest, 1, 100);
             row(QByteArray("after reply " + at).constData(), Moment::AfterReply, k, 0);
             row(QByteArray("at the restart's close after reply " + at).constData(), Moment::OnClose,
@@ -175,11 +176,8 @@ void tst_E2eLineLoss::sweep()
     // A refused hand-over and a failed reopen end the operation in the link control,
     // which reports them as a lost line with the next landing; until then these rows
     // would end in the bare texts.
-    // (A write's acknowledgement is a few bytes: "in the middle" of it the next step
-    // has begun.)
-    const bool duringFirstRequest = !pullFirst && pull.moment == Moment::OnRequest &&
-                                    pull.count == 1 &&
-                                    (pull.delayMs == 0 || !button.contains(QLatin1String("Write")));
+    const bool duringFirstRequest =
+        !pullFirst && pull.moment == Moment::OnRequest && pull.count == 1;
     if (!duringFirstRequest && !button.isEmpty())
         QSKIP("the link control does not yet end a refused hand-over or reopen as a lost line");
     LinkBench &b = *m_bench;
@@ -193,13 +191,18 @@ void tst_E2eLineLoss::sweep()
     giveControllerOtherValues(emulator);
     QByteArray held[3];
     QByteArray shown[3];
+    QStringList fieldsShown[3];
     for (int i = 0; i < 3; ++i) {
         held[i] = emulator.block(kLetters[i]);
         shown[i] = encodeBlock(kLetters[i], f);
+        fieldsShown[i] = b.blockSnapshot(kLetters[i]);
         QVERIFY(held[i] != shown[i]);
     }
     const int boxesBefore = b.boxes().count();
 
+    // Replies leave at once, so that a busy machine cannot split one into two chunks;
+    // only a pull in the middle of a reply needs it paced.
+    emulator.setPaced(pull.moment == Moment::OnRequest && pull.delayMs > 0);
     if (pullFirst)
         QVERIFY(emulator.pullLead(pull.loss));
     else
@@ -241,12 +244,20 @@ void tst_E2eLineLoss::sweep()
     // shows: a block written is stored, one not sent is not; a block read is shown,
     // one not asked for is not.
     const QString details = report.informative;
+    // Before its last reply an operation cannot have ended: the report names it.
+    const int requests =
+        button == QLatin1String("btnReadFlash") || button == QLatin1String("btnWriteFlash") ? 3 : 1;
+    const bool beforeLastReply = pull.moment == Moment::OnRequest ||
+                                 (pull.moment != Moment::OnOpen && pull.count < requests) ||
+                                 (pull.moment == Moment::OnOpen && pull.delayMs < 300);
+    if (!button.isEmpty() && !pullFirst && beforeLastReply)
+        QVERIFY2(!details.startsWith(QLatin1String("No operation")), qPrintable(details));
     const bool writing = details.startsWith(QLatin1String("Write Flash"));
     const bool reading = details.startsWith(QLatin1String("Read Flash"));
     for (int i = 0; i < 3; ++i) {
         const char letter = kLetters[i];
         const bool stored = emulator.block(letter) == shown[i];
-        const bool changed = encodeBlock(letter, f) != shown[i];
+        const bool changed = b.blockSnapshot(letter) != fieldsShown[i];
         if (writing) {
             if (blocksOnLine(details, QStringLiteral("Written")).contains(QLatin1Char(letter)))
                 QVERIFY2(stored, qPrintable(details));
@@ -260,8 +271,8 @@ void tst_E2eLineLoss::sweep()
                     .contains(QLatin1Char(letter)))
                 QVERIFY2(!changed, qPrintable(details));
         }
-        if (!writing)
-            QVERIFY2(!stored || button == QLatin1String("btnThrWrite"), qPrintable(details));
+        if (!button.contains(QLatin1String("Write")))
+            QVERIFY2(!stored, qPrintable(details));
     }
 }
 
