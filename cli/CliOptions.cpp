@@ -141,8 +141,10 @@ CliOptions parseArguments(const QStringList &arguments)
         badUsage(QStringLiteral("-o needs a file name."));
     bool ok = false;
     const double seconds = parser.value(kTimeout).toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
-        badUsage(QStringLiteral("--timeout wants a number of seconds above 0, not '%1'.")
+    // Below a millisecond the limit would round to 0, which means "no limit".
+    if (!ok || !std::isfinite(seconds) || seconds < 0.001 || seconds > 86400)
+        badUsage(QStringLiteral("--timeout wants a number of seconds from 0.001 to 86400, not "
+                                "'%1'.")
                      .arg(parser.value(kTimeout)));
     options.timeoutMs = int(std::lround(seconds * 1000));
     options.verify = !parser.isSet(kNoVerify);

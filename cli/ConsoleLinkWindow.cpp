@@ -1,7 +1,5 @@
 #include "cli/ConsoleLinkWindow.h"
 
-#include <QThread>
-
 namespace torvane::cli {
 
 namespace {
@@ -25,9 +23,9 @@ void ConsoleLinkWindow::stopConnectTimer()
     m_connectTimer.stop();
 }
 
-void ConsoleLinkWindow::wait(int milliseconds)
+void ConsoleLinkWindow::wait(int milliseconds, std::function<void()> then)
 {
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    QTimer::singleShot(milliseconds, this, std::move(then));
 }
 
 } // namespace torvane::cli

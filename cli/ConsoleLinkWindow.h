@@ -9,7 +9,7 @@
 namespace torvane::cli {
 
 // The window's part of the link control without a window: the port named on the
-// command line, the connect timer, the blocking waits. The buttons' enable states have
+// command line, the connect timer, the waits. The buttons' enable states have
 // nothing to show; the connected set is kept as the sign that the handshake is done.
 class ConsoleLinkWindow : public QObject, public LinkWindow
 {
@@ -28,7 +28,8 @@ public:
 
     void startConnectTimer() override;
     void stopConnectTimer() override;
-    void wait(int milliseconds) override;
+    void wait(int milliseconds, std::function<void()> then) override;
+    void setBusy(bool, const QString &) override {}
 
 signals:
     // TimerConnect elapsed: the owner calls LinkControl::TimerConnectTimer.

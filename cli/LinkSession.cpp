@@ -5,6 +5,7 @@
 #include "cli/InterruptWatch.h"
 #include "link/CommsError.h"
 #include "link/FrameViews.h"
+#include "link/OperationReport.h"
 #include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
@@ -38,20 +39,16 @@ LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &
       m_link(m_nextOp, m_port, fields, m_feedback, m_window)
 {
     connect(&m_comm, &TComm::ReceiveData, this, &LinkSession::onChunk);
-    connect(&m_window, &ConsoleLinkWindow::connectTimerElapsed, this, &LinkSession::onConnectTimer);
-    connect(&m_interrupts, &InterruptWatch::interrupt, this,
-            [this] { fail(CliError(exitInterrupted, QStringLiteral("Interrupted."))); });
-
-    m_replyTimer.setSingleShot(true);
-    m_replyTimer.setInterval(kReplyTimeoutMs);
-    connect(&m_replyTimer, &QTimer::timeout, this, [this] {
-        checkLine();
-        fail(CliError(exitLineLost,
-                      QStringLiteral("No reply from the controller while %1 (nothing within "
-                                     "%2 s); port closed.")
-                          .arg(m_stage)
-                          .arg(kReplyTimeoutMs / 1000)));
+    connect(&m_window, &ConsoleLinkWindow::connectTimerElapsed, this,
+            [this] { m_link.TimerConnectTimer(); });
+    connect(&m_interrupts, &InterruptWatch::interrupt, this, [this] {
+        // A block operation ends with its lists; anything else with the bare word.
+        if (m_link.busy())
+            m_link.interrupt();
+        else
+            fail(CliError(exitInterrupted, QStringLiteral("Interrupted.")));
     });
+    m_link.setOperationEnded([this](const OperationReport &report) { onEnded(report); });
     m_handshakeTimer.setSingleShot(true);
     connect(&m_comm, &TComm::lineLost, this, &LinkSession::onLineLost);
 }
@@ -84,7 +81,7 @@ void LinkSession::connectController(const QString &port, int timeoutMs)
                               .arg(timeoutMs / 1000.0)));
         },
         Qt::SingleShotConnection);
-    run(Goal::Connected, timeoutMs);
+    run(timeoutMs);
     m_handshakeTimer.disconnect(this);
 }
 
@@ -103,8 +100,11 @@ bool LinkSession::tryConnect(const QString &port, int timeoutMs)
 
 void LinkSession::readAll()
 {
-    m_link.transferAll(Transfer::Read);
-    run(Goal::Read, 0);
+    if (m_verifying)
+        m_link.verifyAll();
+    else
+        m_link.transferAll(Transfer::Read);
+    run(0);
 }
 
 void LinkSession::writeAll()
@@ -116,18 +116,16 @@ void LinkSession::writeAll()
             exitBadUsage,
             QStringLiteral("The profile cannot be written: %1").arg(withFullStop(e.message())));
     }
-    run(Goal::Written, 0);
+    run(0);
 }
 
 void LinkSession::close()
 {
     m_handshakeTimer.stop();
-    m_replyTimer.stop();
     if (!m_open)
         return;
     m_link.btnPortDisconnectClick();
     m_open = false;
-    m_window.setBlockButtonsEnabled(false);
     m_console.progress({});
 }
 
@@ -135,12 +133,7 @@ void LinkSession::pause(int milliseconds)
 {
     QEventLoop loop;
     m_loop = &loop;
-    m_goal = Goal::Connected;
-    m_reached = false;
-    QTimer::singleShot(milliseconds, &loop, [this] {
-        m_reached = true;
-        finish();
-    });
+    QTimer::singleShot(milliseconds, &loop, [this] { finish(); });
     if (m_interrupts.interrupted())
         throw CliError(exitInterrupted, QStringLiteral("Interrupted."));
     loop.exec();
@@ -170,26 +163,23 @@ QByteArray LinkSession::readValues(char letter) const
     return it == m_read.end() ? QByteArray() : it->second;
 }
 
-void LinkSession::run(Goal goal, int handshakeTimeoutMs)
+void LinkSession::run(int handshakeTimeoutMs)
 {
     QEventLoop loop;
     m_loop = &loop;
-    m_goal = goal;
-    m_reached = false;
     m_error.reset();
     m_feedback.clear();
-    if (m_interrupts.interrupted())
-        m_error = std::make_unique<CliError>(exitInterrupted, QStringLiteral("Interrupted."));
-    // What the first request's hand-off already said.
-    checkGoal();
-    if (!m_error && !m_reached) {
-        if (goal == Goal::Connected && handshakeTimeoutMs > 0)
+    if (m_interrupts.interrupted()) {
+        m_link.interrupt();
+        fail(CliError(exitInterrupted, QStringLiteral("Interrupted.")));
+    }
+    if (!m_error && (m_link.busy() || m_nextOp == NextOp::opConnect)) {
+        if (handshakeTimeoutMs > 0)
             m_handshakeTimer.start(handshakeTimeoutMs);
         loop.exec();
     }
     m_loop = nullptr;
     m_handshakeTimer.stop();
-    m_replyTimer.stop();
     if (m_error) {
         const CliError error = *m_error;
         m_error.reset();
@@ -204,7 +194,6 @@ void LinkSession::onRequest(const QByteArray &frame)
     using Kind = codec::RequestView::Kind;
     if (request.kind != Kind::Read && request.kind != Kind::Write)
         return;
-    ++m_requestsSent;
     m_awaited = request.letter;
     if (request.kind == Kind::Write) {
         m_sent[request.letter] = request.deviceValues;
@@ -213,7 +202,6 @@ void LinkSession::onRequest(const QByteArray &frame)
         m_stage = blockStage(m_verifying ? "verifying" : "reading", request.letter);
     }
     m_console.progress(m_stage);
-    m_replyTimer.start();
 }
 
 QString LinkSession::blockStage(const char *verb, char letter) const
@@ -225,101 +213,77 @@ void LinkSession::onChunk(const QByteArray &chunk)
 {
     if (m_loop == nullptr)
         return; // nothing under way: the window would drop it too (next_op is idle)
-    const int sentBefore = m_requestsSent;
-    const bool reading = isReading(m_nextOp);
-    const bool writing = m_nextOp == NextOp::opWriteAll;
-    const char awaited = m_awaited;
-    if (reading) {
-        const QByteArray values = codec::readReplyValues(awaited, chunk);
+    if (isReading(m_nextOp) && m_link.busy()) {
+        const QByteArray values = codec::readReplyValues(m_awaited, chunk);
         if (!values.isEmpty())
-            m_read[awaited] = values;
+            m_read[m_awaited] = values;
     }
     try {
         m_link.CommPortReceiveData(chunk);
     } catch (const UserError &e) {
-        // A restart between two blocks could not reopen the port.
-        fail(CliError(exitLineLost, QStringLiteral("The line was lost while %1: %2")
-                                        .arg(m_stage, withFullStop(e.message()))));
-        return;
+        // The next block of the chain could not be encoded.
+        fail(CliError(
+            exitBadUsage,
+            QStringLiteral("The profile cannot be written: %1").arg(withFullStop(e.message()))));
     }
-    checkGoal();
-    if (m_reached || m_error)
-        return;
-    // Inside "Write Flash" an acknowledgement that neither accepts nor names a field
-    // ends the chain without a word; the tool must not wait for a reply that will not
-    // come.
-    if (writing && m_nextOp == NextOp::opWriteAll && m_requestsSent == sentBefore &&
-        !chunk.isEmpty() && chunk.at(0) == awaited &&
-        chunk.size() >= codec::RequiredReplyLength(quint8(awaited), true)) {
-        fail(CliError(exitRejected, QStringLiteral("The controller did not accept the %1 block.")
-                                        .arg(pageCaption(pageOfBlock(awaited)))));
-    }
-}
-
-void LinkSession::onConnectTimer()
-{
-    try {
-        m_link.TimerConnectTimer();
-    } catch (const UserError &e) {
-        fail(CliError(exitLineLost, withFullStop(e.message())));
-        return;
-    }
-    checkGoal();
 }
 
 void LinkSession::onLineLost()
 {
     if (!m_open)
         return;
-    try {
-        m_link.CommPortLineLost(); // the window's report, and the state Disconnect leaves
-    } catch (const UserError &) {
-    }
     m_open = false;
-    checkGoal();
-    // Outside an operation the next one finds the port closed.
+    // The operation under way ends with its report; outside one, the next finds the
+    // port closed and ends the same way.
+    m_link.CommPortLineLost();
 }
 
-void LinkSession::checkLine()
+void LinkSession::onEnded(const OperationReport &report)
 {
-    if (m_open && !m_comm.isOpen())
-        fail(CliError(exitLineLost, QStringLiteral("The line to %1 was lost while %2; port closed.")
-                                        .arg(m_window.pickedPortName(), m_stage)));
-}
-
-void LinkSession::checkGoal()
-{
-    if (m_error)
-        return;
-    if (!m_feedback.lastError().isEmpty()) {
-        // A lost line, or a refused hand-off: the port is no longer open.
-        fail(CliError(exitLineLost, withDetails(QStringLiteral("%1 (%2, while %3; port closed)")
-                                                    .arg(m_feedback.lastError(),
-                                                         m_window.pickedPortName(), m_stage),
-                                                m_feedback.lastErrorDetails())));
-        return;
-    }
-    if (m_feedback.rejectionComplete()) {
-        const ConsoleFeedback::Rejection &r = m_feedback.rejection();
-        fail(CliError(exitRejected, withDetails(QStringLiteral("%1 (%2, page %3)")
-                                                    .arg(r.message, fieldCaptionWithUnit(*r.field),
-                                                         pageCaption(r.page)),
-                                                r.details)));
-        return;
-    }
-    switch (m_goal) {
-    case Goal::Connected:
-        m_reached = m_window.connected();
-        break;
-    case Goal::Read:
-        m_reached = m_feedback.lastInformation() == QLatin1String("Flash read successful");
-        break;
-    case Goal::Written:
-        m_reached = m_feedback.lastInformation() == QLatin1String("Flash write successful");
-        break;
-    }
-    if (m_reached)
+    if (report.end == OperationEnd::Done) {
         finish();
+        return;
+    }
+    fail(errorOf(report));
+}
+
+CliError LinkSession::errorOf(const OperationReport &ended) const
+{
+    const QString port = m_window.pickedPortName();
+    // The same lists for every failure: what the controller now holds from this chain.
+    const QString lists =
+        ended.kind == OperationKind::Connect ? QString() : report::blockLists(ended);
+    switch (ended.end) {
+    case OperationEnd::Done:
+        break;
+    case OperationEnd::Rejected:
+        if (m_feedback.rejectionComplete()) {
+            const ConsoleFeedback::Rejection &r = m_feedback.rejection();
+            return CliError(exitRejected,
+                            withDetails(QStringLiteral("%1 (%2, page %3)")
+                                            .arg(r.message, fieldCaptionWithUnit(*r.field),
+                                                 pageCaption(r.page)),
+                                        lists));
+        }
+        return CliError(exitRejected, withDetails(ended.message, lists));
+    case OperationEnd::NoAnswer:
+        return CliError(exitLineLost,
+                        withDetails(QStringLiteral("No reply from the controller while %1 "
+                                                   "(nothing within %2 s); port closed.")
+                                        .arg(m_stage)
+                                        .arg(kReplyTimeoutMs / 1000),
+                                    lists));
+    case OperationEnd::LineLost: {
+        QString text =
+            QStringLiteral("%1 (%2, while %3; port closed)").arg(ended.message, port, m_stage);
+        if (!ended.cause.isEmpty())
+            text += QStringLiteral(": ") + withFullStop(ended.cause);
+        return CliError(exitLineLost, withDetails(text, lists));
+    }
+    case OperationEnd::Interrupted:
+        return CliError(exitInterrupted, withDetails(QStringLiteral("Interrupted."), lists));
+    }
+    return CliError(exitLineLost, ended.message);
 }
 
 void LinkSession::fail(CliError error)
@@ -332,7 +296,6 @@ void LinkSession::fail(CliError error)
 
 void LinkSession::finish()
 {
-    m_replyTimer.stop();
     m_handshakeTimer.stop();
     m_console.progress({});
     if (m_loop != nullptr)

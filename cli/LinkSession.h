@@ -5,6 +5,7 @@
 #include "cli/RecordingPort.h"
 #include "link/LinkControl.h"
 #include "link/NextOp.h"
+#include "link/Operation.h"
 #include "link/TComm.h"
 
 #include <QByteArray>
@@ -20,17 +21,18 @@ class CliError;
 class Console;
 class InterruptWatch;
 
-// The link control driven from the command line: the same handshake, chains, dispatch
-// and follow-ups as the window's buttons, on the same serial layer. What the window
-// leaves open the tool closes: a reply that does not come within a few seconds, a line
-// that is lost, Ctrl+C, each end the operation with a CliError naming the block.
-// The port is released when the session ends, whatever ended it.
+// The link control driven from the command line: the same handshake, chains, dispatch,
+// follow-ups and operation reports as the window's buttons, on the same serial layer.
+// Each operation ends with the link control's one report; anything but success ends
+// the command with a CliError that names what was under way and lists the blocks
+// written, refused, asked for without an answer and not sent. The port is released
+// when the session ends, whatever ended it.
 class LinkSession : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kReplyTimeoutMs = 3000;
+    static constexpr int kReplyTimeoutMs = Operation::kReplyTimeoutMs;
 
     LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts);
     ~LinkSession() override;
@@ -44,8 +46,9 @@ public:
     bool tryConnect(const QString &port, int timeoutMs);
 
     // "Read Flash" / "Write Flash" to their end. Throw CliError: exitRejected,
-    // exitLineLost, exitInterrupted; writeAll exitBadUsage when the fields cannot be
-    // encoded (a low-battery text that is no whole number).
+    // exitLineLost (also for no reply within kReplyTimeoutMs), exitInterrupted;
+    // writeAll exitBadUsage when the fields cannot be encoded (a low-battery text that
+    // is no whole number).
     void readAll();
     void writeAll();
 
@@ -55,7 +58,7 @@ public:
     // Waits while the event loop runs (interruptible by Ctrl+C).
     void pause(int milliseconds);
 
-    // The read chain's progress says "verifying" instead of "reading".
+    // The read chain is the read-back after a write: reported and shown as "verifying".
     void setVerifying(bool verifying) { m_verifying = verifying; }
 
     // The device values of the last WriteRequest sent and the last ReadReply taken for
@@ -69,21 +72,19 @@ public:
     // when empty).
     void setConnectStage(const QString &stage) { m_connectStage = stage; }
 
-private:
-    enum class Goal
-    {
-        Connected,
-        Read,
-        Written
-    };
+    // The link control, for what a command adds to an operation (a gate on the values
+    // sent, a callback at each end).
+    LinkControl &link() { return m_link; }
 
-    void run(Goal goal, int handshakeTimeoutMs);
+private:
+    // Runs the event loop until the operation under way ends (or the handshake's
+    // time-out, when above 0); throws its CliError.
+    void run(int handshakeTimeoutMs);
     void onRequest(const QByteArray &frame);
     void onChunk(const QByteArray &chunk);
-    void onConnectTimer();
     void onLineLost();
-    void checkLine();
-    void checkGoal();
+    void onEnded(const OperationReport &report);
+    CliError errorOf(const OperationReport &report) const;
     void fail(CliError error);
     void finish();
     QString blockStage(const char *verb, char letter) const;
@@ -99,15 +100,11 @@ private:
     LinkControl m_link;
 
     QEventLoop *m_loop = nullptr;
-    Goal m_goal = Goal::Connected;
-    bool m_reached = false;
     std::unique_ptr<CliError> m_error;
-    QTimer m_replyTimer;
     QTimer m_handshakeTimer;
     QString m_stage;
     QString m_connectStage;
     char m_awaited = 0;
-    int m_requestsSent = 0;
     bool m_verifying = false;
     bool m_open = false;
     std::map<char, QByteArray> m_sent;

@@ -1,5 +1,6 @@
 #include "link/LinkControl.h"
 
+#include "link/CommsError.h"
 #include "link/OperationReport.h"
 #include "link/RejectionReport.h"
 #include "settings/BlockTable.h"
@@ -36,7 +37,7 @@ struct LinkControl::Step
 // What follows each reply of a block, by the operation under way and the verdict. The
 // order inside a list is deliberate: message boxes run the event loop, so a reply that
 // arrives while one is up sees next_op and the port exactly as the steps before it left
-// them. A write chain whose block is not accepted ends with no steps at all.
+// them. A write chain whose block is not accepted ends there, without a restart.
 struct LinkControl::BlockFollowUp
 {
     char letter;
@@ -86,25 +87,43 @@ const LinkControl::BlockFollowUp &LinkControl::followUpOf(char letter)
 LinkControl::LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields,
                          UserFeedback &feedback, LinkWindow &window)
     : next_op(nextOp), m_port(port), m_fields(fields), m_feedback(feedback), m_window(window)
-{}
+{
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setInterval(Operation::kReplyTimeoutMs);
+    QObject::connect(&m_replyTimer, &QTimer::timeout, [this] { replyTimedOut(); });
+}
+
+const Operation *LinkControl::blockOperation() const
+{
+    if (!m_op || m_op->kind() == OperationKind::Connect)
+        return nullptr;
+    return &*m_op;
+}
 
 void LinkControl::btnPortConnectClick()
 {
     m_port.setCommName(m_window.pickedPortName());
     m_port.setBaudRate(kBaudRate);
     m_port.StartComm(); // a failure ends the click here and reaches the error report
-    m_outstanding = 0;
     m_window.stopConnectTimer();
     m_window.setDisconnectEnabled(true);
     m_window.setConnectEnabled(false);
-    next_op = opConnect;
+    start(OperationKind::Connect, opConnect, {});
     SendConnectRequest();
 }
 
 void LinkControl::btnPortDisconnectClick()
 {
+    const bool block = busy();
+    dropLink();
+    // A handshake given up needs no word; a block operation cut short does.
+    finish(OperationEnd::Interrupted, block ? report::interruptedText() : QString());
+}
+
+void LinkControl::dropLink()
+{
     ++m_session;
-    m_outstanding = 0;
+    m_replyTimer.stop();
     m_window.stopConnectTimer();
     m_port.StopComm();
     m_window.setConnectEnabled(true);
@@ -118,16 +137,49 @@ void LinkControl::TimerConnectTimer()
     SendConnectRequest();
 }
 
+void LinkControl::start(OperationKind kind, NextOp op, std::vector<char> letters)
+{
+    m_op.emplace(kind, std::move(letters));
+    ++m_opSerial;
+    next_op = op;
+    if (kind != OperationKind::Connect)
+        m_window.setBusy(true, report::operationName(m_op->report(OperationEnd::Done)));
+}
+
 void LinkControl::transferBlock(char letter, Transfer transfer)
 {
-    next_op = nextOpOf(transfer, false);
+    if (busy())
+        return; // one operation at a time
+    start(transfer == Transfer::Read ? OperationKind::ReadOne : OperationKind::WriteOne,
+          nextOpOf(transfer, false), {letter});
     send(letter, transfer);
 }
 
+namespace {
+std::vector<char> chainLetters()
+{
+    std::vector<char> letters;
+    for (const BlockDef &block : parameterBlocks())
+        letters.push_back(block.letter);
+    return letters;
+}
+} // namespace
+
 void LinkControl::transferAll(Transfer transfer)
 {
-    next_op = nextOpOf(transfer, true);
+    if (busy())
+        return;
+    start(transfer == Transfer::Read ? OperationKind::ReadFlash : OperationKind::WriteFlash,
+          nextOpOf(transfer, true), chainLetters());
     send(parameterBlocks().front().letter, transfer);
+}
+
+void LinkControl::verifyAll()
+{
+    if (busy())
+        return;
+    start(OperationKind::Verify, opReadAll, chainLetters());
+    send(parameterBlocks().front().letter, Transfer::Read);
 }
 
 void LinkControl::send(char letter, Transfer transfer)
@@ -140,49 +192,93 @@ void LinkControl::send(char letter, Transfer transfer)
 
 void LinkControl::SendConnectRequest()
 {
-    m_window.wait(kConnectWaitMs);
-    const QByteArray frame = codec::ConnectRequest();
-    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-        // The timer stays stopped: a refused hand-off ends the retry.
-        m_feedback.showMessage(QStringLiteral("Cannot connect to controller!"), kErrorCaption,
-                               MessageIcon::Error);
-        return;
-    }
-    m_window.wait(kConnectWaitMs);
-    m_window.startConnectTimer();
+    // The waits run on timers: the window goes on meanwhile, and a wait whose
+    // operation has ended (an answer, Disconnect) sends nothing.
+    const quint64 serial = m_opSerial;
+    m_window.wait(kConnectWaitMs, [this, serial] {
+        if (serial != m_opSerial)
+            return;
+        const QByteArray frame = codec::ConnectRequest();
+        if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
+            lineLost(QStringLiteral("Cannot connect to controller!"));
+            return;
+        }
+        m_window.wait(kConnectWaitMs, [this, serial] {
+            if (serial == m_opSerial)
+                m_window.startConnectTimer();
+        });
+    });
 }
 
 void LinkControl::SendReadRequest(char letter)
 {
-    m_window.wait(kBlockWaitMs);
-    const QByteArray frame = codec::ReadRequest(letter);
-    if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-        m_feedback.showMessage(QStringLiteral("Communication error!"), kErrorCaption,
-                               MessageIcon::Error);
-        return;
-    }
-    ++m_outstanding;
-    m_asked = letter;
+    const quint64 serial = m_opSerial;
+    m_window.wait(kBlockWaitMs, [this, serial, letter] {
+        if (serial != m_opSerial)
+            return;
+        if (m_stopping) {
+            finish(OperationEnd::Interrupted);
+            return;
+        }
+        handOver(codec::ReadRequest(letter), letter, QStringLiteral("Communication error!"));
+    });
 }
 
 void LinkControl::SendWriteRequest(char letter)
 {
     // Built before the wait: a field that cannot be encoded throws and nothing is sent.
-    const QByteArray frame = codec::WriteRequest(letter, m_fields);
-    m_window.wait(kBlockWaitMs);
+    QByteArray frame;
+    try {
+        frame = codec::WriteRequest(letter, m_fields);
+    } catch (const UserError &) {
+        finish(OperationEnd::Rejected); // the caller's error report says why
+        throw;
+    }
+    if (m_writeGate) {
+        const QString refusal = m_writeGate(letter, frame);
+        if (!refusal.isEmpty()) {
+            finish(OperationEnd::Rejected, refusal);
+            return;
+        }
+    }
+    const quint64 serial = m_opSerial;
+    m_window.wait(kBlockWaitMs, [this, serial, letter, frame] {
+        if (serial != m_opSerial)
+            return;
+        if (m_stopping) {
+            finish(OperationEnd::Interrupted);
+            return;
+        }
+        handOver(frame, letter, QStringLiteral("Cannot send to controller!"));
+    });
+}
+
+void LinkControl::handOver(const QByteArray &frame, char letter, const QString &refusal)
+{
+    // A port that refuses the hand-off has lost its line: no later request can pass.
     if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-        m_feedback.showMessage(QStringLiteral("Cannot send to controller!"), kErrorCaption,
-                               MessageIcon::Error);
+        lineLost(refusal);
         return;
     }
-    ++m_outstanding;
-    m_asked = letter;
+    if (m_op)
+        m_op->sent(letter);
+    m_replyTimer.start();
+}
+
+void LinkControl::replyTimedOut()
+{
+    if (m_op && m_op->awaited() != 0)
+        finish(OperationEnd::NoAnswer, report::noAnswerText());
 }
 
 void LinkControl::RestartPort()
 {
     m_port.StopComm();
-    m_port.StartComm();
+    try {
+        m_port.StartComm();
+    } catch (const ECommsError &e) {
+        lineLost(report::lineLostText(), e.message());
+    }
 }
 
 void LinkControl::CommPortReceiveData(const QByteArray &buffer)
@@ -204,7 +300,7 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
     if (block && !answersOutstandingRequest(letter))
         return;
     if (block)
-        --m_outstanding;
+        m_replyTimer.stop();
     codec::CopyChunk(buffer, m_buffer);
     if (info)
         HandleInfoReply();
@@ -224,16 +320,60 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
 // dropped like a reply under the wrong next_op.
 bool LinkControl::answersOutstandingRequest(char letter) const
 {
-    if (m_outstanding <= 0)
+    if (!m_op || m_op->awaited() == 0)
         return false;
-    return !isChain(next_op) || letter == m_asked;
+    return !m_op->chain() || letter == m_op->awaited();
 }
 
 void LinkControl::CommPortLineLost()
 {
-    const QString details = report::lineLostDetails(next_op, m_outstanding > 0 ? m_asked : char(0));
-    btnPortDisconnectClick();
-    m_feedback.showMessage(report::lineLostText(), kErrorCaption, MessageIcon::Error, details);
+    lineLost(report::lineLostText());
+}
+
+void LinkControl::lineLost(const QString &text, const QString &cause)
+{
+    dropLink();
+    if (m_op) {
+        finish(OperationEnd::LineLost, text, cause);
+        return;
+    }
+    if (m_stopping)
+        return;
+    QString details = report::details(nullptr);
+    if (!cause.isEmpty())
+        details += QStringLiteral("\nCause: %1").arg(cause);
+    m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, details);
+}
+
+void LinkControl::interrupt()
+{
+    finish(OperationEnd::Interrupted, busy() ? report::interruptedText() : QString());
+}
+
+bool LinkControl::stopAfterBlock()
+{
+    if (!busy())
+        return false;
+    m_stopping = true;
+    return true;
+}
+
+void LinkControl::finish(OperationEnd end, const QString &text, const QString &cause)
+{
+    if (!m_op)
+        return;
+    OperationReport report = m_op->report(end, cause);
+    report.message = text;
+    m_op.reset();
+    ++m_opSerial;
+    m_replyTimer.stop();
+    next_op = opIdle;
+    if (report.kind != OperationKind::Connect)
+        m_window.setBusy(false, QString());
+    if (m_ended)
+        m_ended(report);
+    if (!text.isEmpty() && !m_stopping)
+        m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, report::details(&report));
 }
 
 void LinkControl::HandleInfoReply()
@@ -243,15 +383,17 @@ void LinkControl::HandleInfoReply()
     m_window.setDisconnectEnabled(true);
     m_window.setBlockButtonsEnabled(true);
     next_op = opIdle;
+    finish(OperationEnd::Done);
     RestartPort();
 }
 
 void LinkControl::handleReadReply(char letter)
 {
     codec::DecodeReadReply(letter, m_buffer, m_fields);
+    m_op->answered(letter, true);
     const BlockFollowUp &followUp = followUpOf(letter);
-    takeSteps(next_op == opReadAll ? followUp.readAll : followUp.readOne, {letter, Transfer::Read},
-              m_session);
+    takeSteps(next_op == opReadOne ? followUp.readOne : followUp.readAll,
+              {letter, Transfer::Read, OperationEnd::Done, {}}, m_session);
 }
 
 void LinkControl::handleWriteAck(char letter)
@@ -260,24 +402,35 @@ void LinkControl::handleWriteAck(char letter)
     // modal, and whatever is handled under it must not pick a different row.
     const bool chain = next_op == opWriteAll;
     const quint64 session = m_session;
+    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, m_buffer);
+    const bool accepted = verdict.outcome == codec::AckOutcome::Accepted;
+    m_op->answered(letter, accepted);
     // The rejection report, if any, comes before any other step. Within Write Flash it
     // also says which blocks the controller now holds from this chain.
-    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, m_buffer);
-    if (verdict.rejection)
+    if (verdict.rejection && !m_stopping)
         showRejection(*verdict.rejection, m_feedback,
-                      chain ? report::writeFlashRejectionDetails(letter) : QString());
+                      chain ? report::blockLists(m_op->report(OperationEnd::Rejected)) : QString());
+    if (session != m_session)
+        return; // the line went while the report was up, and that was reported
+    // A code that neither accepts the block nor names a field still ends in a word.
+    const QString notAccepted =
+        accepted || verdict.rejection ? QString() : report::notAcceptedText(letter);
     const BlockFollowUp &followUp = followUpOf(letter);
-    const bool accepted = verdict.outcome == codec::AckOutcome::Accepted;
     if (chain) {
         if (accepted)
-            takeSteps(followUp.writeAllAccepted, {letter, Transfer::Write}, session);
-        return; // otherwise the chain ends where it is
+            takeSteps(followUp.writeAllAccepted, {letter, Transfer::Write, OperationEnd::Done, {}},
+                      session);
+        else
+            finish(OperationEnd::Rejected, notAccepted); // the chain ends where it is
+        return;
     }
     takeSteps(accepted ? followUp.writeOneAccepted : followUp.writeOneOther,
-              {letter, Transfer::Write}, session);
+              {letter, Transfer::Write, accepted ? OperationEnd::Done : OperationEnd::Rejected,
+               notAccepted},
+              session);
 }
 
-void LinkControl::takeSteps(const std::vector<Step> &steps, Reply reply, quint64 session)
+void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, quint64 session)
 {
     for (const Step &step : steps) {
         // The line went while one of this reply's boxes was up, and that was reported:
@@ -286,14 +439,14 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, Reply reply, quint64
             return;
         switch (step.kind) {
         case Step::Restart:
-            RestartPort(); // a failure skips the steps after it
+            RestartPort(); // a failure ends the link, and so the steps after it
             break;
         case Step::Idle:
-            // Replies still due are dropped under opIdle; a new button counts afresh.
-            next_op = opIdle;
-            m_outstanding = 0;
+            finish(reply.end, reply.endText);
             break;
         case Step::Inform: {
+            if (m_stopping)
+                break;
             // A read names, beneath its fixed text, each value no entry stands for.
             const QString letters =
                 next_op == opReadAll ? QStringLiteral("RST") : QString(QChar(reply.letter));

@@ -4,18 +4,25 @@
 #include "link/FrameCodec.h"
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
+#include "link/Operation.h"
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 
 #include <QByteArray>
+#include <QTimer>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace torvane {
 
 // The conversation with the controller: connect handshake, block requests, receive
-// dispatch and the follow-up of every reply. Runs on the window's thread only; holds
-// no state of its own besides the reply buffer: next_op belongs to the window.
-// ECommsError and EConvertError pass to the caller, which reports them.
+// dispatch and the follow-up of every reply. Runs on the window's thread only. Each
+// button starts one Operation; while a block operation runs no other starts. Each
+// operation ends exactly once: in success, a rejection, no answer within the time-out,
+// a lost line or an interruption, with one report (see setOperationEnded).
+// next_op belongs to the window. EConvertError passes to the caller, which reports it;
+// a port that cannot be reopened ends as a lost line.
 class LinkControl
 {
 public:
@@ -26,9 +33,11 @@ public:
     void btnPortDisconnectClick();
     void TimerConnectTimer();
     // The block buttons: "READ" or "WRITE" of one page's block, and "Read Flash" or
-    // "Write Flash", the chain of all three. Each is obeyed whatever is under way.
+    // "Write Flash", the chain of all three. Ignored while a block operation runs.
     void transferBlock(char letter, Transfer transfer);
     void transferAll(Transfer transfer);
+    // The command-line tool's read-back after a write: "Read Flash" reported as such.
+    void verifyAll();
     void CommPortReceiveData(const QByteArray &buffer);
     // The port lost its line and closed itself: reports what was under way and leaves
     // the state Disconnect leaves.
@@ -38,6 +47,32 @@ public:
     void SendReadRequest(char letter);
     void SendWriteRequest(char letter);
     void RestartPort();
+
+    // Called once at the end of every operation, after the state is idle again and
+    // before the end's box (if any) is shown. Both front ends take their word from it.
+    using OperationEnded = std::function<void(const OperationReport &)>;
+    void setOperationEnded(OperationEnded ended) { m_ended = std::move(ended); }
+
+    // Asked before each WriteRequest is handed over, with the block's letter and the
+    // whole frame; a non-empty text refuses it: nothing is sent, the operation ends
+    // Rejected with that text as its box's text. Empty function: every frame passes.
+    using WriteGate = std::function<QString(char letter, const QByteArray &frame)>;
+    void setWriteGate(WriteGate gate) { m_writeGate = std::move(gate); }
+
+    // The block operation under way, null when none (the handshake is not one).
+    const Operation *blockOperation() const;
+    bool busy() const { return blockOperation() != nullptr; }
+
+    // Ends the operation under way at once as interrupted, with its box; the port is
+    // left as it is. Does nothing when none runs.
+    void interrupt();
+    // Lets the block request in flight get its reply (or time out), then ends the
+    // operation as interrupted instead of asking for the next block; no box is shown,
+    // the end goes to the OperationEnded callback only. False when none runs.
+    bool stopAfterBlock();
+
+    // The reply time-out of each block request; tests shorten it.
+    void setReplyTimeout(int milliseconds) { m_replyTimer.setInterval(milliseconds); }
 
 private:
     void HandleInfoReply();
@@ -51,16 +86,30 @@ private:
     struct Step;
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
+    void start(OperationKind kind, NextOp op, std::vector<char> letters);
     void send(char letter, Transfer transfer);
-    // The block whose reply is followed up, and which way its chain runs.
+    void handOver(const QByteArray &frame, char letter, const QString &refusal);
+    // The block whose reply is followed up, which way its chain runs, and how the
+    // operation ends when its Idle step comes.
     struct Reply
     {
         char letter;
         Transfer transfer;
+        OperationEnd end = OperationEnd::Done;
+        QString endText; // the end's box text, empty for none
     };
     // session: m_session when the reply was taken; the steps end once it has changed.
-    void takeSteps(const std::vector<Step> &steps, Reply reply, quint64 session);
+    void takeSteps(const std::vector<Step> &steps, const Reply &reply, quint64 session);
     bool answersOutstandingRequest(char letter) const;
+    void replyTimedOut();
+    // The state Disconnect leaves, without a word.
+    void dropLink();
+    // The line is gone: the state Disconnect leaves, then the end with text as the box.
+    void lineLost(const QString &text, const QString &cause = QString());
+    // Ends the operation under way: idle, the callback, then a box with text (none
+    // when text is empty or the program is stopping).
+    void finish(OperationEnd end, const QString &text = QString(),
+                const QString &cause = QString());
 
     NextOp &next_op;
     CommPortApi &m_port;
@@ -68,12 +117,16 @@ private:
     UserFeedback &m_feedback;
     LinkWindow &m_window;
     codec::ReplyBuffer m_buffer{};
-    // Block requests handed over and not yet answered, and the letter of the last one.
-    int m_outstanding = 0;
-    char m_asked = 0;
+    std::optional<Operation> m_op;
+    // Changes when an operation starts or ends: a wait that was for another one is void.
+    quint64 m_opSerial = 0;
     // Changes when the link ends (a lost line, Disconnect): what a reply handler still
     // had to do under one of its message boxes is void then.
     quint64 m_session = 0;
+    QTimer m_replyTimer;
+    OperationEnded m_ended;
+    WriteGate m_writeGate;
+    bool m_stopping = false;
 };
 
 } // namespace torvane

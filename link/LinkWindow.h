@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace torvane {
 
 // The parts of the window the link control drives besides the fields and the user
-// feedback: the port pick, the buttons, the connect timer and the blocking waits.
+// feedback: the port pick, the buttons, the connect timer, the waits on the line and
+// the busy state.
 class LinkWindow
 {
 public:
@@ -22,8 +24,15 @@ public:
     virtual void startConnectTimer() = 0;
     virtual void stopConnectTimer() = 0;
 
-    // Blocks the window's thread; nothing is handled meanwhile.
-    virtual void wait(int milliseconds) = 0;
+    // Calls then once milliseconds have passed, from the window's event loop: the
+    // window goes on handling events meanwhile. The link control checks on its own
+    // whether what it waited for is still wanted.
+    virtual void wait(int milliseconds, std::function<void()> then) = 0;
+
+    // A block operation is under way: nothing else may start one (the block buttons,
+    // Load and Save As do nothing new); step says which ("Writing Basic"), empty when
+    // none runs.
+    virtual void setBusy(bool busy, const QString &step) = 0;
 };
 
 } // namespace torvane

@@ -7,8 +7,6 @@
 
 namespace torvane::report {
 
-using enum NextOp;
-
 namespace {
 
 QString blockName(char letter)
@@ -24,24 +22,25 @@ QString line(const char *heading, const QStringList &blocks)
                                                           : blocks.join(QStringLiteral(", ")));
 }
 
-// The chain's blocks before, at and after the given one, as three lines.
-QString chainLines(char at, const char *before, const char *current, const char *after)
+// The one block of a single READ or WRITE.
+char singleBlock(const OperationReport &report)
 {
-    QStringList done;
-    QStringList open;
-    QStringList rest;
-    bool reached = false;
-    for (const BlockDef &block : parameterBlocks()) {
-        const char letter = block.letter;
-        if (letter == at) {
-            open << blockName(letter);
-            reached = true;
-        } else {
-            (reached ? rest : done) << blockName(letter);
-        }
+    return report.blocks.empty() ? char(0) : report.blocks.front().letter;
+}
+
+QString singleWriteOutcome(const OperationReport &report)
+{
+    switch (report.blocks.empty() ? BlockOutcome::NotSent : report.blocks.front().outcome) {
+    case BlockOutcome::NotSent:
+        return QStringLiteral("the block was not sent.");
+    case BlockOutcome::SentNoAnswer:
+        return QStringLiteral("whether the controller stored it is unknown.");
+    case BlockOutcome::Done:
+        return QStringLiteral("the controller stored the block.");
+    case BlockOutcome::Refused:
+        return QStringLiteral("the controller did not accept the block.");
     }
-    return QStringList{line(before, done), line(current, open), line(after, rest)}.join(
-        QLatin1Char('\n'));
+    return {};
 }
 
 } // namespace
@@ -51,34 +50,94 @@ QString lineLostText()
     return QStringLiteral("Connection to controller lost!");
 }
 
-QString lineLostDetails(NextOp nextOp, char awaited)
+QString noAnswerText()
 {
-    if (nextOp == opConnect)
-        return QStringLiteral("Connect was under way; the controller had not answered.");
-    if (awaited == 0)
-        return QStringLiteral("No operation was under way.");
-    const QString block = blockName(awaited);
-    switch (nextOp) {
-    case opReadOne:
-        return QStringLiteral("Reading %1 was under way; the block was not read.").arg(block);
-    case opWriteOne:
-        return QStringLiteral("Writing %1 was under way; whether the controller stored it "
-                              "is unknown.")
-            .arg(block);
-    case opReadAll:
-        return QStringLiteral("Read Flash was under way.\n") +
-               chainLines(awaited, "Read", "Asked for, no answer", "Not asked for");
-    case opWriteAll:
-        return QStringLiteral("Write Flash was under way.\n") +
-               chainLines(awaited, "Written", "Sent, no answer", "Not sent");
-    default:
-        return QStringLiteral("No operation was under way.");
-    }
+    return QStringLiteral("The controller did not answer!");
 }
 
-QString writeFlashRejectionDetails(char refused)
+QString interruptedText()
 {
-    return chainLines(refused, "Written", "Refused", "Not sent");
+    return QStringLiteral("Operation interrupted!");
+}
+
+QString notAcceptedText(char letter)
+{
+    return QStringLiteral("The controller did not accept the %1 block!").arg(blockName(letter));
+}
+
+QString operationName(const OperationReport &report)
+{
+    switch (report.kind) {
+    case OperationKind::Connect:
+        return QStringLiteral("Connect");
+    case OperationKind::ReadOne:
+        return QStringLiteral("Reading %1").arg(blockName(singleBlock(report)));
+    case OperationKind::WriteOne:
+        return QStringLiteral("Writing %1").arg(blockName(singleBlock(report)));
+    case OperationKind::ReadFlash:
+        return QStringLiteral("Read Flash");
+    case OperationKind::WriteFlash:
+        return QStringLiteral("Write Flash");
+    case OperationKind::Verify:
+        return QStringLiteral("The read-back");
+    }
+    return {};
+}
+
+QString blockLists(const OperationReport &report)
+{
+    using enum BlockOutcome;
+    // The first and last lists always stand, "none" or not, so that what the controller
+    // holds and what it never got are said every time; the middle ones when they hold
+    // a block.
+    QStringList lines;
+    const auto middle = [&](const char *heading, BlockOutcome outcome) {
+        const QStringList blocks = report.blocksWith(outcome);
+        if (!blocks.isEmpty())
+            lines << line(heading, blocks);
+    };
+    if (report.writes()) {
+        lines << line("Written", report.blocksWith(Done));
+        middle("Refused", Refused);
+        middle("Sent, no answer", SentNoAnswer);
+        lines << line("Not sent", report.blocksWith(NotSent));
+    } else {
+        lines << line("Read", report.blocksWith(Done));
+        middle("Asked for, no answer", SentNoAnswer);
+        lines << line("Not asked for", report.blocksWith(NotSent));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString details(const OperationReport *report)
+{
+    if (report == nullptr)
+        return QStringLiteral("No operation was under way.");
+    QString text;
+    switch (report->kind) {
+    case OperationKind::Connect:
+        text = QStringLiteral("Connect was under way; the controller had not answered.");
+        break;
+    case OperationKind::ReadOne:
+        text = report->blocksWith(BlockOutcome::Done).isEmpty()
+                   ? QStringLiteral("%1 was under way; the block was not read.")
+                   : QStringLiteral("%1 was under way; the block was read.");
+        text = text.arg(operationName(*report));
+        break;
+    case OperationKind::WriteOne:
+        text = QStringLiteral("%1 was under way; %2")
+                   .arg(operationName(*report), singleWriteOutcome(*report));
+        break;
+    case OperationKind::ReadFlash:
+    case OperationKind::WriteFlash:
+    case OperationKind::Verify:
+        text = QStringLiteral("%1 was under way.\n%2")
+                   .arg(operationName(*report), blockLists(*report));
+        break;
+    }
+    if (!report->cause.isEmpty())
+        text += QStringLiteral("\nCause: %1").arg(report->cause);
+    return text;
 }
 
 } // namespace torvane::report

@@ -1,22 +1,31 @@
 #pragma once
 
-#include "link/NextOp.h"
+#include "link/Operation.h"
 
 #include <QString>
 
 namespace torvane::report {
 
-// The main text of the box that reports a lost line (caption "ERROR", error icon).
-QString lineLostText();
+// The main texts of the boxes that end an operation other than by success (caption
+// "ERROR", error icon); what was under way goes beneath, from details().
+QString lineLostText();    // the line went (the port closed itself, or could not reopen)
+QString noAnswerText();    // no valid reply within the time-out
+QString interruptedText(); // Disconnect, Exit or a termination request ended it
+// A write acknowledgement whose code neither accepts the block nor names a field.
+QString notAcceptedText(char letter);
 
-// Beneath it: what was under way when the line went, given next_op and the letter of
-// the block request still waiting for its answer (0 when none waits). For the chains
-// it sorts the three blocks into those done, the one left without an answer and those
-// never asked for, since a technician must know what the controller now holds.
-QString lineLostDetails(NextOp nextOp, char awaited);
+// "Write Flash", "Writing Basic", "Connect", ...: what was under way.
+QString operationName(const OperationReport &report);
 
-// Beneath a rejection inside "Write Flash": the blocks written before it, the refused
-// one and the ones that were not sent.
-QString writeFlashRejectionDetails(char refused);
+// The informative text beneath an end report: what was under way and, for the chains,
+// the blocks sorted by what came back, since a technician must know what the
+// controller now holds. A null report: no operation was under way.
+QString details(const OperationReport *report);
+
+// The chain's lists alone, one per line:
+//   writes: "Written: ", "Refused: ", "Sent, no answer: ", "Not sent: "
+//   reads:  "Read: ", "Asked for, no answer: ", "Not asked for: "
+// The first and the last always ("none" when empty), the others when not empty.
+QString blockLists(const OperationReport &report);
 
 } // namespace torvane::report

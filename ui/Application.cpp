@@ -3,6 +3,7 @@
 #include "link/PortListScan.h"
 #include "ui/MainForm.h"
 #include "ui/Pictures.h"
+#include "ui/TerminationSignal.h"
 #include "ui/Theme.h"
 #include "ui/WindowFonts.h"
 
@@ -50,6 +51,9 @@ int runProgram(int argc, char *argv[])
     QApplication app(programOnly, argv);
     setUpApplication(app);
     TMainForm MainForm;
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::requested, &MainForm,
+                     &TMainForm::terminationRequested);
     MainForm.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/MainForm.h"
 
+#include "link/OperationReport.h"
 #include "settings/FieldRules.h"
 #include "settings/RunTimeLists.h"
 #include "ui/Application.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLayout>
@@ -23,8 +25,8 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 using namespace torvane;
 
@@ -44,6 +46,7 @@ TMainForm::TMainForm(QWidget *parent)
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
+    m_link.setOperationEnded([this](const OperationReport &report) { operationEnded(report); });
 }
 
 TMainForm::~TMainForm()
@@ -136,9 +139,7 @@ void TMainForm::FormShow()
         pctrlProfile->setCurrentIndex(0);
         setItems(FieldId::cbbBasWheelDiam, wheelDiameterItems());
         setItems(FieldId::cbbBasSpdMtrType, speedMeterTypeItems());
-        for (QPushButton *button : {btnThrWrite, btnThrRead, btnPASWrite, btnPASRead, btnBasWrite,
-                                    btnBasRead, btnWriteFlash, btnReadFlash})
-            button->setEnabled(false);
+        setBlockButtonsEnabled(false);
         m_profile.LoadDefaultProfile();
     });
     centreOnScreen();
@@ -162,6 +163,49 @@ void TMainForm::mnHelpFileClick()
 void TMainForm::mnExitClick()
 {
     close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_link.busy() && !m_quitWhenEnded) {
+        // The operation goes on while the question is up; it may end meanwhile.
+        const QString running =
+            report::operationName(m_link.blockOperation()->report(OperationEnd::Done));
+        if (!askYesNo(QStringLiteral("%1 is under way. Leave anyway?").arg(running),
+                      QStringLiteral("Confirm"))) {
+            event->ignore();
+            return;
+        }
+        // Leaving: what was written is said by the operation's interrupted report.
+        m_link.interrupt();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::terminationRequested()
+{
+    if (m_quitWhenEnded)
+        return;
+    m_quitWhenEnded = true;
+    if (!m_link.stopAfterBlock())
+        endAfterTermination(QString());
+}
+
+void TMainForm::operationEnded(const OperationReport &report)
+{
+    if (m_quitWhenEnded)
+        endAfterTermination(QStringLiteral("Terminated: %1").arg(report::details(&report)));
+}
+
+void TMainForm::endAfterTermination(const QString &note)
+{
+    if (terminationEnd) {
+        terminationEnd(note);
+        return;
+    }
+    if (!note.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(note));
+    QCoreApplication::exit(143);
 }
 
 void TMainForm::setClientSize(int width, int height)
@@ -366,9 +410,30 @@ void TMainForm::setDisconnectEnabled(bool enabled)
 
 void TMainForm::setBlockButtonsEnabled(bool enabled)
 {
+    m_blocksAllowed = enabled;
+    applyLinkState();
+}
+
+void TMainForm::setBusy(bool busy, const QString &step)
+{
+    m_busy = busy;
+    // The window's own cursor: a box shown meanwhile keeps the arrow.
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+    // The window has no status line to name the step in without changing its layout.
+    Q_UNUSED(step);
+    applyLinkState();
+}
+
+void TMainForm::applyLinkState()
+{
     for (QPushButton *button : {btnBasRead, btnBasWrite, btnPASRead, btnPASWrite, btnThrRead,
                                 btnThrWrite, btnReadFlash, btnWriteFlash})
-        button->setEnabled(enabled);
+        button->setEnabled(m_blocksAllowed && !m_busy);
+    mnLoad->setEnabled(!m_busy);
+    mnSaveAs->setEnabled(!m_busy);
 }
 
 void TMainForm::startConnectTimer()
@@ -379,9 +444,9 @@ void TMainForm::stopConnectTimer()
 {
     TimerConnect->stop();
 }
-void TMainForm::wait(int milliseconds)
+void TMainForm::wait(int milliseconds, std::function<void()> then)
 {
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    QTimer::singleShot(milliseconds, this, std::move(then));
 }
 
 // ---- ProfileWindow ----

@@ -52,6 +52,10 @@ public:
     // Replaces the person at the file dialogs when set: gets the prepared dialog and
     // returns the confirmed full path, or a null string for Cancel.
     std::function<QString(QFileDialog &)> fileDialogStandIn;
+    // Ends the program after a termination request, with what it cut short (empty when
+    // nothing ran): when unset, the note goes to standard error and the program quits
+    // with 143 (128 + SIGTERM).
+    std::function<void(const QString &note)> terminationEnd;
 
     // Non-visual components
     QMenuBar *MainMenu = nullptr;
@@ -195,7 +199,10 @@ public:
     void setBlockButtonsEnabled(bool enabled) override;
     void startConnectTimer() override;
     void stopConnectTimer() override;
-    void wait(int milliseconds) override;
+    void wait(int milliseconds, std::function<void()> then) override;
+    void setBusy(bool busy, const QString &step) override;
+    // A block operation is under way.
+    bool busy() const { return m_link.busy(); }
 
     // ProfileWindow
     void setSaveEnabled(bool enabled) override;
@@ -226,6 +233,9 @@ public slots:
     void CommPortReceiveData(const QByteArray &buffer);
     void CommPortLineLost();
     void TimerConnectTimer();
+    // SIGTERM: the block in flight may end, then the program says what was written and
+    // quits with 143 (128 + SIGTERM), without questions.
+    void terminationRequested();
 
     void cbbBasLowBatKeyPress(QChar &key);
     void cbbBasLowBatChange();
@@ -239,6 +249,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Exit or the window's close button: asks first while an operation runs.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setClientSize(int width, int height);
@@ -247,6 +259,10 @@ private:
     void connectEvents();
     void transferBlock(char letter, torvane::Transfer transfer);
     void transferAll(torvane::Transfer transfer);
+    // The block buttons, Load and Save As follow the link: connected and not busy.
+    void applyLinkState();
+    void operationEnded(const torvane::OperationReport &report);
+    void endAfterTermination(const QString &note);
 
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;
@@ -254,4 +270,7 @@ private:
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
     bool m_shown = false;
+    bool m_blocksAllowed = false; // the connected set's block buttons
+    bool m_busy = false;
+    bool m_quitWhenEnded = false;
 };

@@ -37,6 +37,7 @@ enum class Scenario
     ChangesValue,         // stores 99 as Assist 3's current limit whatever is written
     PulledDuringWrite,    // the line goes after the Pedal Assist block has been sent
     CtrlCWhileReading,    // SIGINT once the Basic block has been asked for
+    TermWhileWriting,     // SIGTERM once the Pedal Assist block has been sent
     TwoControllers,       // --repeat: one controller, then another of a different model
     OffList,              // holds a 30 V cut-off (48 V list: 38-43) and 50 km/h
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
@@ -240,6 +241,10 @@ void tst_CliE2e::commands_data()
     QTest::newRow("timeout that is no number")
         << args("info -p {port} --timeout soon") << S::Plain << 2
         << QStringList{"--timeout wants a number"} << QStringList{};
+    // It would round to 0 ms, which means no limit at all.
+    QTest::newRow("timeout below a millisecond")
+        << args("info -p {port} --timeout 0.0004") << S::Silent << 2
+        << QStringList{"--timeout wants a number"} << QStringList{};
     QTest::newRow("missing profile")
         << args("write -p {port} {dir}/none.el") << S::Plain << 2
         << QStringList{"File \"{dir}/none.el\" not found!"} << QStringList{};
@@ -297,7 +302,8 @@ void tst_CliE2e::commands_data()
     QTest::newRow("rejected value")
         << args("write -p {port} {profile}") << S::Rejects << 5
         << QStringList{"Start Current out of range, please reset! (Start Current [%], page "
-                       "Pedal Assist)"}
+                       "Pedal Assist)",
+                       "Written: Basic.", "Refused: Pedal Assist.", "Not sent: Throttle Handle."}
         << QStringList{};
 
     QTest::newRow("repeat: a refusal says what to do, not done")
@@ -308,14 +314,23 @@ void tst_CliE2e::commands_data()
     // 6: the line goes silent or away
     QTest::newRow("silent after the handshake")
         << args("read -p {port}") << S::SilentAfterConnect << 6
-        << QStringList{"No reply from the controller while reading Basic"} << QStringList{};
+        << QStringList{"No reply from the controller while reading Basic", "Read: none.",
+                       "Asked for, no answer: Basic.", "Not asked for: Pedal Assist, Throttle"}
+        << QStringList{};
     QTest::newRow("line pulled during write")
         << args("write -p {port} {profile}") << S::PulledDuringWrite << 6
-        << QStringList{"while writing Pedal Assist"} << QStringList{};
+        << QStringList{"while writing Pedal Assist", "Written: Basic.",
+                       "Sent, no answer: Pedal Assist.", "Not sent: Throttle Handle."}
+        << QStringList{};
 
     // 130: Ctrl+C
-    QTest::newRow("Ctrl+C while reading") << args("read -p {port}") << S::CtrlCWhileReading << 130
-                                          << QStringList{"Interrupted."} << QStringList{};
+    QTest::newRow("Ctrl+C while reading")
+        << args("read -p {port}") << S::CtrlCWhileReading << 130
+        << QStringList{"Interrupted.", "Not asked for: "} << QStringList{};
+    QTest::newRow("SIGTERM while writing")
+        << args("write -p {port} {profile}") << S::TermWhileWriting << 130
+        << QStringList{"Interrupted.", "Written: Basic", "Not sent: Throttle Handle."}
+        << QStringList{};
 }
 
 void tst_CliE2e::commands()
@@ -427,6 +442,10 @@ void tst_CliE2e::commands()
             QVERIFY(waitForOutLines(1));
             ::kill(pid_t(tool.processId()), SIGINT);
         }
+        break;
+    case Scenario::TermWhileWriting:
+        QVERIFY(emulator.waitForFrames(3, 20000));
+        ::kill(pid_t(tool.processId()), SIGTERM);
         break;
     case Scenario::TwoControllers:
     case Scenario::ProfileEmptiedMidRun: {

@@ -1,6 +1,7 @@
 #include "link/CommsError.h"
 #include "link/FrameCodec.h"
 #include "link/LinkControl.h"
+#include "link/OperationReport.h"
 #include "settings/UserError.h"
 #include "support/LinkRig.h"
 
@@ -24,19 +25,11 @@ struct Rig : torvane::test::LinkRig
                QString::fromLatin1(codec::WriteRequest(letter, fields).toHex(' '));
     }
 
-    // Hands over a request for each letter, a write under a write operation and a read
-    // otherwise, as a button or a chain before would have; the log is cleared after.
-    void ask(NextOp op, const QByteArray &letters)
-    {
-        for (char letter : letters) {
-            if (isWriting(op))
-                link.SendWriteRequest(letter);
-            else
-                link.SendReadRequest(letter);
-        }
-        nextOp = op;
-        log.clear();
-    }
+    // Starts the operation that next_op names, as its button would, and brings it to
+    // the point where the request for the last letter waits for its reply: a chain's
+    // earlier blocks are answered first. No letter: next_op is set and nothing asked.
+    // The log is cleared after.
+    void ask(NextOp op, const QByteArray &letters);
 
     // Sets next_op and asks for the block the chunk names, so the chunk is a reply that
     // is due; nothing is asked for a chunk that names no block.
@@ -54,10 +47,10 @@ QString info(const char *text)
                                   MessageIcon::Information);
 }
 
-QString linkError(const char *text)
+QString linkError(const char *text, const QString &details = QString())
 {
     return Recorder::messageEntry(QString::fromLatin1(text), QStringLiteral("ERROR"),
-                                  MessageIcon::Error);
+                                  MessageIcon::Error, details);
 }
 
 QStringList rejection(const char *text, int page, FieldId field,
@@ -69,15 +62,15 @@ QStringList rejection(const char *text, int page, FieldId field,
 }
 
 // The lost-line report after the state Disconnect leaves.
-QStringList lineLost(const QString &details)
+QStringList lineLost(const QString &details,
+                     const QString &text = QStringLiteral("Connection to controller lost!"))
 {
     return {"timer stop",
             "stop",
             "connect on",
             "disconnect off",
             "blocks off",
-            Recorder::messageEntry(QStringLiteral("Connection to controller lost!"),
-                                   QStringLiteral("ERROR"), MessageIcon::Error, details)};
+            Recorder::messageEntry(text, QStringLiteral("ERROR"), MessageIcon::Error, details)};
 }
 
 const QStringList restart = {QStringLiteral("stop"), QStringLiteral("start")};
@@ -117,6 +110,34 @@ QByteArray throttleReply()
 QByteArray ack(char letter, int status)
 {
     return QByteArray(1, letter) + QByteArray(1, static_cast<char>(status));
+}
+
+void Rig::ask(NextOp op, const QByteArray &letters)
+{
+    if (op == opConnect) {
+        port.setOpen(false);
+        link.btnPortConnectClick();
+    } else if (letters.isEmpty() || op == opIdle) {
+        nextOp = op;
+    } else {
+        const char letter = letters.back();
+        const Transfer transfer = isWriting(op) ? Transfer::Write : Transfer::Read;
+        if (isChain(op)) {
+            link.transferAll(transfer);
+            const std::map<char, QByteArray> answers =
+                transfer == Transfer::Write
+                    ? std::map<char, QByteArray>{{'R', ack('R', 24)}, {'S', ack('S', 11)}}
+                    : std::map<char, QByteArray>{{'R', basicReply()}, {'S', pasReply()}};
+            for (const auto &[before, answer] : answers) {
+                if (before == letter)
+                    break;
+                link.CommPortReceiveData(answer);
+            }
+        } else {
+            link.transferBlock(letter, transfer);
+        }
+    }
+    log.clear();
 }
 
 using Action = std::function<void(LinkControl &)>;
@@ -171,6 +192,12 @@ private slots:
     void lostLine_data();
     void lostLine();
     void lostLineUnderMessage();
+    void replyTimeout_data();
+    void replyTimeout();
+    void oneOperationAtATime_data();
+    void oneOperationAtATime();
+    void endsOfWriteFlash_data();
+    void endsOfWriteFlash();
 };
 
 void TestLinkControl::connectHandshake()
@@ -270,27 +297,39 @@ void TestLinkControl::refusedHandOff_data()
     QTest::addColumn<NextOp>("opAfter");
 
     const QString refusedConnect = "refused " + connectFrame;
-    const QString noConnect = linkError("Cannot connect to controller!");
-    // The port opens, but the hand-off to its sending side fails: the retry ends.
+    const QString noConnect = QStringLiteral("Cannot connect to controller!");
+    const QString noRead = QStringLiteral("Communication error!");
+    // A refused hand-off means the port cannot send any more: the line is lost, reported
+    // with the refusal's own text, and the state is the one Disconnect leaves.
     QTest::newRow("Connect") << "connect" << opIdle << false
                              << QStringList{"name ",      "baud 1200",     "start",
                                             "timer stop", "disconnect on", "connect off",
-                                            "wait 80",    refusedConnect,  noConnect}
-                             << opConnect;
+                                            "wait 80",    refusedConnect} +
+                                    lineLost("Connect was under way; the controller had not "
+                                             "answered.",
+                                             noConnect)
+                             << opIdle;
     QTest::newRow("retry tick") << "tick" << opConnect << false
-                                << QStringList{"timer stop", "wait 80", refusedConnect, noConnect}
+                                << QStringList{"timer stop", "wait 80", refusedConnect} +
+                                       lineLost("No operation was under way.", noConnect)
                                 << opConnect;
     QTest::newRow("READ") << "thrRead" << opIdle << false
-                          << QStringList{"wait 50", "refused 11 54",
-                                         linkError("Communication error!")}
-                          << opReadOne;
+                          << QStringList{"wait 50", "refused 11 54"} +
+                                 lineLost("Reading Throttle Handle was under way; the block "
+                                          "was not read.",
+                                          noRead)
+                          << opIdle;
     QTest::newRow("Read Flash") << "readFlash" << opWriteOne << false
-                                << QStringList{"wait 50", "refused 11 52",
-                                               linkError("Communication error!")}
-                                << opReadAll;
+                                << QStringList{"wait 50", "refused 11 52"} +
+                                       lineLost("Read Flash was under way.\nRead: none.\nNot "
+                                                "asked for: Basic, Pedal Assist, Throttle Handle.",
+                                                noRead)
+                                << opIdle;
     QTest::newRow("port open, hand-off fails")
         << "basRead" << opIdle << true
-        << QStringList{"wait 50", "refused 11 52", linkError("Communication error!")} << opReadOne;
+        << QStringList{"wait 50", "refused 11 52"} +
+               lineLost("Reading Basic was under way; the block was not read.", noRead)
+        << opIdle;
 }
 
 void TestLinkControl::refusedHandOff()
@@ -317,12 +356,13 @@ void TestLinkControl::writeBuildFailureSendsNothing_data()
     QTest::addColumn<int>("wheel");
     QTest::addColumn<NextOp>("opAfter");
 
+    // The operation ends before anything is sent; the caller reports why.
     QTest::newRow("empty low battery") << "basWrite"
-                                       << "" << 12 << opWriteOne;
+                                       << "" << 12 << opIdle;
     QTest::newRow("empty low battery, Write Flash") << "writeFlash"
-                                                    << "" << 12 << opWriteAll;
+                                                    << "" << 12 << opIdle;
     QTest::newRow("no wheel diameter") << "basWrite"
-                                       << "42" << -1 << opWriteOne;
+                                       << "42" << -1 << opIdle;
 }
 
 void TestLinkControl::writeBuildFailureSendsNothing()
@@ -338,6 +378,7 @@ void TestLinkControl::writeBuildFailureSendsNothing()
     QVERIFY_THROWS_EXCEPTION(EConvertError, actions().at(action)(rig.link));
     QVERIFY(rig.log.isEmpty());
     QCOMPARE(rig.nextOp, opAfter);
+    QVERIFY(!rig.recorder.busy);
 }
 
 void TestLinkControl::followUp_data()
@@ -390,7 +431,12 @@ void TestLinkControl::followUp_data()
     QTest::newRow("R write one rejected")
         << opWriteOne << ack('R', 3) << rejectR + restart << opIdle;
     QTest::newRow("R write one, code names nothing")
-        << opWriteOne << ack('R', 25) << restart << opIdle;
+        << opWriteOne << ack('R', 25)
+        << QStringList{linkError("The controller did not accept the Basic block!",
+                                 "Writing Basic was under way; the controller did not "
+                                 "accept the block.")} +
+               restart
+        << opIdle;
     QTest::newRow("R write all accepted")
         << opWriteAll << ack('R', 24) << restart + QStringList{"wait 50", sendS} << opWriteAll;
     // Within Write Flash the report also says where the chain stopped.
@@ -399,9 +445,13 @@ void TestLinkControl::followUp_data()
         << rejection("Speed Limit for PAS0 out of range, please reset!", 0,
                      FieldId::speBasAssist0SpdLim,
                      "Written: none.\nRefused: Basic.\nNot sent: Pedal Assist, Throttle Handle.")
-        << opWriteAll;
+        << opIdle;
     QTest::newRow("R write all, code names nothing")
-        << opWriteAll << ack('R', 255) << QStringList{} << opWriteAll;
+        << opWriteAll << ack('R', 255)
+        << QStringList{linkError("The controller did not accept the Basic block!",
+                                 "Write Flash was under way.\nWritten: none.\nRefused: Basic.\n"
+                                 "Not sent: Pedal Assist, Throttle Handle.")}
+        << opIdle;
 
     QTest::newRow("S write one accepted")
         << opWriteOne << ack('S', 11)
@@ -409,16 +459,25 @@ void TestLinkControl::followUp_data()
     QTest::newRow("S write one rejected")
         << opWriteOne << ack('S', 10) << rejectS + restart << opIdle;
     QTest::newRow("S write one, code names nothing")
-        << opWriteOne << ack('S', 12) << restart << opIdle;
+        << opWriteOne << ack('S', 12)
+        << QStringList{linkError("The controller did not accept the Pedal Assist block!",
+                                 "Writing Pedal Assist was under way; the controller did not "
+                                 "accept the block.")} +
+               restart
+        << opIdle;
     QTest::newRow("S write all accepted")
         << opWriteAll << ack('S', 11) << restart + QStringList{"wait 50", sendT} << opWriteAll;
     QTest::newRow("S write all rejected")
         << opWriteAll << ack('S', 10)
         << rejection("Keep Current out of range, please reset!", 1, FieldId::spePASKeepCurr,
                      "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle.")
-        << opWriteAll;
+        << opIdle;
     QTest::newRow("S write all, code names nothing")
-        << opWriteAll << ack('S', 12) << QStringList{} << opWriteAll;
+        << opWriteAll << ack('S', 12)
+        << QStringList{linkError("The controller did not accept the Pedal Assist block!",
+                                 "Write Flash was under way.\nWritten: Basic.\nRefused: Pedal "
+                                 "Assist.\nNot sent: Throttle Handle.")}
+        << opIdle;
 
     QTest::newRow("T write one accepted")
         << opWriteOne << ack('T', 6)
@@ -426,7 +485,12 @@ void TestLinkControl::followUp_data()
     QTest::newRow("T write one rejected")
         << opWriteOne << ack('T', 0) << rejectT + restart << opIdle;
     QTest::newRow("T write one, code names nothing")
-        << opWriteOne << ack('T', 7) << restart << opIdle;
+        << opWriteOne << ack('T', 7)
+        << QStringList{linkError("The controller did not accept the Throttle Handle block!",
+                                 "Writing Throttle Handle was under way; the controller did not "
+                                 "accept the block.")} +
+               restart
+        << opIdle;
     QTest::newRow("T write all accepted")
         << opWriteAll << ack('T', 6) << restart + QStringList{info("Flash write successful")}
         << opIdle;
@@ -434,9 +498,13 @@ void TestLinkControl::followUp_data()
         << opWriteAll << ack('T', 0)
         << rejection("Start Voltage out of range, please reset!", 2, FieldId::speThrStartVolt,
                      "Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot sent: none.")
-        << opWriteAll;
+        << opIdle;
     QTest::newRow("T write all, code names nothing")
-        << opWriteAll << ack('T', 200) << QStringList{} << opWriteAll;
+        << opWriteAll << ack('T', 200)
+        << QStringList{linkError("The controller did not accept the Throttle Handle block!",
+                                 "Write Flash was under way.\nWritten: Basic, Pedal Assist.\n"
+                                 "Refused: Throttle Handle.\nNot sent: none.")}
+        << opIdle;
 }
 
 void TestLinkControl::followUp()
@@ -541,14 +609,12 @@ void TestLinkControl::nestedUnderMessage_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<NextOp>("opAfter");
 
-    // Still opWriteOne and not restarted: the answer to an earlier Pedal Assist WRITE is
-    // taken as one.
+    // Still opWriteOne and not restarted, but the one request is answered: another
+    // block's acknowledgement answers nothing.
     QTest::newRow("Basic write successful")
-        << opWriteOne << QByteArray("S") << ack('R', 24) << "Basic flash write successful"
+        << opWriteOne << QByteArray() << ack('R', 24) << "Basic flash write successful"
         << opWriteOne << false << ack('S', 11)
-        << QStringList{info("Basic flash write successful")} + restart +
-               QStringList{info("Pedal Assist flash write successful")} + restart
-        << opIdle;
+        << QStringList{info("Basic flash write successful")} + restart << opIdle;
     // The same acknowledgement sent a second time answers nothing and is dropped.
     QTest::newRow("copy under Basic write successful")
         << opWriteOne << QByteArray() << ack('R', 24) << "Basic flash write successful"
@@ -563,38 +629,33 @@ void TestLinkControl::nestedUnderMessage_data()
         << opReadOne << QByteArray("T") << basicReply() << "Basic flash read successful" << opIdle
         << true << throttleReply() << restart + QStringList{info("Basic flash read successful")}
         << opIdle;
-    // Restarted but not yet idle: a late reply is still read as a single read.
+    // Restarted but not yet idle: a reply of another block answers nothing.
     QTest::newRow("Throttle read successful")
-        << opReadOne << QByteArray("S") << throttleReply()
-        << "Throttle Handle flash read successful" << opReadOne << true << pasReply()
-        << restart + QStringList{info("Throttle Handle flash read successful")} + restart +
-               QStringList{info("Pedal Assist flash read successful")}
-        << opIdle;
+        << opReadOne << QByteArray() << throttleReply() << "Throttle Handle flash read successful"
+        << opReadOne << true << pasReply()
+        << restart + QStringList{info("Throttle Handle flash read successful")} << opIdle;
     QTest::newRow("copy under Throttle read successful")
         << opReadOne << QByteArray() << throttleReply() << "Throttle Handle flash read successful"
         << opReadOne << true << throttleReply()
         << restart + QStringList{info("Throttle Handle flash read successful")} << opIdle;
     QTest::newRow("rejection report")
-        << opWriteOne << QByteArray("T") << ack('S', 10)
-        << "Keep Current out of range, please reset!" << opWriteOne << false << ack('T', 6)
+        << opWriteOne << QByteArray() << ack('S', 10) << "Keep Current out of range, please reset!"
+        << opWriteOne << false << ack('T', 6)
         << QStringList{Recorder::messageEntry("Keep Current out of range, please reset!", "Error",
-                                              MessageIcon::Warning)} +
-               restart + QStringList{info("Throttle Handle flash write successful")} +
-               QStringList{"page 1", Recorder::focusEntry(FieldId::spePASKeepCurr)} + restart
+                                              MessageIcon::Warning),
+                       "page 1", Recorder::focusEntry(FieldId::spePASKeepCurr)} +
+               restart
         << opIdle;
-    // The chain's row was chosen when the verdict arrived: that a second answer to the
-    // same block finished the chain under the report must not turn this one into a
-    // single write's ending.
+    // A second answer to the same block under the report answers nothing: the chain
+    // ends where the rejection put it.
     const QString throttleRefused =
         QStringLiteral("Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot sent: none.");
     QTest::newRow("rejection report in Write Flash")
         << opWriteAll << QByteArray("T") << ack('T', 0)
         << "Start Voltage out of range, please reset!" << opWriteAll << false << ack('T', 6)
         << QStringList{Recorder::messageEntry("Start Voltage out of range, please reset!", "Error",
-                                              MessageIcon::Warning, throttleRefused)} +
-               restart +
-               QStringList{info("Flash write successful"), "page 2",
-                           Recorder::focusEntry(FieldId::speThrStartVolt)}
+                                              MessageIcon::Warning, throttleRefused),
+                       "page 2", Recorder::focusEntry(FieldId::speThrStartVolt)}
         << opIdle;
 }
 
@@ -638,25 +699,46 @@ void TestLinkControl::restartFailure_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<NextOp>("opAfter");
 
+    // A port that cannot be reopened ends the link as a lost line, with the cause; the
+    // steps after the restart do not happen.
+    const auto lost = [](const QString &details) {
+        return lineLost(details + QStringLiteral("\nCause: Error opening serial port"));
+    };
+    const QString none = QStringLiteral("No operation was under way.");
     QTest::newRow("Q: idle before the restart")
         << opConnect << infoReply()
-        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart << opIdle;
-    QTest::newRow("R read one: no message, not idle")
-        << opReadOne << basicReply() << restart << opReadOne;
+        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart + lost(none) << opIdle;
+    QTest::newRow("R read one: no message")
+        << opReadOne << basicReply()
+        << restart + lost("Reading Basic was under way; the block was read.") << opIdle;
     QTest::newRow("S read all: next request not sent")
-        << opReadAll << pasReply() << restart << opReadAll;
-    QTest::newRow("T read one: no message, not idle")
-        << opReadOne << throttleReply() << restart << opReadOne;
-    QTest::newRow("R write one: message before")
-        << opWriteOne << ack('R', 24) << QStringList{info("Basic flash write successful")} + restart
+        << opReadAll << pasReply()
+        << restart + lost("Read Flash was under way.\nRead: Basic, Pedal Assist.\nNot asked "
+                          "for: Throttle Handle.")
         << opIdle;
+    QTest::newRow("T read one: no message")
+        << opReadOne << throttleReply()
+        << restart + lost("Reading Throttle Handle was under way; the block was read.") << opIdle;
+    QTest::newRow("R write one: message before")
+        << opWriteOne << ack('R', 24)
+        << QStringList{info("Basic flash write successful")} + restart + lost(none) << opIdle;
     QTest::newRow("S write one: idle before, no message")
-        << opWriteOne << ack('S', 11) << restart << opIdle;
+        << opWriteOne << ack('S', 11) << restart + lost(none) << opIdle;
     QTest::newRow("T write one: restart first")
-        << opWriteOne << ack('T', 6) << restart << opWriteOne;
+        << opWriteOne << ack('T', 6)
+        << restart + lost("Writing Throttle Handle was under way; the controller stored the "
+                          "block.")
+        << opIdle;
     QTest::newRow("R write all: next request not sent")
-        << opWriteAll << ack('R', 24) << restart << opWriteAll;
-    QTest::newRow("T write all: no message") << opWriteAll << ack('T', 6) << restart << opWriteAll;
+        << opWriteAll << ack('R', 24)
+        << restart + lost("Write Flash was under way.\nWritten: Basic.\nNot sent: Pedal Assist, "
+                          "Throttle Handle.")
+        << opIdle;
+    QTest::newRow("T write all: no message")
+        << opWriteAll << ack('T', 6)
+        << restart + lost("Write Flash was under way.\nWritten: Basic, Pedal Assist, Throttle "
+                          "Handle.\nNot sent: none.")
+        << opIdle;
 }
 
 void TestLinkControl::restartFailure()
@@ -669,7 +751,7 @@ void TestLinkControl::restartFailure()
     Rig rig;
     rig.expectReply(opBefore, chunk);
     rig.port.setStartError(QStringLiteral("Error opening serial port"));
-    QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.CommPortReceiveData(chunk));
+    rig.link.CommPortReceiveData(chunk);
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
     QVERIFY(!rig.port.isOpen());
@@ -707,7 +789,8 @@ void TestLinkControl::writeFlashChainStopsAtRejection()
              QStringList({"wait 50", sendR}) + restart + QStringList({"wait 50", sendS}) +
                  rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg,
                            "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle."));
-    QCOMPARE(rig.nextOp, opWriteAll);
+    QCOMPARE(rig.nextOp, opIdle);
+    QVERIFY(!rig.recorder.busy);
 }
 
 void TestLinkControl::repliesMatchRequests_data()
@@ -736,7 +819,7 @@ void TestLinkControl::repliesMatchRequests_data()
         << send("<write R>") + restart + send("<write S>") +
                rejection("Start Degree out of range, please reset!", 1, FieldId::spePASStartDeg,
                          "Written: Basic.\nRefused: Pedal Assist.\nNot sent: Throttle Handle.")
-        << opWriteAll;
+        << opIdle;
     QTest::newRow("single read answered twice")
         << QStringList{"pasRead"} << QList<QByteArray>{pasReply(), pasReply()}
         << send("write 11 53") + restart + QStringList{info("Pedal Assist flash read successful")}
@@ -748,18 +831,17 @@ void TestLinkControl::repliesMatchRequests_data()
         << opIdle;
     QTest::newRow("reply with nothing asked")
         << QStringList{} << QList<QByteArray>{basicReply()} << QStringList{} << opIdle;
-    // Within a chain only the block asked for: the answer to an earlier single READ is
-    // not taken for the chain's next step.
-    QTest::newRow("Read Flash after a single READ")
+    // One operation at a time: Read Flash pressed while a single READ runs starts
+    // nothing, and the replies of blocks nobody asked for are dropped.
+    QTest::newRow("Read Flash while a single READ runs")
         << QStringList{"pasRead", "readFlash"}
         << QList<QByteArray>{pasReply(), basicReply(), pasReply()}
-        << send("write 11 53") + send("write 11 52") + restart + send("write 11 53") + restart +
-               send("write 11 54")
-        << opReadAll;
-    // Two requests for Basic, two answers: the second must not ask for Pedal Assist again.
+        << send("write 11 53") + restart + QStringList{info("Pedal Assist flash read successful")}
+        << opIdle;
+    // Pressed twice: one request for Basic; its copy must not ask for Pedal Assist again.
     QTest::newRow("Read Flash pressed twice")
         << QStringList{"readFlash", "readFlash"} << QList<QByteArray>{basicReply(), basicReply()}
-        << send("write 11 52") + send("write 11 52") + restart + send("write 11 53") << opReadAll;
+        << send("write 11 52") + restart + send("write 11 53") << opReadAll;
 }
 
 void TestLinkControl::repliesMatchRequests()
@@ -785,40 +867,39 @@ void TestLinkControl::lostLine_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QString>("details");
-    QTest::addColumn<NextOp>("op"); // unchanged by the loss, as by Disconnect
+    QTest::addColumn<NextOp>("op"); // idle once the operation has ended
 
     const QList<QByteArray> none;
     QTest::newRow("idle") << QStringList{} << none << "No operation was under way." << opIdle;
     QTest::newRow("connecting") << QStringList{"connect"} << none
                                 << "Connect was under way; the controller had not answered."
-                                << opConnect;
+                                << opIdle;
     QTest::newRow("single READ") << QStringList{"pasRead"} << none
                                  << "Reading Pedal Assist was under way; the block was not read."
-                                 << opReadOne;
+                                 << opIdle;
     QTest::newRow("single WRITE")
         << QStringList{"basWrite"} << none
-        << "Writing Basic was under way; whether the controller stored it is unknown."
-        << opWriteOne;
+        << "Writing Basic was under way; whether the controller stored it is unknown." << opIdle;
     QTest::newRow("single WRITE done") << QStringList{"basWrite"} << QList<QByteArray>{ack('R', 24)}
                                        << "No operation was under way." << opIdle;
     QTest::newRow("Read Flash after Basic")
         << QStringList{"readFlash"} << QList<QByteArray>{basicReply()}
         << "Read Flash was under way.\nRead: Basic.\nAsked for, no answer: Pedal Assist.\n"
            "Not asked for: Throttle Handle."
-        << opReadAll;
+        << opIdle;
     QTest::newRow("Write Flash at its start")
         << QStringList{"writeFlash"} << none
         << "Write Flash was under way.\nWritten: none.\nSent, no answer: Basic.\n"
            "Not sent: Pedal Assist, Throttle Handle."
-        << opWriteAll;
+        << opIdle;
     QTest::newRow("Write Flash after two blocks")
         << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 24), ack('S', 11)}
         << "Write Flash was under way.\nWritten: Basic, Pedal Assist.\n"
            "Sent, no answer: Throttle Handle.\nNot sent: none."
-        << opWriteAll;
+        << opIdle;
     QTest::newRow("Write Flash ended by a rejection")
         << QStringList{"writeFlash"} << QList<QByteArray>{ack('R', 3)}
-        << "No operation was under way." << opWriteAll;
+        << "No operation was under way." << opIdle;
 }
 
 void TestLinkControl::lostLine()
@@ -863,9 +944,179 @@ void TestLinkControl::lostLineUnderMessage()
         rig.link.CommPortLineLost();
     };
     rig.link.CommPortReceiveData(ack('R', 24));
-    QCOMPARE(rig.log, QStringList{info("Basic flash write successful")} +
-                          lineLost("No operation was under way."));
+    // The box came before the Idle step: the write was still the operation under way.
+    QCOMPARE(rig.log,
+             QStringList{info("Basic flash write successful")} +
+                 lineLost("Writing Basic was under way; the controller stored the block."));
     QVERIFY(!rig.port.isOpen());
+}
+
+void TestLinkControl::replyTimeout_data()
+{
+    QTest::addColumn<NextOp>("op");
+    QTest::addColumn<char>("silentAt"); // the block whose request gets no reply
+    QTest::addColumn<QString>("details");
+
+    QTest::newRow("Basic READ") << opReadOne << 'R'
+                                << "Reading Basic was under way; the block was not read.";
+    QTest::newRow("Throttle WRITE")
+        << opWriteOne << 'T'
+        << "Writing Throttle Handle was under way; whether the controller stored it is unknown.";
+    const char *reads[] = {"Read: none.\nAsked for, no answer: Basic.\nNot asked for: Pedal "
+                           "Assist, Throttle Handle.",
+                           "Read: Basic.\nAsked for, no answer: Pedal Assist.\nNot asked for: "
+                           "Throttle Handle.",
+                           "Read: Basic, Pedal Assist.\nAsked for, no answer: Throttle "
+                           "Handle.\nNot asked for: none."};
+    const char *writes[] = {"Written: none.\nSent, no answer: Basic.\nNot sent: Pedal Assist, "
+                            "Throttle Handle.",
+                            "Written: Basic.\nSent, no answer: Pedal Assist.\nNot sent: "
+                            "Throttle Handle.",
+                            "Written: Basic, Pedal Assist.\nSent, no answer: Throttle "
+                            "Handle.\nNot sent: none."};
+    for (int i = 0; i < 3; ++i) {
+        const char letter = "RST"[i];
+        QTest::addRow("Read Flash, silent at %c", letter)
+            << opReadAll << letter << QStringLiteral("Read Flash was under way.\n") + reads[i];
+        QTest::addRow("Write Flash, silent at %c", letter)
+            << opWriteAll << letter << QStringLiteral("Write Flash was under way.\n") + writes[i];
+    }
+}
+
+void TestLinkControl::replyTimeout()
+{
+    QFETCH(NextOp, op);
+    QFETCH(char, silentAt);
+    QFETCH(QString, details);
+
+    Rig rig;
+    rig.link.setReplyTimeout(20);
+    rig.ask(op, QByteArray(1, silentAt));
+    QVERIFY(rig.recorder.busy);
+    QVERIFY(rig.log.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.log.isEmpty(), 2000);
+    QCOMPARE(rig.log, QStringList{linkError("The controller did not answer!", details)});
+    // Connected and idle: the port stays open, the buttons as they were.
+    QVERIFY(rig.port.isOpen());
+    QCOMPARE(rig.nextOp, opIdle);
+    QVERIFY(!rig.recorder.busy);
+    // The late answer is dropped; the next button is obeyed.
+    rig.log.clear();
+    rig.link.CommPortReceiveData(isWriting(op) ? ack(silentAt, 6) : readReply(silentAt, 24, 1));
+    QVERIFY(rig.log.isEmpty());
+    rig.link.transferBlock('R', Transfer::Read);
+    QCOMPARE(rig.log, QStringList({"wait 50", "write 11 52"}));
+}
+
+void TestLinkControl::oneOperationAtATime_data()
+{
+    QTest::addColumn<int>("repliesBefore"); // replies of Write Flash before the second click
+    QTest::addColumn<QString>("second");
+
+    for (int replies = 0; replies <= 2; ++replies) {
+        for (const char *second : {"readFlash", "writeFlash", "basRead", "thrWrite"})
+            QTest::addRow("%s after %d replies", second, replies) << replies << QString(second);
+    }
+}
+
+void TestLinkControl::oneOperationAtATime()
+{
+    QFETCH(int, repliesBefore);
+    QFETCH(QString, second);
+
+    // Write Flash undisturbed, for comparison.
+    Rig plain;
+    const QList<QByteArray> acks{ack('R', 24), ack('S', 11), ack('T', 6)};
+    plain.link.transferAll(Transfer::Write);
+    for (const QByteArray &a : acks)
+        plain.link.CommPortReceiveData(a);
+
+    Rig rig;
+    rig.link.transferAll(Transfer::Write);
+    for (int i = 0; i < 3; ++i) {
+        if (i == repliesBefore) {
+            QVERIFY(rig.recorder.busy);
+            QCOMPARE(rig.recorder.busyStep, QStringLiteral("Write Flash"));
+            actions().at(second)(rig.link); // ignored while the chain runs
+        }
+        rig.link.CommPortReceiveData(acks[i]);
+    }
+    QCOMPARE(rig.log, plain.log);
+    QCOMPARE(rig.log.last(), info("Flash write successful"));
+    QCOMPARE(rig.nextOp, opIdle);
+    QVERIFY(!rig.recorder.busy);
+}
+
+void TestLinkControl::endsOfWriteFlash_data()
+{
+    QTest::addColumn<QString>("end");          // how the chain is ended, once Basic is acknowledged
+    QTest::addColumn<QStringList>("expected"); // the log after the acknowledgement
+    QTest::addColumn<QString>("reported");     // OperationEnded: end and lists
+
+    const QString inFlight = "Written: Basic.\nSent, no answer: Pedal Assist.\nNot sent: "
+                             "Throttle Handle.";
+    QTest::newRow("interrupt") << "interrupt"
+                               << QStringList{linkError("Operation interrupted!",
+                                                        "Write Flash was under way.\n" + inFlight)}
+                               << "4 " + inFlight;
+    QTest::newRow("Disconnect")
+        << "disconnect"
+        << QStringList{"timer stop",
+                       "stop",
+                       "connect on",
+                       "disconnect off",
+                       "blocks off",
+                       linkError("Operation interrupted!", "Write Flash was under way.\n" + inFlight)}
+        << "4 " + inFlight;
+    // A termination request lets Pedal Assist end, then stops without a box.
+    QTest::newRow("stop after the block")
+        << "stop" << restart + QStringList{"wait 50"}
+        << "4 Written: Basic, Pedal Assist.\nNot sent: Throttle Handle.";
+    QTest::newRow("gate refuses Throttle Handle")
+        << "gate" << restart << "1 Written: Basic, Pedal Assist.\nNot sent: Throttle Handle.";
+}
+
+void TestLinkControl::endsOfWriteFlash()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, reported);
+
+    Rig rig;
+    QStringList ends;
+    rig.link.setOperationEnded([&](const OperationReport &report) {
+        ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report::blockLists(report));
+    });
+    if (end == QLatin1String("gate")) {
+        rig.link.setWriteGate([](char letter, const QByteArray &frame) {
+            return letter == 'T' && frame.at(1) == 'T' ? QStringLiteral("Not these values!")
+                                                       : QString();
+        });
+    }
+    rig.link.transferAll(Transfer::Write);
+    rig.link.CommPortReceiveData(ack('R', 24));
+    rig.log.clear();
+    if (end == QLatin1String("interrupt"))
+        rig.link.interrupt();
+    else if (end == QLatin1String("disconnect"))
+        rig.link.btnPortDisconnectClick();
+    else if (end == QLatin1String("stop"))
+        QVERIFY(rig.link.stopAfterBlock());
+    if (end == QLatin1String("stop") || end == QLatin1String("gate"))
+        rig.link.CommPortReceiveData(ack('S', 11));
+    if (end == QLatin1String("gate"))
+        expected << linkError("Not these values!", "Write Flash was under way.\nWritten: Basic, "
+                                                   "Pedal Assist.\nNot sent: Throttle Handle.");
+    QCOMPARE(rig.log, expected);
+    QCOMPARE(ends, QStringList{reported});
+    QCOMPARE(rig.nextOp, opIdle);
+    QVERIFY(!rig.recorder.busy);
+    // Nothing more goes out, and a late answer is dropped.
+    rig.log.clear();
+    rig.link.CommPortReceiveData(ack('S', 11));
+    rig.link.CommPortReceiveData(ack('T', 6));
+    QVERIFY(rig.log.isEmpty());
+    QCOMPARE(ends.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLinkControl)

@@ -91,9 +91,16 @@ void Recorder::stopConnectTimer()
     m_log << QStringLiteral("timer stop");
 }
 
-void Recorder::wait(int milliseconds)
+void Recorder::wait(int milliseconds, std::function<void()> then)
 {
     m_log << QStringLiteral("wait %1").arg(milliseconds);
+    then();
+}
+
+void Recorder::setBusy(bool isBusy, const QString &step)
+{
+    busy = isBusy;
+    busyStep = step;
 }
 
 } // namespace torvane::test

@@ -14,7 +14,8 @@ namespace torvane::test {
 //   "message <caption>/<icon>: <text>" (with " | <informative text>" when there is one), "ask
 //   <caption>: <text>", "page <index>", "focus <FieldId as a number>", "connect on|off",
 //   "disconnect on|off", "blocks on|off", "timer start", "timer stop", "wait <ms>".
-// Waits are logged, never slept.
+// Waits are logged, never slept: what follows a wait runs at once. The busy state is
+// kept, not logged.
 class Recorder : public UserFeedback, public LinkWindow
 {
 public:
@@ -44,7 +45,11 @@ public:
     void setBlockButtonsEnabled(bool enabled) override;
     void startConnectTimer() override;
     void stopConnectTimer() override;
-    void wait(int milliseconds) override;
+    void wait(int milliseconds, std::function<void()> then) override;
+    void setBusy(bool busy, const QString &step) override;
+
+    bool busy = false;
+    QString busyStep;
 
 private:
     QStringList &m_log;

@@ -199,7 +199,8 @@ void tst_E2eConnect::disconnectBeforeAnyAnswer()
 
     LinkBench::click(f.btnPortDisconnect);
     QVERIFY(b.hasDisconnectedSet());
-    QCOMPARE(f.next_op, opConnect);
+    // The handshake, given up, is over.
+    QCOMPARE(f.next_op, opIdle);
     QVERIFY(!f.TimerConnect->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween({}), QStringLiteral("opened closed"), 2000);
 

@@ -109,20 +109,20 @@ void tst_E2eFaults::replyNotTaken_data()
         << button("btnBasRead") << Fault::Garbage << -1 << 1 << opReadOne;
     QTest::newRow("garbage for a write")
         << button("btnThrWrite") << Fault::Garbage << -1 << 1 << opWriteOne;
-    QTest::newRow("garbage for the identity") << connect << Fault::Garbage << -1 << 2 << opConnect;
+    QTest::newRow("garbage for the identity") << connect << Fault::Garbage << -1 << 2 << opIdle;
     // Replies that are not whole: a part of one, or one in two chunks.
     QTest::newRow("short Basic reply")
         << button("btnBasRead") << Fault::ShortReply << -1 << 1 << opReadOne;
     QTest::newRow("short Throttle Handle reply")
         << button("btnThrRead") << Fault::ShortReply << -1 << 1 << opReadOne;
-    QTest::newRow("short identity") << connect << Fault::ShortReply << -1 << 2 << opConnect;
+    QTest::newRow("short identity") << connect << Fault::ShortReply << -1 << 2 << opIdle;
     QTest::newRow("split Basic reply")
         << button("btnBasRead") << Fault::SplitReply << -1 << 2 << opReadOne;
     QTest::newRow("split Pedal Assist reply")
         << button("btnPASRead") << Fault::SplitReply << -1 << 2 << opReadOne;
     QTest::newRow("split Basic acknowledgement")
         << button("btnBasWrite") << Fault::SplitReply << -1 << 2 << opWriteOne;
-    QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << opConnect;
+    QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << opIdle;
 }
 
 void tst_E2eFaults::replyNotTaken()
@@ -168,8 +168,10 @@ void tst_E2eFaults::replyNotTaken()
     // thread, a moment after Disconnect has closed it.
     QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(firstRequest.at),
                               connecting ? QStringLiteral("closed") : QString(), 2000);
+    // The block buttons follow the link: off while the request still waits for its
+    // answer (the reply time-out has not come yet), as they were once it has ended.
     if (!connecting)
-        QCOMPARE(b.hasConnectedSet(), connectedBefore);
+        QCOMPARE(b.hasConnectedSet(), connectedBefore && !f.busy());
 }
 
 void tst_E2eFaults::recoverWithNewController()
@@ -199,30 +201,30 @@ void tst_E2eFaults::lineLost_data()
     // 1: the cable goes right after the first reply has been handled.
     QTest::addColumn<int>("pullAfterChunks");
     QTest::addColumn<QString>("details");
-    QTest::addColumn<NextOp>("opAfter");
+    QTest::addColumn<NextOp>("opAfter"); // the operation has ended
 
     QTest::newRow("connected and idle")
         << QString() << 0 << "No operation was under way." << opIdle;
     QTest::newRow("Connect") << "btnPortConnect" << 0
-                             << "Connect was under way; the controller had not answered."
-                             << opConnect;
+                             << "Connect was under way; the controller had not answered." << opIdle;
     QTest::newRow("Basic READ") << "btnBasRead" << 0
-                                << "Reading Basic was under way; the block was not read."
-                                << opReadOne;
+                                << "Reading Basic was under way; the block was not read." << opIdle;
     QTest::newRow("Pedal Assist WRITE")
         << "btnPASWrite" << 0
         << "Writing Pedal Assist was under way; whether the controller stored it is unknown."
-        << opWriteOne;
+        << opIdle;
     QTest::newRow("Read Flash after Basic")
-        << "btnReadFlash" << 1
-        << "Read Flash was under way.\nRead: Basic.\nAsked for, no answer: Pedal Assist.\n"
-           "Not asked for: Throttle Handle."
-        << opReadAll;
+        << "btnReadFlash"
+        << 1
+        // The next request waits its 50 ms on a timer: the loss comes first.
+        << "Read Flash was under way.\nRead: Basic.\nNot asked for: Pedal Assist, Throttle "
+           "Handle."
+        << opIdle;
     QTest::newRow("Write Flash after Basic")
         << "btnWriteFlash" << 1
-        << "Write Flash was under way.\nWritten: Basic.\nSent, no answer: Pedal Assist.\n"
-           "Not sent: Throttle Handle."
-        << opWriteAll;
+        << "Write Flash was under way.\nWritten: Basic.\nNot sent: Pedal Assist, Throttle "
+           "Handle."
+        << opIdle;
 }
 
 void tst_E2eFaults::lineLost()
@@ -258,7 +260,7 @@ void tst_E2eFaults::lineLost()
         QTRY_VERIFY_WITH_TIMEOUT(pulled, 5000);
     } else {
         if (!action.isEmpty())
-            QVERIFY(b.emulator().waitForFrames(1, 5000));
+            QTRY_VERIFY_WITH_TIMEOUT(!b.emulator().receivedFrames().empty(), 5000);
         b.emulator().pullCable();
     }
 
@@ -318,7 +320,9 @@ void tst_E2eFaults::lineLostUnderMessage()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Basic flash write successful"));
     QCOMPARE(shown[1].text, QStringLiteral("Connection to controller lost!"));
-    QCOMPARE(shown[1].informative, QStringLiteral("No operation was under way."));
+    // The box came before the write's Idle step: it was still under way.
+    QCOMPARE(shown[1].informative,
+             QStringLiteral("Writing Basic was under way; the controller stored the block."));
     // The handler's restart did not reopen the port behind the disconnected buttons,
     // so no open error followed either.
     QVERIFY(!f.CommPort.isOpen());

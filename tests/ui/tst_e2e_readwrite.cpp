@@ -406,7 +406,9 @@ void tst_E2eReadWrite::writeFlashStopsAtPedalAssist_data()
     QTest::newRow("pedal sensor rejected")
         << 255 << 0 << QStringLiteral("Pedal Sensor Type error, please reset!")
         << QStringLiteral("cbbPASPedalSensType");
-    QTest::newRow("code naming nothing") << 255 << 12 << QString() << QString();
+    QTest::newRow("code naming nothing")
+        << 255 << 12 << QStringLiteral("The controller did not accept the Pedal Assist block!")
+        << QString();
 }
 
 void tst_E2eReadWrite::writeFlashStopsAtPedalAssist()
@@ -442,12 +444,18 @@ void tst_E2eReadWrite::writeFlashStopsAtPedalAssist()
     QCOMPARE(b.portEventsBetween(frames[0].at, frames[1].at), QStringLiteral("closed opened"));
     QCOMPARE(b.portEventsBetween(frames[1].at), QString());
 
-    QCOMPARE(f.next_op, opWriteAll);
+    // The chain has ended: idle and connected, the buttons usable again.
+    QCOMPARE(f.next_op, opIdle);
     QVERIFY(b.hasConnectedSet());
-    if (message.isEmpty()) {
-        QCOMPARE(b.boxes().count(), 0);
+    if (field.isEmpty()) {
+        // A code that names no field still ends in a word, with the lists.
+        QCOMPARE(b.boxes().count(), 1);
+        QCOMPARE(b.boxes().last().text, message);
+        QCOMPARE(b.boxes().last().caption, QStringLiteral("ERROR"));
+        QCOMPARE(b.boxes().last().informative,
+                 QStringLiteral("Write Flash was under way.\nWritten: Basic.\nRefused: Pedal "
+                                "Assist.\nNot sent: Throttle Handle."));
         QCOMPARE(f.pctrlProfile->currentIndex(), 2);
-        QCOMPARE(f.focusWidget(), f.btnWriteFlash);
         return;
     }
     QCOMPARE(b.boxes().count(), 1);

@@ -811,7 +811,8 @@ void tst_MainWindow::exitEndsAtOnce()
     f.cbbPort->setCurrentIndex(f.cbbPort->findText(port));
     QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
     QCOMPARE(f.next_op, opConnect);
-    QVERIFY(f.TimerConnect->isActive());
+    // Armed once the first request is out, 80 ms and 80 ms on.
+    QTRY_VERIFY_WITH_TIMEOUT(f.TimerConnect->isActive(), 2000);
     QVERIFY(f.CommPort.isOpen());
 
     // The program's event loop, as it runs after start-up; a loop that outlives the

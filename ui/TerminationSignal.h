@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace torvane {
+
+// SIGTERM becomes a Qt signal on the window's thread, so the window can let the block in
+// flight end and say what was written before it quits. One instance at a time; on
+// systems without such signals it never fires.
+class TerminationSignal : public QObject
+{
+    Q_OBJECT
+
+public:
+    TerminationSignal();
+    ~TerminationSignal() override;
+
+signals:
+    void requested();
+
+private:
+    void readSignal();
+
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace torvane
