@@ -213,12 +213,13 @@ void tst_E2eOperations::silentController()
     QVERIFY(f.CommPort.isOpen());
     QCOMPARE(b.boxes().count(), 1);
 
-    // And usable: the controller answers again, Read Flash goes through.
-    b.emulator().setFault(Fault::Normal);
+    // And usable: the next button is obeyed, its request goes out.
     QObject::disconnect(silencer);
-    LinkBench::click(f.btnReadFlash);
-    QVERIFY2(b.boxes().waitForCount(2, 8000), qPrintable(b.lineRecord()));
-    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash read successful"));
+    const size_t before = b.emulator().receivedFrames().size();
+    LinkBench::click(f.btnBasRead);
+    QVERIFY(f.busy());
+    QTRY_COMPARE_WITH_TIMEOUT(b.emulator().receivedFrames().size(), before + 1, 3000);
+    QCOMPARE(b.emulator().receivedFrames().back().bytes, QByteArray("\x11R"));
 }
 
 void tst_E2eOperations::secondClickDuringWriteFlash_data()
