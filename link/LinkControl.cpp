@@ -200,7 +200,7 @@ void LinkControl::SendConnectRequest()
             return;
         const QByteArray frame = codec::ConnectRequest();
         if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-            lineLost(QStringLiteral("Cannot connect to controller!"));
+            lineLost(report::lineLostText(), report::refusedCause());
             return;
         }
         m_window.wait(kConnectWaitMs, [this, serial] {
@@ -220,7 +220,7 @@ void LinkControl::SendReadRequest(char letter)
             finish(OperationEnd::Interrupted);
             return;
         }
-        handOver(codec::ReadRequest(letter), letter, QStringLiteral("Communication error!"));
+        handOver(codec::ReadRequest(letter), letter);
     });
 }
 
@@ -249,15 +249,15 @@ void LinkControl::SendWriteRequest(char letter)
             finish(OperationEnd::Interrupted);
             return;
         }
-        handOver(frame, letter, QStringLiteral("Cannot send to controller!"));
+        handOver(frame, letter);
     });
 }
 
-void LinkControl::handOver(const QByteArray &frame, char letter, const QString &refusal)
+void LinkControl::handOver(const QByteArray &frame, char letter)
 {
     // A port that refuses the hand-off has lost its line: no later request can pass.
     if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-        lineLost(refusal);
+        lineLost(report::lineLostText(), report::refusedCause());
         return;
     }
     if (m_op)

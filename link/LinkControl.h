@@ -88,7 +88,7 @@ private:
     static const BlockFollowUp &followUpOf(char letter);
     void start(OperationKind kind, NextOp op, std::vector<char> letters);
     void send(char letter, Transfer transfer);
-    void handOver(const QByteArray &frame, char letter, const QString &refusal);
+    void handOver(const QByteArray &frame, char letter);
     // The block whose reply is followed up, which way its chain runs, and how the
     // operation ends when its Idle step comes.
     struct Reply

@@ -55,6 +55,11 @@ QString noAnswerText()
     return QStringLiteral("The controller did not answer!");
 }
 
+QString refusedCause()
+{
+    return QStringLiteral("the port refused the request");
+}
+
 QString interruptedText()
 {
     return QStringLiteral("Operation interrupted!");

@@ -11,6 +11,8 @@ namespace torvane::report {
 QString lineLostText();    // the line went (the port closed itself, or could not reopen)
 QString noAnswerText();    // no valid reply within the time-out
 QString interruptedText(); // Disconnect, Exit or a termination request ended it
+// The cause beneath a lost line found when a request could not be handed to the port.
+QString refusedCause();
 // A write acknowledgement whose code neither accepts the block nor names a field.
 QString notAcceptedText(char letter);
 

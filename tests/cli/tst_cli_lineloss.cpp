@@ -19,14 +19,14 @@ Q_DECLARE_METATYPE(ControllerEmulator::Pull)
 
 namespace {
 
-struct Operation
+struct SweptOperation
 {
     const char *name;
     const char *command;
     int requests; // the handshake's and each block's
 };
 
-const Operation kOperations[] = {
+const SweptOperation kOperations[] = {
     {"info", "info", 1},
     {"read", "read", 4},
     {"write and read back", "write", 7},
@@ -104,7 +104,7 @@ void tst_CliLineLoss::sweepData(Loss loss)
     QTest::addColumn<QString>("command");
     QTest::addColumn<ControllerEmulator::Pull>("pull");
 
-    for (const Operation &op : kOperations) {
+    for (const SweptOperation &op : kOperations) {
         const auto row = [&](const QByteArray &moment, Moment event, int count, int delayMs) {
             QTest::addRow("%s, %s", op.name, moment.constData())
                 << QString::fromLatin1(op.command)

@@ -297,38 +297,42 @@ void TestLinkControl::refusedHandOff_data()
     QTest::addColumn<NextOp>("opAfter");
 
     const QString refusedConnect = "refused " + connectFrame;
-    const QString noConnect = QStringLiteral("Cannot connect to controller!");
-    const QString noRead = QStringLiteral("Communication error!");
+    const QString noConnect = QStringLiteral("Connection to controller lost!");
+    const QString noRead = noConnect;
+    const QString cause = QStringLiteral("\nCause: the port refused the request");
     // A refused hand-off means the port cannot send any more: the line is lost, reported
-    // with the refusal's own text, and the state is the one Disconnect leaves.
+    // as such with the refusal as its cause, and the state is the one Disconnect leaves.
     QTest::newRow("Connect") << "connect" << opIdle << false
                              << QStringList{"name ",      "baud 1200",     "start",
                                             "timer stop", "disconnect on", "connect off",
                                             "wait 80",    refusedConnect} +
                                     lineLost("Connect was under way; the controller had not "
-                                             "answered.",
+                                             "answered." +
+                                                 cause,
                                              noConnect)
                              << opIdle;
     QTest::newRow("retry tick") << "tick" << opConnect << false
                                 << QStringList{"timer stop", "wait 80", refusedConnect} +
-                                       lineLost("No operation was under way.", noConnect)
+                                       lineLost("No operation was under way." + cause, noConnect)
                                 << opConnect;
     QTest::newRow("READ") << "thrRead" << opIdle << false
                           << QStringList{"wait 50", "refused 11 54"} +
                                  lineLost("Reading Throttle Handle was under way; the block "
-                                          "was not read.",
+                                          "was not read." +
+                                              cause,
                                           noRead)
                           << opIdle;
     QTest::newRow("Read Flash") << "readFlash" << opWriteOne << false
                                 << QStringList{"wait 50", "refused 11 52"} +
                                        lineLost("Read Flash was under way.\nRead: none.\nNot "
-                                                "asked for: Basic, Pedal Assist, Throttle Handle.",
+                                                "asked for: Basic, Pedal Assist, Throttle Handle." +
+                                                    cause,
                                                 noRead)
                                 << opIdle;
     QTest::newRow("port open, hand-off fails")
         << "basRead" << opIdle << true
         << QStringList{"wait 50", "refused 11 52"} +
-               lineLost("Reading Basic was under way; the block was not read.", noRead)
+               lineLost("Reading Basic was under way; the block was not read." + cause, noRead)
         << opIdle;
 }
 

@@ -25,14 +25,14 @@ using Moment = ControllerEmulator::Moment;
 
 namespace {
 
-struct Operation
+struct SweptOperation
 {
     const char *name;
     const char *button; // nullptr: connected and idle
     int requests;       // block or connect requests it sends
 };
 
-const Operation kOperations[] = {
+const SweptOperation kOperations[] = {
     {"Connect", "btnPortConnect", 1},
     {"Basic READ", "btnBasRead", 1},
     {"Throttle Handle WRITE", "btnThrWrite", 1},
@@ -126,7 +126,7 @@ void tst_E2eLineLoss::sweepData(Loss loss)
     QTest::addColumn<bool>("pullFirst"); // the lead goes before the button is pressed
     QTest::addColumn<ControllerEmulator::Pull>("pull");
 
-    for (const Operation &op : kOperations) {
+    for (const SweptOperation &op : kOperations) {
         const QString button = QString::fromLatin1(op.button ? op.button : "");
         if (!op.button) {
             QTest::addRow("%s", op.name) << button << true << ControllerEmulator::Pull{loss};
