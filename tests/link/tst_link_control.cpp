@@ -1006,7 +1006,9 @@ void TestLinkControl::replyTimeout()
     QVERIFY(!rig.recorder.busy);
     // The late answer is dropped; the next button is obeyed.
     rig.log.clear();
-    rig.link.CommPortReceiveData(isWriting(op) ? ack(silentAt, 6) : readReply(silentAt, 24, 1));
+    const std::map<char, QByteArray> replies{
+        {'R', basicReply()}, {'S', pasReply()}, {'T', throttleReply()}};
+    rig.link.CommPortReceiveData(isWriting(op) ? ack(silentAt, 6) : replies.at(silentAt));
     QVERIFY(rig.log.isEmpty());
     rig.link.transferBlock('R', Transfer::Read);
     QCOMPARE(rig.log, QStringList({"wait 50", "write 11 52"}));
