@@ -37,6 +37,9 @@ const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("write: append one JSON line per controller "
                                              "written to this file (a shift log)."),
                               QStringLiteral("FILE"));
+const QCommandLineOption kCheck(QStringLiteral("check"),
+                                QStringLiteral("ports: look for what keeps a lead from being "
+                                               "listed or opened, and how to fix it."));
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("Quiet: no progress line and no notes (\"Flash "
                                                "write successful\", \"Verified\" ...); "
@@ -50,7 +53,7 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kJson, kLog,
-                       kQuiet, kHelp, kVersion});
+                       kCheck, kQuiet, kHelp, kVersion});
 }
 
 [[noreturn]] void badUsage(const QString &what)
@@ -131,6 +134,9 @@ CliOptions parseArguments(const QStringList &arguments)
     onlyFor(kRepeat, {Command::Write}, "--repeat");
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
     onlyFor(kLog, {Command::Write}, "--log");
+    onlyFor(kCheck, {Command::Ports}, "--check");
+    if (parser.isSet(kCheck) && parser.isSet(kJson))
+        badUsage(QStringLiteral("--check gives no JSON."));
     onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
 
     options.output = parser.value(kOutput);
@@ -152,6 +158,7 @@ CliOptions parseArguments(const QStringList &arguments)
     options.json = parser.isSet(kJson);
     options.allowDefaults = parser.isSet(kAllowDefaults);
     options.quiet = parser.isSet(kQuiet);
+    options.check = parser.isSet(kCheck);
     return options;
 }
 
@@ -169,7 +176,13 @@ QString helpText()
                "Torvane Configuration Tool's window.\n"
                "\n"
                "Commands:\n"
-               "  ports                   The serial ports the window offers, one a line.\n"
+               "  ports                   The serial ports the window offers, one a line:\n"
+               "                          the name, a tab, what the system says of the\n"
+               "                          device (description and USB vendor:product).\n"
+               "  ports --check           Look for what keeps a lead from being listed or\n"
+               "                          opened (a driver taken by brltty, ModemManager,\n"
+               "                          a missing group, stale lock files), each with\n"
+               "                          the command that fixes it.\n"
                "  info -p PORT            Connect and show the controller's identity.\n"
                "  read -p PORT [-o FILE.el]\n"
                "                          Read all three blocks: a table of every parameter,\n"
@@ -192,8 +205,9 @@ QString helpText()
            QStringLiteral(
                "\n"
                "Exit status:\n"
-               "  0    success; for diff: no difference\n"
-               "  1    diff found differences, or write's read-back did not match\n"
+               "  0    success; for diff: no difference; for ports --check: nothing to fix\n"
+               "  1    diff found differences, write's read-back did not match, or\n"
+               "       ports --check found something to fix\n"
                "  2    bad usage, or an unusable profile (missing, not a file, unreadable,\n"
                "       no profile sections, a key missing or unusable without\n"
                "       --allow-defaults)\n"

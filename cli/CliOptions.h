@@ -29,6 +29,7 @@ struct CliOptions
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys
     bool quiet = false;
+    bool check = false; // ports: the connection check
 };
 
 // Parses the arguments (the program name first). Throws CliError with exitBadUsage and

@@ -89,9 +89,20 @@ QByteArray jsonLine(const QJsonObject &object)
     return escaped(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QByteArray portsJson(const QStringList &ports)
+QByteArray portsJson(const QList<SerialPortEntry> &ports)
 {
-    return text(QJsonObject{{QStringLiteral("ports"), QJsonArray::fromStringList(ports)}});
+    // "ports" stays the plain list of names; "devices" adds what the system says of each.
+    QStringList names;
+    QJsonArray devices;
+    for (const SerialPortEntry &port : ports) {
+        names << port.name;
+        devices.append(QJsonObject{{QStringLiteral("port"), port.name},
+                                   {QStringLiteral("description"), port.description},
+                                   {QStringLiteral("manufacturer"), port.manufacturer},
+                                   {QStringLiteral("usbId"), port.usbId}});
+    }
+    return text(QJsonObject{{QStringLiteral("ports"), QJsonArray::fromStringList(names)},
+                            {QStringLiteral("devices"), devices}});
 }
 
 QByteArray infoJson(const QString &port, const FieldAccess &fields)

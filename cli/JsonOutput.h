@@ -3,6 +3,7 @@
 #include "cli/ExitCode.h"
 #include "cli/ParameterRows.h"
 #include "cli/Verification.h"
+#include "link/SerialPortList.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -13,7 +14,7 @@ namespace torvane::cli {
 // The --json forms of the commands' results, for scripts. Keys are fixed. A number is a
 // JSON number with its unit in a field of its own; each parameter names its field and
 // its key in a profile ("LC", "LBP" ...); a pick list's value is its item text.
-QByteArray portsJson(const QStringList &ports);
+QByteArray portsJson(const QList<SerialPortEntry> &ports);
 QByteArray infoJson(const QString &port, const FieldAccess &fields);
 QByteArray readJson(const QString &port, const FieldAccess &fields);
 QByteArray diffJson(const QString &port, const QString &profile,

@@ -68,8 +68,10 @@ void LinkSession::connectController(const QString &port, int timeoutMs)
     try {
         m_link.btnPortConnectClick();
     } catch (const UserError &e) {
+        // The reason and the remedy beneath, as the window's box shows them.
         throw CliError(exitPortUnusable,
-                       QStringLiteral("%1: %2").arg(port, withFullStop(e.message())));
+                       withDetails(QStringLiteral("%1: %2").arg(port, withFullStop(e.message())),
+                                   e.details()));
     }
     m_open = true;
     connect(

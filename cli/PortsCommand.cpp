@@ -1,19 +1,29 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/JsonOutput.h"
+#include "link/ConnectionCheck.h"
 #include "link/SerialPortList.h"
 
 namespace torvane::cli {
 
 ExitCode runPorts(const CommandContext &context)
 {
-    const QStringList ports = GetSerialPortList();
+    if (context.options.check) {
+        const CheckResult result = runConnectionCheck(liveCheckInput());
+        context.console.out(connectionCheckText(result).trimmed());
+        return result.findings.isEmpty() ? exitSuccess : exitDifferent;
+    }
+    const QList<SerialPortEntry> ports = serialPortEntries();
     if (context.options.json) {
         context.console.out(QString::fromUtf8(portsJson(ports)).trimmed());
         return exitSuccess;
     }
-    for (const QString &port : ports)
-        context.console.out(port);
+    // The name first, so that scripts take it with cut -f1.
+    for (const SerialPortEntry &port : ports) {
+        const QString summary = port.summary();
+        context.console.out(summary.isEmpty() ? port.name
+                                              : port.name + QLatin1Char('\t') + summary);
+    }
     return exitSuccess;
 }
 

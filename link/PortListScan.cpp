@@ -9,15 +9,15 @@ namespace torvane {
 namespace {
 
 // On a thread of its own; should no thread be had, the scan runs in take() instead.
-std::future<QStringList> startScan()
+std::future<QList<SerialPortEntry>> startScan()
 {
-    return std::async(std::launch::async | std::launch::deferred, GetSerialPortList);
+    return std::async(std::launch::async | std::launch::deferred, serialPortEntries);
 }
 
 // The scan startEarly() began, until a PortListScan takes it.
-std::future<QStringList> &earlyScan()
+std::future<QList<SerialPortEntry>> &earlyScan()
 {
-    static std::future<QStringList> early;
+    static std::future<QList<SerialPortEntry>> early;
     return early;
 }
 
@@ -38,11 +38,11 @@ void PortListScan::startEarly()
 // A scan never taken is waited for here, by the future.
 PortListScan::~PortListScan() = default;
 
-QStringList PortListScan::take()
+QList<SerialPortEntry> PortListScan::take()
 {
     if (m_first.valid())
         return m_first.get();
-    return GetSerialPortList();
+    return serialPortEntries();
 }
 
 } // namespace torvane

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QStringList>
+#include "link/SerialPortList.h"
+
+#include <QList>
 #include <future>
 
 namespace torvane {
 
-// GetSerialPortList started on a thread of its own at construction, so that the wait on
+// serialPortEntries started on a thread of its own at construction, so that the wait on
 // the system's device listing (udev) overlaps whatever the caller builds meanwhile.
 // take() waits for that scan and returns its list the first time (running it there if
 // no thread could be had), and lists the ports afresh on every later call. Use from one
@@ -27,10 +29,10 @@ public:
     PortListScan(const PortListScan &) = delete;
     PortListScan &operator=(const PortListScan &) = delete;
 
-    QStringList take();
+    QList<SerialPortEntry> take();
 
 private:
-    std::future<QStringList> m_first;
+    std::future<QList<SerialPortEntry>> m_first;
 };
 
 } // namespace torvane

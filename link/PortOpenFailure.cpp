@@ -1,8 +1,12 @@
 #include "link/PortOpenFailure.h"
 
+#include "link/SystemTree.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +26,11 @@ bool mayReadAndWrite(const QString &location)
 #endif
 }
 #endif
+
+// Where the system hints help: the connection check looks further.
+const QLatin1String kCheckHint("If the lead is plugged in and its port is not listed, run the "
+                               "connection check (Help > Connection check..., or "
+                               "torvane-cli ports --check).");
 
 } // namespace
 
@@ -59,6 +68,7 @@ PortOpenFailure diagnoseOpenFailure(const QString &portName, QSerialPort::Serial
     PortOpenFailure failure;
     failure.portName = portName;
     failure.systemText = systemText;
+    failure.userName = currentUserName();
     if (portName.isEmpty())
         return failure;
 #ifdef Q_OS_WIN
@@ -72,7 +82,18 @@ PortOpenFailure diagnoseOpenFailure(const QString &portName, QSerialPort::Serial
     failure.reason = classifyOpenFailure(exists, exists && mayReadAndWrite(location), error);
     if (exists)
         failure.group = info.group();
+    if (failure.reason == PortOpenFailure::Reason::InUse)
+        failure.holder = portHolder(location);
 #endif
+    return failure;
+}
+
+PortOpenFailure missingDeviceFailure(const QString &portName)
+{
+    PortOpenFailure failure;
+    failure.portName = portName;
+    failure.reason = PortOpenFailure::Reason::NoSuchDevice;
+    failure.userName = currentUserName();
     return failure;
 }
 
@@ -80,32 +101,41 @@ QString openFailureDetails(const PortOpenFailure &failure)
 {
     using Reason = PortOpenFailure::Reason;
     if (failure.portName.isEmpty())
-        return QStringLiteral("No port is picked. Plug in the programming lead and rescan the "
-                              "ports (F5).");
+        return QStringLiteral("No port is picked. Plug in the programming lead; its port joins "
+                              "the list within two seconds (F5 rescans at once).\n") +
+               kCheckHint;
 
     QString reason;
     switch (failure.reason) {
     case Reason::NoSuchDevice:
-        reason = QStringLiteral("No such device: the lead may be unplugged. Plug it in and "
-                                "rescan the ports (F5).");
+        reason = QStringLiteral("No such device: the lead is unplugged, or was pulled since the "
+                                "list was made. Plug it in and pick its port again.\n") +
+                 kCheckHint;
         break;
     case Reason::PermissionDenied: {
         // Serial devices belong to the group "dialout" on Debian and its kin.
         const QString group = failure.group.isEmpty() || failure.group == QLatin1String("root")
                                   ? QStringLiteral("dialout")
                                   : failure.group;
-        reason = QStringLiteral("Permission denied: your user may not use this port. Add it to "
-                                "the group \"%1\" (sudo usermod -aG %1 $USER), then log out and "
-                                "in again.")
-                     .arg(group);
+        const QString user =
+            failure.userName.isEmpty() ? QStringLiteral("$USER") : failure.userName;
+        reason = QStringLiteral("Permission denied: the user %2 may not use this port. Add the "
+                                "user to the group \"%1\":\n    sudo usermod -aG %1 %2\nthen log "
+                                "out and in again.")
+                     .arg(group, user);
         break;
     }
     case Reason::InUse:
-        reason = QStringLiteral("The port is in use by another program. Close that program, then "
-                                "connect again.");
+        reason = failure.holder.isEmpty()
+                     ? QStringLiteral("The port is in use by another program. Close that "
+                                      "program, then connect again.")
+                     : QStringLiteral("The port is in use by another program: %1. Close that "
+                                      "program, then connect again.")
+                           .arg(failure.holder);
         break;
     case Reason::NotASerialDevice:
-        reason = QStringLiteral("This device is not a serial port.");
+        reason = QStringLiteral("This is not a serial device. Pick the lead's port from the list "
+                                "(on Linux /dev/ttyUSB0, /dev/ttyACM0 or the like).");
         break;
     case Reason::Other:
         reason = failure.systemText.isEmpty()
@@ -114,6 +144,49 @@ QString openFailureDetails(const PortOpenFailure &failure)
         break;
     }
     return QStringLiteral("Port: %1\n%2").arg(failure.portName, reason);
+}
+
+QString portHolder(const QString &location, const QString &root)
+{
+    using namespace systemtree;
+    // A lock file names its owner; one whose process is gone is stale and names no one.
+    const QString lockName = lockFileName(location);
+    for (const QString &folder : lockFolders(root)) {
+        const qint64 pid = lockFilePid(folder + QLatin1Char('/') + lockName);
+        if (processAlive(root, pid))
+            return describeProcess(root, pid);
+    }
+    // A program that opened the device without a lock file: its open files tell, for
+    // the processes this user may look into.
+    for (const qint64 pid : processes(root)) {
+        const QDir fds(QStringLiteral("%1/proc/%2/fd").arg(root).arg(pid));
+        const QStringList entries =
+            fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : entries) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == location)
+                return describeProcess(root, pid);
+        }
+    }
+    return {};
+}
+
+QString currentUserName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+}
+
+uint currentUserId()
+{
+#ifdef Q_OS_UNIX
+    return ::getuid();
+#else
+    return 0;
+#endif
 }
 
 } // namespace torvane

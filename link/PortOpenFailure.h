@@ -6,7 +6,8 @@
 namespace torvane {
 
 // Why a serial port did not open, in the words a user can act on. The message of the
-// open error stays "Error opening serial port"; these details go beneath it.
+// open error stays "Error opening serial port"; these details go beneath it, the same in
+// the window and in torvane-cli.
 struct PortOpenFailure
 {
     enum class Reason
@@ -22,6 +23,8 @@ struct PortOpenFailure
     Reason reason = Reason::Other;
     QString systemText; // the system's description of the error
     QString group;      // the group that owns the device, for the permission hint
+    QString holder;     // who holds a busy port, "brltty (pid 812)"; empty when unknown
+    QString userName;   // the user running the program, for the permission hint
 };
 
 // The device file a port name stands for: the name itself when it is a path, else the
@@ -38,7 +41,24 @@ PortOpenFailure::Reason classifyOpenFailure(bool exists, bool accessible,
 PortOpenFailure diagnoseOpenFailure(const QString &portName, QSerialPort::SerialPortError error,
                                     const QString &systemText);
 
+// A port the program will not open because the list entry is stale (the announcement of
+// an emulator that has ended): told as a missing device.
+PortOpenFailure missingDeviceFailure(const QString &portName);
+
 // The lines shown beneath the error message: the port, the reason and what to do.
 QString openFailureDetails(const PortOpenFailure &failure);
+
+// The program that holds the serial device at location, as "name (pid N)", looked up
+// under root (empty for the running system): first the serial lock files (the UUCP
+// convention that QSerialPort and most serial programs follow) whose process is alive,
+// then the open files of the processes this user may look into. Empty when none is
+// found.
+QString portHolder(const QString &location, const QString &root = {});
+
+// The user running this program (login name), or empty where that cannot be told.
+QString currentUserName();
+
+// The user's id on Unix; 0 elsewhere.
+uint currentUserId();
 
 } // namespace torvane

@@ -69,28 +69,70 @@ QStringList sortPortNamesNaturally(QStringList names)
     return names;
 }
 
-QStringList GetSerialPortList()
+QString SerialPortEntry::summary() const
 {
-    QStringList names;
+    QString text = description;
+    if (!manufacturer.isEmpty() && !text.contains(manufacturer))
+        text = text.isEmpty() ? manufacturer : manufacturer + QLatin1Char(' ') + text;
+    if (usbId.isEmpty())
+        return text;
+    return text.isEmpty() ? usbId : QStringLiteral("%1 (%2)").arg(text, usbId);
+}
+
+QList<SerialPortEntry> serialPortEntries()
+{
+    QList<SerialPortEntry> entries;
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : ports) {
+        SerialPortEntry entry;
 #ifdef Q_OS_WIN
-        names << info.portName();
+        entry.name = info.portName();
 #else
         // The bare name would be looked up under /dev only; the full path always opens.
-        names << info.systemLocation();
+        entry.name = info.systemLocation();
 #endif
+        entry.description = info.description();
+        entry.manufacturer = info.manufacturer();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            entry.usbId = QStringLiteral("%1:%2")
+                              .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                              .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const SerialPortEntry &e) { return e.name == entry.name; }))
+            entries << entry;
     }
-    names.removeDuplicates();
+    QStringList names;
+    for (const SerialPortEntry &entry : entries)
+        names << entry.name;
     names = sortPortNamesNaturally(names);
+    QList<SerialPortEntry> sorted;
+    for (const QString &name : names) {
+        sorted << *std::find_if(entries.begin(), entries.end(),
+                                [&](const SerialPortEntry &e) { return e.name == name; });
+    }
 #ifndef Q_OS_WIN
     // Ports offered for the session (the controller emulator's) follow the real ones;
     // with none offered the list is exactly the system's.
     for (const QString &port : PortAnnouncement::announcedPorts()) {
-        if (!names.contains(port))
+        if (!names.contains(port)) {
             names << port;
+            sorted << SerialPortEntry{
+                port,
+                QStringLiteral(
+                    "Offered by a program of this session, such as the controller emulator"),
+                {},
+                {}};
+        }
     }
 #endif
+    return sorted;
+}
+
+QStringList GetSerialPortList()
+{
+    QStringList names;
+    for (const SerialPortEntry &entry : serialPortEntries())
+        names << entry.name;
     return names;
 }
 

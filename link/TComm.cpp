@@ -40,12 +40,9 @@ void TComm::takeConnectionLock()
     PortOpenFailure failure;
     failure.portName = m_commName;
     failure.reason = PortOpenFailure::Reason::InUse;
-    QString details = openFailureDetails(failure);
-    const QString holder = m_lock->holder();
-    if (!holder.isEmpty())
-        details += QStringLiteral("\nIt is held by %1.").arg(holder);
+    failure.holder = m_lock->holder();
     m_lock.reset();
-    throw ECommsError(QStringLiteral("Error opening serial port"), details);
+    throw ECommsError(QStringLiteral("Error opening serial port"), openFailureDetails(failure));
 }
 
 void TComm::releaseConnectionLockLater()
@@ -86,7 +83,8 @@ void TComm::StartComm()
 #ifndef Q_OS_WIN
     // A port that an announcement no longer offers is treated as a missing device.
     if (!PortAnnouncement::mayOpen(m_commName))
-        throw ECommsError(QStringLiteral("Error opening serial port"));
+        throw ECommsError(QStringLiteral("Error opening serial port"),
+                          openFailureDetails(missingDeviceFailure(m_commName)));
 #endif
 
     takeConnectionLock();

@@ -61,12 +61,12 @@ void ProfileCommands::mnSaveClick()
 
 void ProfileCommands::mnSaveAsClick()
 {
-    m_window.runSaveDialog(profilesFolder());
+    m_window.runSaveDialog(dialogFolder());
 }
 
 void ProfileCommands::mnLoadClick()
 {
-    m_window.runLoadDialog(profilesFolder());
+    m_window.runLoadDialog(dialogFolder());
 }
 
 void ProfileCommands::LoadFileDialogCanClose(const QString &name)
@@ -132,6 +132,17 @@ QString ProfileCommands::profilesFolder() const
         return program;
     const QString user = m_window.userProfilesFolder();
     return QDir().mkpath(user) ? user : program;
+}
+
+QString ProfileCommands::dialogFolder() const
+{
+    // The technician who works on a profile looks for its neighbours next to it.
+    if (!ActiveFile.isEmpty()) {
+        const QFileInfo file(ActiveFile);
+        if (file.absoluteDir().exists())
+            return file.absolutePath();
+    }
+    return profilesFolder();
 }
 
 void ProfileCommands::LoadDefaultProfile()

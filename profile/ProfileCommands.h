@@ -28,13 +28,17 @@ public:
     // (see profilesFolder), or from the program's when the user's has none.
     void LoadDefaultProfile();
 
+    // Where profiles are kept: program folder + "Profiles" where the user may write
+    // there, else the user's own profiles folder, made when first needed.
+    QString profilesFolder() const;
+
+    // Where the Load and Save As dialogs open: the folder of the profile in use while it
+    // exists, else profilesFolder().
+    QString dialogFolder() const;
+
 private:
     // One box that names every key the profile did not give as written, and why.
     void reportFindings(const QString &path, const ProfileReading &reading);
-
-    // Where the dialogs open: program folder + "Profiles" where the user may write there,
-    // else the user's own profiles folder, made when first needed.
-    QString profilesFolder() const;
 
     QString &ActiveFile;
     FieldAccess &m_fields;

@@ -8,6 +8,8 @@
 #include "ui/WindowFonts.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <cstdio>
 
 namespace torvane {
 
@@ -43,9 +45,41 @@ void setUpApplication(QApplication &app)
     QApplication::setWindowIcon(programIcon());
 }
 
+QString commandLineAnswer(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return {};
+    const QString &option = arguments.at(1);
+    if (option == QLatin1String("--version") || option == QLatin1String("-v"))
+        return QStringLiteral("torvane-config %1\n").arg(QLatin1String(TORVANE_VERSION));
+    if (option == QLatin1String("--help") || option == QLatin1String("-h"))
+        return QStringLiteral(
+            "Usage: torvane-config [--help | --version]\n"
+            "The Torvane Configuration Tool's window: connects to an electric-bicycle motor\n"
+            "controller over its serial programming lead, reads and writes its settings and\n"
+            "keeps them in .el profiles. It takes no other options.\n"
+            "\n"
+            "  -h, --help     This text.\n"
+            "  -v, --version  The version.\n"
+            "\n"
+            "The manual is Help.pdf beside the program (F1 in the window). From a terminal\n"
+            "and in scripts, torvane-cli does the same work: torvane-cli --help.\n");
+    return {};
+}
+
 int runProgram(int argc, char *argv[])
 {
-    // The program takes no command line: not even Qt's own options reach the application.
+    // --version and --help answer on the terminal and end before any window or display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const QString answer = commandLineAnswer(arguments); !answer.isNull()) {
+        std::fputs(answer.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    // Otherwise the program takes no command line: not even Qt's own options reach the
+    // application.
     int programOnly = argc > 0 ? 1 : 0;
     startBeforeApplication();
     QApplication app(programOnly, argv);

@@ -9,6 +9,7 @@
 #include "ui/HelpDocument.h"
 #include "ui/LowBatCombo.h"
 #include "ui/Pictures.h"
+#include "ui/PortList.h"
 #include "ui/ProfileFileDialog.h"
 #include "ui/ScreenFit.h"
 #include "ui/WindowBuilder.h"
@@ -43,6 +44,9 @@ TMainForm::TMainForm(QWidget *parent)
     // The application's icon when it has one, so the pictures are read once.
     setWindowIcon(QApplication::windowIcon().isNull() ? programIcon() : QApplication::windowIcon());
     WindowBuilder(*this, m_fields).build();
+    // The list is left alone while a connection is open or an operation runs.
+    m_ports = new PortList(
+        *cbbPort, [this] { return CommPort.isOpen() || next_op != NextOp::opIdle; }, this);
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
@@ -65,6 +69,8 @@ void TMainForm::connectEvents()
     rescanKey->setObjectName(QStringLiteral("RescanShortcut"));
     connect(rescanKey, &QShortcut::activated, this, &TMainForm::imgSearchPortsClick);
     connect(mnHelpFile, &QAction::triggered, this, &TMainForm::mnHelpFileClick);
+    connect(mnConnectionCheck, &QAction::triggered, this, &TMainForm::mnConnectionCheckClick);
+    connect(mnAbout, &QAction::triggered, this, &TMainForm::mnAboutClick);
     connect(mnExit, &QAction::triggered, this, &TMainForm::mnExitClick);
 
     connect(btnPortConnect, &QPushButton::clicked, this, &TMainForm::btnPortConnectClick);
@@ -133,7 +139,7 @@ void TMainForm::FormShow()
         ActiveFile.clear();
         mnSave->setEnabled(false);
         next_op = NextOp::opIdle;
-        fillPortList();
+        fillPortList(true);
         btnPortConnect->setEnabled(true);
         btnPortDisconnect->setEnabled(false);
         pctrlProfile->setCurrentIndex(0);
@@ -144,6 +150,8 @@ void TMainForm::FormShow()
     });
     centreOnScreen();
     cbbPort->setFocus();
+    // From now on a lead plugged in or pulled shows in the list without a rescan.
+    m_ports->watch();
 }
 
 void TMainForm::FormResize() {}
@@ -152,12 +160,22 @@ void TMainForm::imgVelmoraClick() {}
 
 void TMainForm::imgSearchPortsClick()
 {
-    reportErrors([&] { fillPortList(); });
+    reportErrors([&] { fillPortList(false); });
 }
 
 void TMainForm::mnHelpFileClick()
 {
     openHelpDocument(programFolder(), this);
+}
+
+void TMainForm::mnConnectionCheckClick()
+{
+    showConnectionCheck(this);
+}
+
+void TMainForm::mnAboutClick()
+{
+    showAbout(this, m_profile.profilesFolder());
 }
 
 void TMainForm::mnExitClick()
@@ -217,12 +235,10 @@ void TMainForm::setClientSize(int width, int height)
     layout()->activate();
 }
 
-void TMainForm::fillPortList()
+void TMainForm::fillPortList(bool firstShow)
 {
     // The first show takes the list the scan found meanwhile; a rescan lists afresh.
-    cbbPort->clear();
-    cbbPort->addItems(m_portScan.take());
-    cbbPort->setCurrentIndex(0);
+    m_ports->fill(m_portScan.take(), firstShow ? PortListFill::FirstShow : PortListFill::Rescan);
 }
 
 void TMainForm::centreOnScreen()
@@ -236,6 +252,9 @@ void TMainForm::centreOnScreen()
 void TMainForm::btnPortConnectClick()
 {
     reportErrors([&] { m_link.btnPortConnectClick(); });
+    // The port that opened is the one to offer at the next start.
+    if (CommPort.isOpen())
+        m_ports->remember(pickedPortName());
 }
 void TMainForm::btnPortDisconnectClick()
 {

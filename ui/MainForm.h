@@ -30,6 +30,7 @@ class ClickableLabel;
 class LowBatCombo;
 class NumberEdit;
 class PickList;
+class PortList;
 class ProfileFileDialog;
 } // namespace torvane
 
@@ -66,6 +67,8 @@ public:
     QAction *mnExit = nullptr;
     QMenu *mnHelp = nullptr;
     QAction *mnHelpFile = nullptr;
+    QAction *mnConnectionCheck = nullptr;
+    QAction *mnAbout = nullptr;
     torvane::TComm CommPort;
     QTimer *TimerConnect = nullptr;
     // Built on first use, by loadFileDialog() and saveFileDialog(): their file-system
@@ -217,6 +220,8 @@ public slots:
     void imgVelmoraClick();
     void imgSearchPortsClick();
     void mnHelpFileClick();
+    void mnConnectionCheckClick();
+    void mnAboutClick();
     void mnExitClick();
 
     void btnPortConnectClick();
@@ -254,7 +259,7 @@ protected:
 
 private:
     void setClientSize(int width, int height);
-    void fillPortList();
+    void fillPortList(bool firstShow);
     void centreOnScreen();
     void connectEvents();
     void transferBlock(char letter, torvane::Transfer transfer);
@@ -266,6 +271,7 @@ private:
 
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;
+    torvane::PortList *m_ports = nullptr;
     torvane::FieldControls m_fields;
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;

@@ -26,6 +26,11 @@ void ProfileFileDialog::run(const QString &initialDir,
         return;
     }
     exec();
+    // A box raised from the close check stands over the dialog; once both are gone the
+    // window manager may leave the keyboard with neither, and the window's shortcuts
+    // would not work until a click. The window asks for it back.
+    if (QWidget *owner = parentWidget(); owner && owner->isVisible())
+        owner->window()->activateWindow();
 }
 
 void ProfileFileDialog::done(int result)

@@ -162,6 +162,9 @@ void WindowBuilder::buildMenu()
     m_form.mnHelp->setObjectName(QStringLiteral("mnHelp"));
     m_form.mnHelpFile =
         action(m_form.mnHelp, "mnHelpFile", QStringLiteral("&Help File"), QKeySequence(Qt::Key_F1));
+    m_form.mnConnectionCheck = action(m_form.mnHelp, "mnConnectionCheck",
+                                      QStringLiteral("&Connection check..."), QKeySequence());
+    m_form.mnAbout = action(m_form.mnHelp, "mnAbout", QStringLiteral("&About"), QKeySequence());
 }
 
 void WindowBuilder::buildRightPanel(QWidget *client)

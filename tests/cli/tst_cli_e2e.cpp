@@ -238,6 +238,12 @@ void tst_CliE2e::commands_data()
     QTest::newRow("option of another command")
         << args("read -p {port} --repeat") << S::Plain << 2
         << QStringList{"--repeat is not an option of 'read'."} << QStringList{};
+    QTest::newRow("connection check of another command")
+        << args("info -p {port} --check") << S::Plain << 2
+        << QStringList{"--check is not an option of 'info'."} << QStringList{};
+    QTest::newRow("connection check as JSON")
+        << args("ports --check --json") << S::Plain << 2 << QStringList{"--check gives no JSON."}
+        << QStringList{};
     QTest::newRow("timeout that is no number")
         << args("info -p {port} --timeout soon") << S::Plain << 2
         << QStringList{"--timeout wants a number"} << QStringList{};
@@ -280,7 +286,8 @@ void tst_CliE2e::commands_data()
 
     // 3: the port cannot be opened
     QTest::newRow("no such port") << args("info -p {dir}/ttyNONE") << S::Plain << 3
-                                  << QStringList{"{dir}/ttyNONE: Error opening serial port."}
+                                  << QStringList{"{dir}/ttyNONE: Error opening serial port.",
+                                                 "  No such device: the lead is unplugged"}
                                   << QStringList{};
     QTest::newRow("an error as JSON")
         << args("info -p {dir}/ttyNONE --json") << S::Plain << 3
@@ -288,9 +295,12 @@ void tst_CliE2e::commands_data()
         << QStringList{"\"error\": \\{\\s+\"code\": 3,\\s+\"message\": \"{dir}/ttyNONE: Error"};
     QTest::newRow("not a serial device")
         << args("read -p /dev/null") << S::Plain << 3
-        << QStringList{"/dev/null: File handle is not a comm handle"} << QStringList{};
+        << QStringList{"/dev/null: File handle is not a comm handle",
+                       "  This is not a serial device."}
+        << QStringList{};
     QTest::newRow("busy port") << args("write -p {port} {profile}") << S::Busy << 3
-                               << QStringList{"{port}: Error opening serial port."}
+                               << QStringList{"{port}: Error opening serial port.",
+                                              "  The port is in use by another program"}
                                << QStringList{};
 
     // 4: nobody answers

@@ -192,6 +192,21 @@ void tst_ProfileCommands::dialogsStartInProfilesFolder()
                                  "load dialog " + m_dir->path() + "/Profiles"}));
     QCOMPARE(m_activeFile, QString());
     QVERIFY(!QFileInfo::exists(m_window->userFolder));
+
+    // With a profile in use they open in its folder, while that folder is there.
+    QVERIFY(QDir(m_dir->path()).mkpath("shop/bikes"));
+    writeFile(path("shop/bikes/city.el"), "[Basic]\r\nLBP=44\r\n");
+    m_commands->LoadFileDialogCanClose(path("shop/bikes/city.el"));
+    QCOMPARE(m_activeFile, path("shop/bikes/city.el"));
+    m_log.clear();
+    m_commands->mnSaveAsClick();
+    m_commands->mnLoadClick();
+    QCOMPARE(m_log, (QStringList{"save dialog " + path("shop/bikes"),
+                                 "load dialog " + path("shop/bikes")}));
+    QVERIFY(QDir(path("shop/bikes")).removeRecursively());
+    m_log.clear();
+    m_commands->mnLoadClick();
+    QCOMPARE(m_log, QStringList{"load dialog " + m_dir->path() + "/Profiles"});
 }
 
 void tst_ProfileCommands::userWithoutWriteAccess_data()

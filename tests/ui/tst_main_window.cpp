@@ -155,6 +155,8 @@ private slots:
 
     void menuShortcuts_data();
     void menuShortcuts();
+    void commandLine_data();
+    void commandLine();
     void helpFile_data();
     void helpFile();
     void rescanChangesOnlyThePortList();
@@ -707,7 +709,33 @@ void tst_MainWindow::menuShortcuts()
     QCOMPARE(chosen.count(), runs ? 1 : 0);
     QCOMPARE(dialogs, action == "mnLoad" ? QStringList{"LoadFileDialog"} : QStringList{});
     QCOMPARE(m_form->isVisible(), action != "mnExit");
-    QCOMPARE(m_boxes->count(), 0);
+    // F1 without a help document beside the test program says so.
+    QCOMPARE(m_boxes->count(), action == "mnHelpFile" ? 1 : 0);
+}
+
+void tst_MainWindow::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("startsWith"); // null: the window starts, the rest ignored
+    QTest::newRow("--version") << QStringList{"torvane-config", "--version"}
+                               << "torvane-config " TORVANE_VERSION "\n";
+    QTest::newRow("-v") << QStringList{"torvane-config", "-v"}
+                        << "torvane-config " TORVANE_VERSION "\n";
+    QTest::newRow("--help") << QStringList{"torvane-config", "--help"}
+                            << "Usage: torvane-config [--help | --version]\n";
+    QTest::newRow("no arguments") << QStringList{"torvane-config"} << QString();
+    QTest::newRow("anything else") << QStringList{"torvane-config", "shop.el"} << QString();
+    QTest::newRow("more than one")
+        << QStringList{"torvane-config", "--help", "--version"} << QString();
+}
+
+void tst_MainWindow::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, startsWith);
+    const QString answer = commandLineAnswer(arguments);
+    QCOMPARE(answer.isNull(), startsWith.isNull());
+    QVERIFY2(answer.startsWith(startsWith), qPrintable(answer));
 }
 
 void tst_MainWindow::helpFile_data()
@@ -748,8 +776,15 @@ void tst_MainWindow::helpFile()
                  QStringLiteral("No program to open the help document was found."));
         QCOMPARE(m_boxes->last().informative,
                  "Install a viewer for PDF files, or open the document yourself:\n" + document);
+    } else if (!documentPresent) {
+        // A missing document is said, with where it was looked for.
+        QCOMPARE(m_boxes->count(), 1);
+        QCOMPARE(m_boxes->last().icon, QMessageBox::Information);
+        QCOMPARE(m_boxes->last().text, QStringLiteral("The help document was not found."));
+        QCOMPARE(m_boxes->last().informative,
+                 "It was looked for here:\n" + document +
+                     "\nThe package and a full build (scripts/run.sh) put it beside the program.");
     } else {
-        // A missing document: nothing visible happens.
         QCOMPARE(m_boxes->count(), 0);
     }
 }
@@ -970,8 +1005,10 @@ void tst_MainWindow::handlerErrorsReachTheReport()
     QCOMPARE(m_boxes->last().text, QStringLiteral("Error opening serial port."));
     QCOMPARE(m_boxes->last().informative,
              "Port: " + m_temp.filePath("no-such-port") +
-                 "\nNo such device: the lead may be unplugged. Plug it in and rescan the ports "
-                 "(F5).");
+                 "\nNo such device: the lead is unplugged, or was pulled since the list was "
+                 "made. Plug it in and pick its port again.\nIf the lead is plugged in and its "
+                 "port is not listed, run the connection check (Help > Connection check..., or "
+                 "torvane-cli ports --check).");
     QCOMPARE(m_boxes->last().caption, kTitle);
     QVERIFY(f.btnPortConnect->isEnabled());
     QVERIFY(!f.btnPortDisconnect->isEnabled());

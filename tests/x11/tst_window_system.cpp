@@ -25,7 +25,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -40,6 +42,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace torvane;
 using torvane::test::LinkBench;
@@ -192,6 +196,8 @@ private slots:
     void windowOnScreen();
 
     void focusAfterRejection();
+    void focusAfterFileDialogError_data();
+    void focusAfterFileDialogError();
     void pageScreenshots();
 
 private:
@@ -543,6 +549,89 @@ void tst_WindowSystem::focusAfterRejection()
     QCOMPARE(f.pctrlProfile->currentIndex(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.cbbPASSpdLim),
                               kWindowSystemMs);
+}
+
+void tst_WindowSystem::focusAfterFileDialogError_data()
+{
+    QTest::addColumn<QString>("keys");    // that open the dialog
+    QTest::addColumn<QString>("name");    // typed into the dialog, in the test's folder
+    QTest::addColumn<QString>("prepare"); // what lies there
+    QTest::newRow("Load of a named pipe") << "ctrl+l"
+                                          << "pipe.el"
+                                          << "fifo";
+    QTest::newRow("Load without permission") << "ctrl+l"
+                                             << "locked.el"
+                                             << "unreadable";
+    QTest::newRow("Save As into a missing folder") << "alt+f a"
+                                                   << "missing/shop.el"
+                                                   << "";
+}
+
+// After an error box raised from a file dialog's close check, the dialog and the box
+// are gone and the keyboard is the main window's again: its shortcuts work at once.
+void tst_WindowSystem::focusAfterFileDialogError()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, name);
+    QFETCH(QString, prepare);
+    const QString path = m_temp.filePath(name);
+    if (prepare == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    if (prepare == "unreadable") {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QVERIFY(torvane::test::writeFile(path, "[Basic]\r\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    }
+
+    TMainForm &f = *m_form;
+    QVERIFY(activate(f));
+    f.speBasCurrLim->setFocus();
+    // Typed into the real dialog, as a person would, once it is up.
+    QTimer typer;
+    typer.setInterval(50);
+    connect(&typer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow())
+            return;
+        typer.stop();
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(path);
+        pressKey("Return");
+    });
+    // The box is answered as a person answers it: once the window manager has made it
+    // the active window, by a real key press.
+    m_boxes->setAnswering(false);
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow() || activeWindow() != box->winId())
+            return;
+        answerer.stop();
+        pressKey("Return");
+    });
+    typer.start();
+    answerer.start();
+    for (const QString &key : keys.split(' '))
+        QVERIFY(pressKey(key));
+    QVERIFY(m_boxes->waitForCount(1, 20000));
+    QCOMPARE(m_boxes->last().icon, QMessageBox::Critical);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWindowSystemMs);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), f.winId(), kWindowSystemMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), f.windowHandle(), kWindowSystemMs);
+    QVERIFY(QApplication::focusWidget());
+    // The keyboard reaches the window: Ctrl+L opens the load dialog again.
+    QStringList dialogs;
+    f.fileDialogStandIn = [&](QFileDialog &dialog) {
+        dialogs << dialog.objectName();
+        return QString();
+    };
+    QVERIFY(pressKey("ctrl+l"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs, QStringList{"LoadFileDialog"}, kWindowSystemMs);
+    QVERIFY(f.ActiveFile.isEmpty());
 }
 
 // ---- Pictures of the pages for the documentation ----

@@ -1,0 +1,365 @@
+// Why a lead is not listed or does not open: the connection check and the holder of a
+// busy port, each finding shown by a made-up system tree (sysfs, /proc, /dev, /etc,
+// lock folders), and the reasons given beneath a failed open.
+#include "link/ConnectionCheck.h"
+#include "link/PortOpenFailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace torvane;
+using Kind = CheckFinding::Kind;
+
+namespace {
+
+// A system tree in a temporary folder, built one file at a time.
+class FakeSystem
+{
+public:
+    QString root() const { return m_dir.path(); }
+
+    FakeSystem &file(const QString &path, const QByteArray &content = {})
+    {
+        const QString full = root() + path;
+        QDir().mkpath(QFileInfo(full).path());
+        QFile file(full);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(full));
+        return *this;
+    }
+    FakeSystem &folder(const QString &path)
+    {
+        QDir().mkpath(root() + path);
+        return *this;
+    }
+    FakeSystem &link(const QString &path, const QString &target)
+    {
+        QDir().mkpath(QFileInfo(root() + path).path());
+        if (!QFile::link(target, root() + path))
+            qFatal("cannot link %s", qPrintable(path));
+        return *this;
+    }
+    FakeSystem &process(int pid, const QByteArray &name)
+    {
+        return file(QStringLiteral("/proc/%1/comm").arg(pid), name + '\n');
+    }
+    // A USB device of sysfs with one interface; port is its tty ("" for none), driver
+    // the driver bound to the interface ("" for none).
+    FakeSystem &usbDevice(const QString &name, const QByteArray &vendor, const QByteArray &product,
+                          const QByteArray &description, const QString &port, const QString &driver)
+    {
+        const QString device = QStringLiteral("/sys/bus/usb/devices/") + name;
+        file(device + "/idVendor", vendor + '\n');
+        file(device + "/idProduct", product + '\n');
+        file(device + "/product", description + '\n');
+        file(device + "/busnum", "1\n");
+        file(device + "/devnum", "4\n");
+        const QString interface = device + ":1.0";
+        folder(interface);
+        if (!port.isEmpty())
+            folder(interface + '/' + port);
+        if (!driver.isEmpty())
+            link(interface + "/driver", "/sys/bus/usb/drivers/" + driver);
+        return *this;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+CheckResult check(const FakeSystem &system, QList<uint> groups = {1000})
+{
+    return runConnectionCheck(CheckInput{system.root(), QStringLiteral("tech"), groups, false});
+}
+
+QStringList kinds(const CheckResult &result)
+{
+    QStringList names;
+    for (const CheckFinding &finding : result.findings)
+        names << QString::number(int(finding.kind));
+    return names;
+}
+
+} // namespace
+
+class TstPortDiagnosis : public QObject
+{
+    Q_OBJECT
+private slots:
+    void adapters_data();
+    void adapters();
+    void services();
+    void groups_data();
+    void groups();
+    void lockFiles();
+    void holderOfBusyPort();
+    void reportText();
+    void openFailureTexts_data();
+    void openFailureTexts();
+};
+
+void TstPortDiagnosis::adapters_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("brltty");
+    QTest::addColumn<bool>("holder");       // a process has the adapter's usbfs node open
+    QTest::addColumn<QStringList>("found"); // kinds of findings
+    QTest::addColumn<QString>("fix");
+
+    const QString claimed = QString::number(int(Kind::AdapterClaimed));
+    const QString noDriver = QString::number(int(Kind::AdapterNoDriver));
+    QTest::newRow("listed") << "ttyUSB0"
+                            << "ch341" << false << false << QStringList{} << "";
+    QTest::newRow("listed, brltty runs for a display")
+        << "ttyUSB0"
+        << "ch341" << true << false << QStringList{} << "";
+    QTest::newRow("taken by brltty")
+        << ""
+        << "usbfs" << true << false << QStringList{claimed} << "sudo apt-get remove brltty";
+    QTest::newRow("taken by another program")
+        << ""
+        << "usbfs" << false << true << QStringList{claimed} << "kill 900";
+    QTest::newRow("taken, taker unknown")
+        << ""
+        << "usbfs" << false << false << QStringList{claimed} << "sudo modprobe ch341";
+    QTest::newRow("no driver") << ""
+                               << "" << false << false << QStringList{noDriver}
+                               << "sudo modprobe ch341";
+}
+
+void TstPortDiagnosis::adapters()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, driver);
+    QFETCH(bool, brltty);
+    QFETCH(bool, holder);
+    QFETCH(QStringList, found);
+    QFETCH(QString, fix);
+
+    FakeSystem system;
+    system
+        .usbDevice("1-1", "1a86", "7523", "USB Serial", port, driver)
+        // Not a serial chip: a mouse, never a finding.
+        .usbDevice("1-2", "046d", "c077", "USB Optical Mouse", "", "usbhid")
+        .process(1, "systemd");
+    if (brltty)
+        system.process(812, "brltty");
+    if (holder)
+        system.process(900, "flasher").link("/proc/900/fd/7", "/dev/bus/usb/001/004");
+
+    const CheckResult result = check(system);
+    QCOMPARE(result.adapters.size(), 1);
+    const UsbSerialAdapter &adapter = result.adapters.first();
+    QCOMPARE(adapter.chip, QStringLiteral("CH340"));
+    QCOMPARE(adapter.usbId, QStringLiteral("1a86:7523"));
+    QCOMPARE(adapter.product, QStringLiteral("USB Serial"));
+    QCOMPARE(adapter.port, port.isEmpty() ? QString() : "/dev/" + port);
+    QCOMPARE(kinds(result), found);
+    if (!found.isEmpty()) {
+        QCOMPARE(result.findings.first().fix, QStringList{fix});
+        QVERIFY(result.findings.first().summary.contains("CH340 (1a86:7523, \"USB Serial\")"));
+        QCOMPARE(result.findings.first().afterFix,
+                 QStringLiteral("Then unplug the lead and plug it in again."));
+    }
+    if (holder)
+        QVERIFY(result.findings.first().summary.contains("flasher (pid 900)"));
+}
+
+void TstPortDiagnosis::services()
+{
+    // The modem class driver's port sits one folder deeper ("tty/ttyACM0").
+    FakeSystem system;
+    system.usbDevice("2-1", "10c4", "ea60", "CP2102 USB to UART", "", "cp210x")
+        .folder("/sys/bus/usb/devices/2-1:1.0/tty/ttyACM3")
+        .process(640, "ModemManager");
+    CheckResult result = check(system);
+    QCOMPARE(result.adapters.first().port, QStringLiteral("/dev/ttyACM3"));
+    QCOMPARE(kinds(result), QStringList{QString::number(int(Kind::ModemManager))});
+    QCOMPARE(result.findings.first().fix, QStringList{"sudo systemctl disable --now ModemManager"});
+
+    // A process whose name only resembles it is no finding.
+    FakeSystem quiet;
+    quiet.process(641, "ModemManagerX");
+    QVERIFY(check(quiet).findings.isEmpty());
+}
+
+void TstPortDiagnosis::groups_data()
+{
+    QTest::addColumn<QString>("members"); // of the device's group in /etc/group
+    QTest::addColumn<bool>("inSession");  // the program runs with that group
+    QTest::addColumn<bool>("worldOpen");  // the device may be used by anyone
+    QTest::addColumn<QString>("fix");     // empty: no finding
+
+    QTest::newRow("not in the group")
+        << "lp,anna" << false << false << "sudo usermod -aG dialout tech";
+    QTest::newRow("added, session older") << "anna,tech" << false << false << "newgrp dialout";
+    QTest::newRow("in the group") << "tech" << true << false << "";
+    QTest::newRow("device open to all") << "" << false << true << "";
+}
+
+void TstPortDiagnosis::groups()
+{
+    QFETCH(QString, members);
+    QFETCH(bool, inSession);
+    QFETCH(bool, worldOpen);
+    QFETCH(QString, fix);
+
+    FakeSystem system;
+    system.file("/dev/ttyUSB0");
+    const QString device = system.root() + "/dev/ttyUSB0";
+    QFile::setPermissions(
+        device, worldOpen
+                    ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther
+                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    // Whatever group the made-up device has, /etc/group calls it "dialout"; run as root,
+    // the device is given a group of its own first.
+    if (QFileInfo(device).groupId() == 0 && ::chown(qPrintable(device), uid_t(-1), 20) != 0)
+        QSKIP("the made-up device can only belong to the group root here");
+    const uint gid = QFileInfo(device).groupId();
+    system.file("/etc/group", QStringLiteral("root:x:0:\nplugdev:x:46:tech\ndialout:x:%1:%2\n")
+                                  .arg(gid)
+                                  .arg(members)
+                                  .toUtf8());
+    system.file("/etc/passwd", "root:x:0:0:root:/root:/bin/bash\n"
+                               "tech:x:1000:1000:Tech,,,:/home/tech:/bin/bash\n");
+
+    QList<uint> groups{1000, 46};
+    if (inSession)
+        groups << gid;
+    const CheckResult result = check(system, groups);
+    if (fix.isEmpty()) {
+        QVERIFY(result.findings.isEmpty());
+        return;
+    }
+    QCOMPARE(result.findings.size(), 1);
+    QCOMPARE(result.findings.first().fix, QStringList{fix});
+    QVERIFY(result.findings.first().summary.contains("tech"));
+
+    // Root may use every port: no group finding for it.
+    QVERIFY(runConnectionCheck(CheckInput{system.root(), "root", {0}, true}).findings.isEmpty());
+}
+
+void TstPortDiagnosis::lockFiles()
+{
+    FakeSystem system;
+    system
+        .file("/run/lock/LCK..ttyUSB0", "      4242\n")         // UUCP layout, process gone
+        .file("/run/lock/LCK..ttyUSB1", "77\nminicom\nbench\n") // QLockFile's, alive
+        .process(77, "minicom")
+        .file("/var/lock/LCK..pts_3", QByteArray("\x10\x27\x00\x00", 4)) // binary 10000, gone
+        .file("/var/lock/LOCK.unrelated", "1\n");
+    const CheckResult result = check(system);
+    QCOMPARE(result.findings.size(), 2);
+    // /var/lock is looked at first.
+    QCOMPARE(result.findings[0].kind, Kind::StaleLockFile);
+    QCOMPARE(result.findings[0].summary,
+             QStringLiteral("A stale lock file holds /dev/pts/3: /var/lock/LCK..pts_3."));
+    QVERIFY(result.findings[0].explanation.contains("Process 10000"));
+    QCOMPARE(result.findings[1].summary,
+             QStringLiteral("A stale lock file holds /dev/ttyUSB0: /run/lock/LCK..ttyUSB0."));
+    QCOMPARE(result.findings[1].fix, QStringList{"rm /run/lock/LCK..ttyUSB0"});
+    QVERIFY(result.findings[1].explanation.contains("Process 4242"));
+
+    // /var/lock as a link to /run/lock is looked at once.
+    FakeSystem linked;
+    linked.file("/run/lock/LCK..ttyS0", "4242\n").link("/var/lock", linked.root() + "/run/lock");
+    QCOMPARE(check(linked).findings.size(), 1);
+}
+
+void TstPortDiagnosis::holderOfBusyPort()
+{
+    FakeSystem system;
+    system.process(77, "minicom")
+        .process(78, "picocom")
+        .file("/run/lock/LCK..ttyUSB0", "      77\n")
+        // A stale lock of ttyUSB1 names no one; the open file of picocom does.
+        .file("/run/lock/LCK..ttyUSB1", "      4242\n")
+        .link("/proc/78/fd/3", "/dev/ttyUSB1")
+        .link("/proc/78/fd/4", "/dev/ttyUSB10");
+    QCOMPARE(portHolder("/dev/ttyUSB0", system.root()), QStringLiteral("minicom (pid 77)"));
+    QCOMPARE(portHolder("/dev/ttyUSB1", system.root()), QStringLiteral("picocom (pid 78)"));
+    QCOMPARE(portHolder("/dev/ttyUSB2", system.root()), QString());
+}
+
+void TstPortDiagnosis::reportText()
+{
+    FakeSystem system;
+    system.usbDevice("1-1", "0403", "6001", "FT232R USB UART", "", "usbfs").process(812, "brltty");
+    QCOMPARE(connectionCheckText(check(system)),
+             QStringLiteral(
+                 "USB serial adapters plugged in:\n"
+                 "  FTDI FT232R (0403:6001, \"FT232R USB UART\"): no serial port\n"
+                 "\n"
+                 "One thing to fix:\n"
+                 "\n"
+                 "1. brltty has taken the USB serial adapter FTDI FT232R (0403:6001, \"FT232R "
+                 "USB UART\"): no serial port was made for it.\n"
+                 "   brltty, a service for Braille displays, claims adapters with this chip on "
+                 "many desktop systems, and the serial driver lets go of them. Who needs brltty "
+                 "for a Braille display keeps it and stops it from taking adapters instead: sudo "
+                 "systemctl mask brltty-udev.service\n"
+                 "   Fix:\n"
+                 "     sudo apt-get remove brltty\n"
+                 "   Then unplug the lead and plug it in again.\n"));
+
+    FakeSystem empty;
+    QCOMPARE(connectionCheckText(check(empty)),
+             QStringLiteral("No USB serial adapter with a known chip (CH340/CH341, CP210x, FTDI, "
+                            "PL2303) is plugged in.\n\nNothing was found that keeps a lead from "
+                            "being listed or opened.\n"));
+}
+
+void TstPortDiagnosis::openFailureTexts_data()
+{
+    using R = PortOpenFailure::Reason;
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("details");
+
+    QTest::newRow("permission, device group")
+        << int(R::PermissionDenied) << "uucp"
+        << ""
+        << "Port: /dev/ttyUSB0\nPermission denied: the user tech may not use this port. Add the "
+           "user to the group \"uucp\":\n    sudo usermod -aG uucp tech\nthen log out and in "
+           "again.";
+    QTest::newRow("permission, device of root")
+        << int(R::PermissionDenied) << "root"
+        << ""
+        << "Port: /dev/ttyUSB0\nPermission denied: the user tech may not use this port. Add the "
+           "user to the group \"dialout\":\n    sudo usermod -aG dialout tech\nthen log out and "
+           "in again.";
+    QTest::newRow("busy, holder known")
+        << int(R::InUse) << "dialout"
+        << "minicom (pid 77)"
+        << "Port: /dev/ttyUSB0\nThe port is in use by another program: minicom (pid 77). Close "
+           "that program, then connect again.";
+    QTest::newRow("busy, holder unknown")
+        << int(R::InUse) << "dialout"
+        << ""
+        << "Port: /dev/ttyUSB0\nThe port is in use by another program. Close that program, then "
+           "connect again.";
+}
+
+void TstPortDiagnosis::openFailureTexts()
+{
+    QFETCH(int, reason);
+    QFETCH(QString, group);
+    QFETCH(QString, holder);
+    QFETCH(QString, details);
+    PortOpenFailure failure;
+    failure.portName = QStringLiteral("/dev/ttyUSB0");
+    failure.reason = PortOpenFailure::Reason(reason);
+    failure.group = group;
+    failure.holder = holder;
+    failure.userName = QStringLiteral("tech");
+    QCOMPARE(openFailureDetails(failure), details);
+}
+
+QTEST_GUILESS_MAIN(TstPortDiagnosis)
+#include "tst_port_diagnosis.moc"

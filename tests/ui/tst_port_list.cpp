@@ -1,0 +1,244 @@
+// The port list follows the plugging: emulators announced and withdrawn while the window
+// is open stand for leads plugged in and pulled.
+#include "link/PortAnnouncement.h"
+#include "link/SerialPortList.h"
+#include "support/MessageBoxWatcher.h"
+#include "tools/emulator/ControllerEmulator.h"
+#include "ui/Application.h"
+#include "ui/MainForm.h"
+#include "ui/PortList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+using namespace torvane;
+using Fill = PortListFill;
+
+namespace {
+
+// The watch looks every second; on a busy machine a look may come late.
+constexpr int kWithin = 3000;
+
+struct Lead
+{
+    std::unique_ptr<ControllerEmulator> emulator;
+    std::unique_ptr<PortAnnouncement> announcement;
+    QString port() const { return emulator->portName(); }
+};
+
+QStringList shownPorts(const QComboBox &box)
+{
+    QStringList names;
+    for (int i = 0; i < box.count(); ++i)
+        names << box.itemText(i);
+    return names;
+}
+
+} // namespace
+
+class tst_PortList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void choice_data();
+    void choice();
+    void pluggedAndPulledWithoutRescan();
+    void listStaysWhileConnected();
+    void rescanKeepsTheChosenPort();
+    void lastUsedPortAtStart();
+
+private:
+    bool plugLead();
+    void pullLead(const QString &port);
+
+    QTemporaryDir m_runtime;
+    std::vector<Lead> m_leads;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void tst_PortList::initTestCase()
+{
+    setUpApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // No announcement of another program reaches this test's list.
+    QVERIFY(m_runtime.isValid());
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    QVERIFY(plugLead());
+}
+
+void tst_PortList::init()
+{
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void tst_PortList::cleanup()
+{
+    m_form.reset();
+    QCOMPARE(m_boxes->count(), 0);
+    m_boxes.reset();
+}
+
+bool tst_PortList::plugLead()
+{
+    Lead lead{std::make_unique<ControllerEmulator>(), nullptr};
+    if (!lead.emulator->start())
+        return false;
+    lead.announcement = std::make_unique<PortAnnouncement>(lead.port());
+    if (!lead.announcement->isActive())
+        return false;
+    m_leads.push_back(std::move(lead));
+    return true;
+}
+
+void tst_PortList::pullLead(const QString &port)
+{
+    std::erase_if(m_leads, [&](const Lead &lead) { return lead.port() == port; });
+}
+
+void tst_PortList::choice_data()
+{
+    QTest::addColumn<int>("why");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("selected");
+
+    const QStringList two{"/dev/ttyS0", "/dev/ttyUSB0"};
+    const QStringList three{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+    QTest::newRow("start, remembered there") << int(Fill::FirstShow) << QStringList{} << two << ""
+                                             << "/dev/ttyUSB0"
+                                             << "/dev/ttyUSB0";
+    QTest::newRow("start, remembered gone") << int(Fill::FirstShow) << QStringList{} << two << ""
+                                            << "/dev/ttyUSB7"
+                                            << "/dev/ttyS0";
+    QTest::newRow("start, no ports") << int(Fill::FirstShow) << QStringList{} << QStringList{} << ""
+                                     << "/dev/ttyUSB0"
+                                     << "";
+    QTest::newRow("rescan keeps the chosen port")
+        << int(Fill::Rescan) << two << three << "/dev/ttyUSB0"
+        << ""
+        << "/dev/ttyUSB0";
+    QTest::newRow("rescan, chosen port gone")
+        << int(Fill::Rescan) << three << QStringList{"/dev/ttyS0", "/dev/ttyUSB1"} << "/dev/ttyUSB0"
+        << "/dev/ttyUSB1"
+        << "/dev/ttyS0";
+    QTest::newRow("plugged: the new lead") << int(Fill::Plugging) << two << three << "/dev/ttyS0"
+                                           << ""
+                                           << "/dev/ttyUSB1";
+    QTest::newRow("pulled another: the chosen stays")
+        << int(Fill::Plugging) << three << two << "/dev/ttyUSB0"
+        << ""
+        << "/dev/ttyUSB0";
+    QTest::newRow("pulled the chosen: the remembered")
+        << int(Fill::Plugging) << three << QStringList{"/dev/ttyS0", "/dev/ttyUSB1"}
+        << "/dev/ttyUSB0"
+        << "/dev/ttyUSB1"
+        << "/dev/ttyUSB1";
+    QTest::newRow("pulled the last")
+        << int(Fill::Plugging) << QStringList{"/dev/ttyUSB0"} << QStringList{} << "/dev/ttyUSB0"
+        << ""
+        << "";
+}
+
+void tst_PortList::choice()
+{
+    QFETCH(int, why);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, chosen);
+    QFETCH(QString, remembered);
+    QFETCH(QString, selected);
+    QCOMPARE(choosePort(Fill(why), before, after, chosen, remembered), selected);
+}
+
+void tst_PortList::pluggedAndPulledWithoutRescan()
+{
+    QComboBox &list = *m_form->cbbPort;
+    const QString first = m_leads.front().port();
+    QVERIFY(shownPorts(list).contains(first));
+
+    QVERIFY(plugLead());
+    const QString plugged = m_leads.back().port();
+    // Nothing is connected: the new lead is selected, and its entry says what it is.
+    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(plugged), kWithin);
+    QCOMPARE(list.currentText(), plugged);
+    QCOMPARE(shownPorts(list), GetSerialPortList());
+    const int index = list.findText(plugged);
+    QCOMPARE(list.itemData(index, Qt::ToolTipRole).toString(),
+             serialPortEntries().at(index).summary());
+    QVERIFY(!list.itemData(index, Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(list.toolTip(), list.itemData(index, Qt::ToolTipRole).toString());
+
+    // Pulled: it goes, and the list falls back on a port that is there.
+    pullLead(plugged);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownPorts(list).contains(plugged), kWithin);
+    QVERIFY(shownPorts(list).contains(first));
+    QVERIFY(list.currentIndex() >= 0);
+}
+
+void tst_PortList::listStaysWhileConnected()
+{
+    TMainForm &f = *m_form;
+    const QString first = m_leads.front().port();
+    f.cbbPort->setCurrentIndex(f.cbbPort->findText(first));
+    QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
+    QVERIFY(f.CommPort.isOpen());
+    const QStringList before = shownPorts(*f.cbbPort);
+
+    // A lead plugged in meanwhile changes nothing under the open connection.
+    QVERIFY(plugLead());
+    const QString plugged = m_leads.back().port();
+    QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
+    QCOMPARE(shownPorts(*f.cbbPort), before);
+    QCOMPARE(f.cbbPort->currentText(), first);
+
+    // After Disconnect the list catches up; the port that opened was the last used.
+    QTest::mouseClick(f.btnPortDisconnect, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(*f.cbbPort).contains(plugged), kWithin);
+    QCOMPARE(PortList::rememberedPort(), first);
+    pullLead(plugged);
+}
+
+void tst_PortList::rescanKeepsTheChosenPort()
+{
+    QVERIFY(plugLead());
+    QComboBox &list = *m_form->cbbPort;
+    const QString chosen = m_leads.front().port();
+    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(m_leads.back().port()), kWithin);
+    list.setCurrentIndex(list.findText(chosen));
+    QTest::keyClick(m_form.get(), Qt::Key_F5);
+    QCOMPARE(list.currentText(), chosen);
+    pullLead(m_leads.back().port());
+}
+
+void tst_PortList::lastUsedPortAtStart()
+{
+    QVERIFY(plugLead());
+    const QString last = m_leads.back().port();
+    PortList::remember(last);
+    // A window started now selects the port of the last connection, not the first.
+    m_form = std::make_unique<TMainForm>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->cbbPort->currentText(), last);
+    QVERIFY(m_form->cbbPort->currentIndex() > 0 || m_form->cbbPort->count() == 1);
+    pullLead(last);
+}
+
+QTEST_MAIN(tst_PortList)
+#include "tst_port_list.moc"

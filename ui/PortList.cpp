@@ -1,0 +1,108 @@
+#include "ui/PortList.h"
+
+#include <QComboBox>
+#include <QSettings>
+#include <QTimer>
+
+namespace torvane {
+
+namespace {
+
+QSettings settings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("torvane"),
+                     QStringLiteral("torvane-config"));
+}
+
+const QString kLastPortKey = QStringLiteral("ports/lastUsed");
+
+} // namespace
+
+QString choosePort(PortListFill why, const QStringList &before, const QStringList &after,
+                   const QString &chosen, const QString &remembered)
+{
+    if (why == PortListFill::FirstShow)
+        return after.contains(remembered) ? remembered : after.value(0);
+    if (why == PortListFill::Plugging) {
+        // The lead just plugged in is the one the user means.
+        for (auto it = after.crbegin(); it != after.crend(); ++it) {
+            if (!before.contains(*it))
+                return *it;
+        }
+    }
+    if (after.contains(chosen))
+        return chosen;
+    if (why == PortListFill::Plugging && after.contains(remembered))
+        return remembered;
+    return after.value(0);
+}
+
+PortList::PortList(QComboBox &box, std::function<bool()> busy, QObject *parent)
+    : QObject(parent), m_box(box), m_busy(std::move(busy))
+{
+    // The list's own tooltip tells of the port shown in it.
+    connect(&m_box, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_box.setToolTip(m_box.itemData(index, Qt::ToolTipRole).toString());
+    });
+}
+
+QStringList PortList::names() const
+{
+    QStringList names;
+    for (int i = 0; i < m_box.count(); ++i)
+        names << m_box.itemText(i);
+    return names;
+}
+
+void PortList::fill(const QList<SerialPortEntry> &ports, PortListFill why)
+{
+    const QStringList before = names();
+    QStringList after;
+    for (const SerialPortEntry &port : ports)
+        after << port.name;
+    const QString chosen = choosePort(why, before, after, m_box.currentText(), rememberedPort());
+    m_box.clear();
+    for (const SerialPortEntry &port : ports) {
+        m_box.addItem(port.name);
+        m_box.setItemData(m_box.count() - 1, port.summary(), Qt::ToolTipRole);
+    }
+    m_box.setCurrentIndex(after.indexOf(chosen));
+}
+
+void PortList::watch()
+{
+    if (m_watch)
+        return;
+    m_watch = new QTimer(this);
+    m_watch->setObjectName(QStringLiteral("PortWatch"));
+    m_watch->setInterval(kWatchIntervalMs);
+    connect(m_watch, &QTimer::timeout, this, &PortList::look);
+    m_watch->start();
+}
+
+void PortList::look()
+{
+    if (m_busy())
+        return;
+    const QList<SerialPortEntry> ports = serialPortEntries();
+    QStringList after;
+    for (const SerialPortEntry &port : ports)
+        after << port.name;
+    // An open popup is left alone while nothing changed.
+    if (after == names())
+        return;
+    fill(ports, PortListFill::Plugging);
+}
+
+void PortList::remember(const QString &port)
+{
+    if (!port.isEmpty())
+        settings().setValue(kLastPortKey, port);
+}
+
+QString PortList::rememberedPort()
+{
+    return settings().value(kLastPortKey).toString();
+}
+
+} // namespace torvane
