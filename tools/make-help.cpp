@@ -27,10 +27,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -258,6 +261,109 @@ bool keepHeadingsWithText(QTextDocument &doc)
     return moved;
 }
 
+// The page of a block's last line.
+int lastPageOf(const QTextDocument &doc, const QTextBlock &block)
+{
+    doc.documentLayout()->documentSize();
+    const QRectF rect = doc.documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return pageOf(doc, block);
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    return int((rect.top() + last.y() + last.height() - 0.5) / doc.pageSize().height());
+}
+
+// The pages a table row starts and ends on.
+std::pair<int, int> rowPages(const QTextDocument &doc, const QTextTable &table, int row)
+{
+    int first = INT_MAX;
+    int last = 0;
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        first = std::min(first, pageOf(doc, cell.firstCursorPosition().block()));
+        last = std::max(last, lastPageOf(doc, cell.lastCursorPosition().block()));
+    }
+    return {first, last};
+}
+
+QTextDocumentFragment cellContent(const QTextTableCell &cell)
+{
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selection();
+}
+
+// Moves the rows from row on into a table of their own that starts on a new page under
+// a copy of the header: Qt's layout would break the row across the page's foot.
+void moveRowsToNextPage(QTextTable &table, int row)
+{
+    const int headers = table.format().headerRowCount();
+    const int moved = table.rows() - row;
+    QTextCursor after(table.lastCursorPosition());
+    after.movePosition(QTextCursor::NextBlock);
+    QTextTableFormat format = table.format();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor insert(after);
+    insert.movePosition(QTextCursor::PreviousBlock);
+    insert.movePosition(QTextCursor::EndOfBlock);
+    QTextTable *rest = QTextCursor(after).insertTable(headers + moved, table.columns(), format);
+    for (int r = 0; r < headers + moved; ++r) {
+        const int from = r < headers ? r : row + r - headers;
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell source = table.cellAt(from, column);
+            QTextTableCell target = rest->cellAt(r, column);
+            target.setFormat(source.format());
+            target.firstCursorPosition().insertFragment(cellContent(source));
+        }
+    }
+    table.removeRows(row, moved);
+}
+
+// A table row is read as one: a row that would run over a page's foot starts the next
+// page, under the repeated header, and the last row never stands there alone (the row
+// before it goes along). Returns whether anything moved.
+bool keepRowsTogether(QTextDocument &doc)
+{
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        const int body = table->format().headerRowCount();
+        for (int row = body; row < table->rows(); ++row) {
+            const auto [first, last] = rowPages(doc, *table, row);
+            if (first == last)
+                continue;
+            // The first row goes with its header: the whole table starts the next page.
+            if (row == body) {
+                QTextTableFormat format = table->format();
+                if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                    break;
+                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                table->setFormat(format);
+                return true;
+            }
+            const int start = row == table->rows() - 1 && row - 1 > body ? row - 1 : row;
+            moveRowsToNextPage(*table, start);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a table row that would fit on a page still runs over a page's foot.
+bool anyRowSplit(const QTextDocument &doc)
+{
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        const auto *table = qobject_cast<const QTextTable *>(frame);
+        for (int row = 0; table && row < table->rows(); ++row) {
+            const auto [first, last] = rowPages(doc, *table, row);
+            if (first != last && last - first < 2)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Writes each section's page into its contents line. Returns whether any changed.
 bool fillPageNumbers(QTextDocument &doc, const std::vector<Section> &sections)
 {
@@ -366,16 +472,20 @@ int main(int argc, char *argv[])
     // Moving a heading can move the pages of the ones after it, and a page number of
     // more digits can move a line: repeat until nothing changes.
     for (int round = 0;; ++round) {
-        const bool moved = keepHeadingsWithText(doc);
+        const bool moved = keepRowsTogether(doc) || keepHeadingsWithText(doc);
         const bool renumbered = fillPageNumbers(doc, sections);
         if (!moved && !renumbered)
             break;
-        if (round == 10) {
+        if (round == 40) {
             warn(QStringLiteral("the pages did not settle"));
             return 1;
         }
     }
 
+    if (anyRowSplit(doc)) {
+        warn(QStringLiteral("a table row runs over a page's foot"));
+        return 1;
+    }
     printPages(doc, *writer, frameMargin);
     writer.reset(); // closes the file
 
