@@ -1,6 +1,11 @@
 #include "ui/PortList.h"
 
+#ifdef Q_OS_UNIX
+#include "link/PortAnnouncement.h"
+#endif
+
 #include <QComboBox>
+#include <QDir>
 #include <QSettings>
 #include <QTimer>
 
@@ -84,6 +89,17 @@ void PortList::look()
 {
     if (m_busy())
         return;
+    // The system's full listing costs some milliseconds of processor time; the names of
+    // the terminal devices and the announced ports tell much cheaper whether anything
+    // was plugged or pulled since the last look.
+    QStringList devices;
+#ifdef Q_OS_UNIX
+    devices = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("tty*")}, QDir::System);
+    devices += PortAnnouncement::announcedPorts();
+#endif
+    if (!devices.isEmpty() && devices == m_devices)
+        return;
+    m_devices = devices;
     const QList<SerialPortEntry> ports = serialPortEntries();
     QStringList after;
     for (const SerialPortEntry &port : ports)

@@ -52,6 +52,7 @@ private:
     QComboBox &m_box;
     std::function<bool()> m_busy;
     QTimer *m_watch = nullptr;
+    QStringList m_devices; // what the last look saw of /dev and the announcements
 };
 
 } // namespace torvane
