@@ -21,6 +21,18 @@ QSettings settings()
 
 const QString kLastPortKey = QStringLiteral("ports/lastUsed");
 
+// What changes when a lead is plugged or pulled, cheap to read: the terminal devices'
+// names and the announced ports. Empty where there is no such place to look.
+QStringList deviceSignature()
+{
+    QStringList devices;
+#ifdef Q_OS_UNIX
+    devices = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("tty*")}, QDir::System);
+    devices += PortAnnouncement::announcedPorts();
+#endif
+    return devices;
+}
+
 } // namespace
 
 QString choosePort(PortListFill why, const QStringList &before, const QStringList &after,
@@ -61,6 +73,7 @@ QStringList PortList::names() const
 
 void PortList::fill(const QList<SerialPortEntry> &ports, PortListFill why)
 {
+    m_devices = deviceSignature();
     const QStringList before = names();
     QStringList after;
     for (const SerialPortEntry &port : ports)
@@ -91,12 +104,9 @@ void PortList::look()
         return;
     // The system's full listing costs some milliseconds of processor time; the names of
     // the terminal devices and the announced ports tell much cheaper whether anything
-    // was plugged or pulled since the last look.
-    QStringList devices;
-#ifdef Q_OS_UNIX
-    devices = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("tty*")}, QDir::System);
-    devices += PortAnnouncement::announcedPorts();
-#endif
+    // was plugged or pulled since the list was filled. An entry typed or added by other
+    // means stays until then.
+    const QStringList devices = deviceSignature();
     if (!devices.isEmpty() && devices == m_devices)
         return;
     m_devices = devices;
