@@ -175,11 +175,21 @@ private:
         m_nestPending = record.flags & NestUnderBox;
         const char letter = record.chunk.isEmpty() ? 0 : record.chunk.at(0);
         if ((record.flags & AskFirst) && (letter == 'R' || letter == 'S' || letter == 'T')) {
+            // A reply is taken only within an operation: with none under way, the button
+            // of the state starts one (its first request goes out at once, the rig's
+            // waits being immediate); within one, the block is asked for again.
+            const Transfer transfer = isWriting(r.nextOp) ? Transfer::Write : Transfer::Read;
             try {
-                if (isWriting(r.nextOp))
-                    r.link.SendWriteRequest(letter);
-                else
-                    r.link.SendReadRequest(letter);
+                if (r.link.busy() || r.nextOp == opIdle || r.nextOp == opConnect) {
+                    if (transfer == Transfer::Write)
+                        r.link.SendWriteRequest(letter);
+                    else
+                        r.link.SendReadRequest(letter);
+                } else if (isChain(r.nextOp)) {
+                    r.link.transferAll(transfer);
+                } else {
+                    r.link.transferBlock(letter, transfer);
+                }
             } catch (const UserError &) {
             }
         }
