@@ -173,13 +173,6 @@ void tst_E2eLineLoss::sweep()
     QFETCH(ControllerEmulator::Pull, pull);
     if (pull.loss == Loss::HungUp && !ControllerEmulator::hangUpPermitted())
         QSKIP("hanging up a terminal needs CAP_SYS_ADMIN");
-    // A refused hand-over and a failed reopen end the operation in the link control,
-    // which reports them as a lost line with the next landing; until then these rows
-    // would end in the bare texts.
-    const bool duringFirstRequest =
-        !pullFirst && pull.moment == Moment::OnRequest && pull.count == 1;
-    if (!duringFirstRequest && !button.isEmpty())
-        QSKIP("the link control does not yet end a refused hand-over or reopen as a lost line");
     LinkBench &b = *m_bench;
     TMainForm &f = b.form();
     ControllerEmulator &emulator = b.emulator();
