@@ -174,8 +174,13 @@ void tst_Soak::connectController()
 bool tst_Soak::waitForBox(const QString &text)
 {
     const int before = m_boxes->count();
-    if (!QTest::qWaitFor([&] { return m_boxes->count() > before; }, kReplyTimeoutMs))
+    if (!QTest::qWaitFor([&] { return m_boxes->count() > before; }, kReplyTimeoutMs)) {
+        qWarning("no box within %d ms (awaited \"%s\")", kReplyTimeoutMs, qPrintable(text));
         return false;
+    }
+    if (m_boxes->last().text != text)
+        qWarning("box \"%s\" instead of \"%s\"", qPrintable(m_boxes->last().text),
+                 qPrintable(text));
     return m_boxes->last().text == text;
 }
 
@@ -261,12 +266,15 @@ void tst_Soak::verdictNamingNothing()
     QVERIFY(waitForFrames(requests));
     QTest::qWait(kQuietMs);
 
-    QCOMPARE(m_boxes->count(), 0);
+    // The operation ends in one word, naming the block, and leaves the link idle.
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->last().text,
+             QStringLiteral("The controller did not accept the %1 block!").arg(pageCaption(page)));
     QCOMPARE(snapshot(*m_form), before);
     QCOMPARE(m_emulator->block(letter), stored);
     // A chain goes no further than the block that got no verdict.
     QCOMPARE(int(m_emulator->receivedFrames().size()), requests);
-    QCOMPARE(m_form->next_op, chain ? opWriteAll : opIdle);
+    QCOMPARE(m_form->next_op, opIdle);
     usableAgain();
 }
 
@@ -286,7 +294,7 @@ void tst_Soak::replyNotWhole_data()
 }
 
 // A reply that is not whole changes nothing: no field, no state, no message, no
-// further request; the chain simply waits, as it would for a controller that is silent.
+// further request; the operation waits as for a silent controller, until its time-out.
 void tst_Soak::replyNotWhole()
 {
     QFETCH(int, fault);
@@ -310,6 +318,10 @@ void tst_Soak::replyNotWhole()
     QCOMPARE(m_form->next_op, op);
     QCOMPARE(m_boxes->count(), 0);
     QCOMPARE(int(m_emulator->receivedFrames().size()), 1);
+    // Until the reply time-out ends the operation with its word; still connected.
+    QVERIFY(waitForBox(QStringLiteral("The controller did not answer!")));
+    QCOMPARE(m_form->next_op, opIdle);
+    QCOMPARE(int(m_emulator->receivedFrames().size()), 1);
     usableAgain();
 }
 
@@ -318,6 +330,8 @@ void tst_Soak::replyNotWhole()
 void tst_Soak::oversizeChunk()
 {
     m_emulator->setFault(Fault::OversizeReply);
+    // Unpaced: at line speed the 1,024 bytes would take longer than the reply time-out.
+    m_emulator->setPaced(false);
     m_form->setValue(FieldId::speBasAssist3CurrLim, 77);
     click(m_form->btnBasRead, 0);
     QVERIFY(waitForBox(QStringLiteral("Basic flash read successful")));
