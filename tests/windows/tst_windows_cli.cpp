@@ -54,10 +54,22 @@ void tst_windows_cli::exitCodes()
     QVERIFY2(!err.contains("\x1b["), err.constData());
 }
 
+namespace {
+
+// Whether a console that wants its progress line (or not) would draw it.
+bool progressDrawn(bool wanted)
+{
+    Console console;
+    console.setProgressWanted(wanted);
+    return console.progressShown();
+}
+
+} // namespace
+
 void tst_windows_cli::progressOnlyOnAConsole()
 {
     // ctest hands the test pipes: no console mode, so no progress line.
-    QVERIFY(!Console(true).progressShown());
+    QVERIFY(!progressDrawn(true));
 
     ::FreeConsole();
     if (!::AllocConsole())
@@ -73,8 +85,8 @@ void tst_windows_cli::progressOnlyOnAConsole()
         QSKIP("this console has no mode (Wine's console without a window)");
     }
     ::SetStdHandle(STD_ERROR_HANDLE, console);
-    const bool shown = Console(true).progressShown();
-    const bool unwanted = Console(false).progressShown();
+    const bool shown = progressDrawn(true);
+    const bool unwanted = progressDrawn(false);
     ::SetStdHandle(STD_ERROR_HANDLE, saved);
     ::CloseHandle(console);
     QVERIFY(shown);
