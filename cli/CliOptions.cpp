@@ -30,6 +30,10 @@ const QCommandLineOption kAllowDefaults(
     QStringLiteral("allow-defaults"),
     QStringLiteral("write, diff: use a profile with missing or unusable keys, each taking "
                    "the value listed."));
+const QCommandLineOption
+    kForce(QStringLiteral("force"),
+           QStringLiteral("write: write a profile made for a controller of another nominal voltage "
+                          "or a smaller maximum current."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
                                               "numbers, each with its unit and profile key."));
@@ -52,8 +56,8 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kJson, kLog,
-                       kCheck, kQuiet, kHelp, kVersion});
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kForce, kJson,
+                       kLog, kCheck, kQuiet, kHelp, kVersion});
 }
 
 [[noreturn]] void badUsage(const QString &what)
@@ -137,6 +141,7 @@ CliOptions parseArguments(const QStringList &arguments)
     onlyFor(kCheck, {Command::Ports}, "--check");
     if (parser.isSet(kCheck) && parser.isSet(kJson))
         badUsage(QStringLiteral("--check gives no JSON."));
+    onlyFor(kForce, {Command::Write}, "--force");
     onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
 
     options.output = parser.value(kOutput);
@@ -157,6 +162,7 @@ CliOptions parseArguments(const QStringList &arguments)
     options.repeat = parser.isSet(kRepeat);
     options.json = parser.isSet(kJson);
     options.allowDefaults = parser.isSet(kAllowDefaults);
+    options.force = parser.isSet(kForce);
     options.quiet = parser.isSet(kQuiet);
     options.check = parser.isSet(kCheck);
     return options;
@@ -199,7 +205,9 @@ QString helpText()
                "write and diff check the profile first: a file without the profile's\n"
                "sections, or a key that is missing, not a number, not a list item or out of\n"
                "range, refuses it (exit 2, each key named with its line) before anything is\n"
-               "sent; --allow-defaults uses it with the values listed instead.\n"
+               "sent; --allow-defaults uses it with the values listed instead. A profile\n"
+               "saved from a controller of another nominal voltage, or of a larger maximum\n"
+               "current than the connected one, is not written (exit 2) unless --force.\n"
                "\n") +
            options +
            QStringLiteral(

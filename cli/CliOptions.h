@@ -28,6 +28,7 @@ struct CliOptions
     bool repeat = false; // write: one controller after another
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys
+    bool force = false;         // write: a profile made for another controller
     bool quiet = false;
     bool check = false; // ports: the connection check
 };

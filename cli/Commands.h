@@ -49,8 +49,11 @@ ProfileReading requireProfile(const QString &path, bool allowDefaults, Console &
 // puts them, "Write Flash", and unless verify is off "Read Flash" with every device
 // value compared. Returns exitSuccess or exitDifferent (each differing parameter has
 // been printed, and put into mismatches when given); throws CliError for the rest.
+// A profile made for a controller of another nominal voltage or a larger maximum current
+// than the connected one throws CliError(exitBadUsage) before anything is sent, unless
+// force.
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
-                           bool verify, Console &console,
+                           bool verify, bool force, Console &console,
                            std::vector<Mismatch> *mismatches = nullptr);
 
 // The blocks ("Basic", ...) whose values the session has sent since it last forgot them.

@@ -100,7 +100,8 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             };
             ExitCode result = exitSuccess;
             try {
-                result = programController(session, fields, profile, options.verify, console);
+                result = programController(session, fields, profile, options.verify, options.force,
+                                           console);
             } catch (const CliError &e) {
                 if (e.code() == exitInterrupted) {
                     summary(exitInterrupted);

@@ -16,8 +16,17 @@
 namespace torvane::cli {
 
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
-                           bool verify, Console &console, std::vector<Mismatch> *mismatchesOut)
+                           bool verify, bool force, Console &console,
+                           std::vector<Mismatch> *mismatchesOut)
 {
+    if (profile.madeFor) {
+        const QString why = recordMismatch(*profile.madeFor, fields);
+        if (!why.isEmpty() && !force)
+            throw CliError(exitBadUsage,
+                           why + QStringLiteral(" Nothing was sent; --force writes it anyway."));
+        if (!why.isEmpty())
+            console.message(why + QStringLiteral(" Written anyway (--force)."));
+    }
     // After the handshake, as a technician would load it once connected: the low-battery
     // list and the current-limit maximum are the controller's.
     applyReading(profile, fields);
@@ -83,8 +92,8 @@ ExitCode runWrite(const CommandContext &context)
     ExitCode result = exitSuccess;
     std::vector<Mismatch> mismatches;
     try {
-        result = programController(session, fields, profile, options.verify, context.console,
-                                   &mismatches);
+        result = programController(session, fields, profile, options.verify, options.force,
+                                   context.console, &mismatches);
     } catch (const CliError &e) {
         session.close();
         record(e.code());

@@ -93,7 +93,17 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
     m_window.setSaveEnabled(true);
     m_window.setCaption(kCaptionPrefix + QFileInfo(name).fileName());
     applyReading(reading, m_fields);
+    m_madeFor = reading.madeFor;
     reportFindings(name, reading);
+}
+
+bool ProfileCommands::confirmWrite()
+{
+    if (!m_madeFor)
+        return true;
+    const QString why = recordMismatch(*m_madeFor, m_fields);
+    return why.isEmpty() || m_feedback.askYesNo(why + QStringLiteral(" Write it anyway?"),
+                                                QStringLiteral("Question"));
 }
 
 void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading)
@@ -162,6 +172,7 @@ void ProfileCommands::LoadDefaultProfile()
         return;
     }
     const ProfileReading reading = applyProfile(read.ok() ? read.bytes : QByteArray(), m_fields);
+    m_madeFor = reading.madeFor;
     if (!read.ok()) {
         m_feedback.showMessage(profileLoadFailureText(path, read),
                                QStringLiteral("File load error"), MessageIcon::Error);

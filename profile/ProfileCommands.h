@@ -36,6 +36,11 @@ public:
     // exists, else profilesFolder().
     QString dialogFolder() const;
 
+    // Before a write to the connected controller: true when the profile last loaded says
+    // it was made for a controller this one fits, or says nothing; otherwise asks, and
+    // true only for Yes.
+    bool confirmWrite();
+
 private:
     // One box that names every key the profile did not give as written, and why.
     void reportFindings(const QString &path, const ProfileReading &reading);
@@ -44,6 +49,7 @@ private:
     FieldAccess &m_fields;
     UserFeedback &m_feedback;
     ProfileWindow &m_window;
+    std::optional<ControllerRecord> m_madeFor; // of the profile last loaded
 };
 
 } // namespace torvane

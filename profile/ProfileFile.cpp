@@ -1,5 +1,6 @@
 #include "profile/ProfileFile.h"
 
+#include "profile/ControllerRecord.h"
 #include "profile/IniDocument.h"
 #include "profile/ProfileKeys.h"
 #include "profile/RegularFile.h"
@@ -94,6 +95,9 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
         doc.setValue(QString::fromUtf16(row.section), QString::fromUtf16(row.key),
                      QString::number(value));
     }
+    // Which controller these values were read from or made for, once one has answered.
+    if (const std::optional<ControllerRecord> record = recordOf(fields))
+        writeRecord(doc, *record);
     const QByteArray bytes = doc.toBytes();
     // Load takes no larger file: a save past it would leave a profile that no longer loads.
     if (bytes.size() > kMaxProfileBytes) {

@@ -20,6 +20,7 @@ ProfileReading readProfile(const QByteArray &bytes)
     ProfileReading reading;
     for (const char16_t *section : kSections)
         reading.isProfile = reading.isProfile || doc.hasSection(QString::fromUtf16(section));
+    reading.madeFor = readRecord(doc);
 
     const auto &keys = profileKeys();
     for (int row = 0; row < kProfileKeyCount; ++row) {

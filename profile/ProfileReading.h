@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/ControllerRecord.h"
 #include "profile/ProfileKeys.h"
 #include "settings/FieldAccess.h"
 
@@ -40,6 +41,8 @@ struct ProfileReading
     bool isProfile = false;
     std::array<int, kProfileKeyCount> values{};
     std::vector<KeyFinding> findings;
+    // The controller the profile was made for, when it says.
+    std::optional<ControllerRecord> madeFor;
 };
 
 ProfileReading readProfile(const QByteArray &bytes);

@@ -262,10 +262,15 @@ void TMainForm::btnPortDisconnectClick()
 }
 void TMainForm::transferBlock(char letter, Transfer transfer)
 {
+    // A profile made for another controller is written only once the technician agreed.
+    if (transfer == Transfer::Write && !m_profile.confirmWrite())
+        return;
     reportErrors([&] { m_link.transferBlock(letter, transfer); });
 }
 void TMainForm::transferAll(Transfer transfer)
 {
+    if (transfer == Transfer::Write && !m_profile.confirmWrite())
+        return;
     reportErrors([&] { m_link.transferAll(transfer); });
 }
 void TMainForm::CommPortReceiveData(const QByteArray &buffer)

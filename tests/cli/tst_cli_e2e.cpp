@@ -219,6 +219,9 @@ void tst_CliE2e::commands_data()
         << QStringList{"Basic +Low Battery Protection +V +40 +42\n",
                        "Basic +Wheel Diameler +Inch +26 +700C\n",
                        "Throttle Handle +Mode +Speed +Current\n"};
+    QTest::newRow("write of a profile for another controller with --force")
+        << args("write -p {port} {dir}/made24.el --force") << S::Plain << 0
+        << QStringList{"Written anyway (--force).", "Verified"} << QStringList{};
     QTest::newRow("diff compares what the controller holds")
         << args("diff -p {port} {profile}") << S::OffList << 1 << QStringList{}
         << QStringList{"Basic +Low Battery Protection +V +30 +42\n",
@@ -268,6 +271,13 @@ void tst_CliE2e::commands_data()
     QTest::newRow("diff refuses unusable keys too")
         << args("diff -p {port} {dir}/unusable.el") << S::Plain << 2
         << QStringList{"{dir}/unusable.el:30: [Pedal Assist] SSM=99: not a list item"}
+        << QStringList{};
+    QTest::newRow("write refuses a profile made for another controller")
+        << args("write -p {port} {dir}/made24.el") << S::Plain << 2
+        << QStringList{"The profile does not fit this controller: it was made for a 24V "
+                       "controller, this one is 48V; it was made for a controller of 30A, this "
+                       "one's maximum current is 25A (made for M150 V1.0.0.0, saved "
+                       "2026-11-30). Nothing was sent; --force writes it anyway."}
         << QStringList{};
     QTest::newRow("write refuses a file that is no profile")
         << args("write -p {port} {dir}/empty.el --allow-defaults") << S::Plain << 2
@@ -395,6 +405,7 @@ void tst_CliE2e::commands()
         break;
     }
 
+    const QByteArray heldBefore = emulator.block('R') + emulator.block('S') + emulator.block('T');
     // The profile of the write cases, and one that holds what the controller holds.
     QFile profile(path(QStringLiteral("profile.el")));
     QVERIFY(profile.open(QIODevice::WriteOnly) && profile.write(kProfile) > 0);
@@ -406,6 +417,10 @@ void tst_CliE2e::commands()
     large.close();
     QVERIFY(torvane::test::writeFile(path(QStringLiteral("unusable.el")), kUnusable));
     QVERIFY(torvane::test::writeFile(path(QStringLiteral("empty.el")), QByteArray()));
+    QVERIFY(torvane::test::writeFile(
+        path(QStringLiteral("made24.el")),
+        kProfile + "[Controller]\r\nModel=M150\r\nFirmware=V1.0.0.0\r\nNominalVoltage=24V\r\n"
+                   "MaxCurrent=30\r\nDate=2026-11-30\r\n"));
     const auto fill = [&](QString text) {
         return text.replace(QLatin1String("{port}"), port)
             .replace(QLatin1String("{profile}"), profile.fileName())
@@ -505,10 +520,17 @@ void tst_CliE2e::commands()
         QVERIFY2(text.contains("LBP=30\r\n"), text.constData());
         QVERIFY2(text.contains("[Pedal Assist]\r\nPT=") && text.contains("SL=36\r\n"),
                  text.constData());
+        // And which controller it came from.
+        QVERIFY2(text.contains("[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
+                               "NominalVoltage=48V\r\nMaxCurrent=25\r\n"),
+                 text.constData());
     }
     // A profile refused is refused before the port is touched.
-    if (exitCode == 2)
+    // A profile for another controller is refused once the controller has answered.
+    if (exitCode == 2 && !arguments.contains(path(QStringLiteral("made24.el"))))
         QVERIFY2(emulator.portEvents().empty(), qPrintable(both));
+    if (exitCode == 2)
+        QCOMPARE(emulator.block('R') + emulator.block('S') + emulator.block('T'), heldBefore);
     // The second controller of the run got the values of the profile read at its start,
     // not defaults: the low-battery cut-off, the current limit and the mode as written.
     if (scenario == Scenario::ProfileEmptiedMidRun) {

@@ -127,6 +127,9 @@ private slots:
     void loadRefusesTextWithoutProfileSections();
     void loadNamesEveryKeyNotTakenAsWritten();
     void defaultProfileNamesKeysNotTakenAsWritten();
+    void savedProfileRecordsItsController();
+    void writeOfProfileForAnotherController_data();
+    void writeOfProfileForAnotherController();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -628,6 +631,86 @@ void tst_ProfileCommands::defaultProfileNamesKeysNotTakenAsWritten()
                  "Line 2: [Basic] LBP=4x: not a number; takes the default 10")});
     QCOMPARE(m_fields.text(FieldId::cbbBasLowBat), QString("10"));
     QCOMPARE(m_activeFile, QString());
+}
+
+namespace {
+
+void showController(FieldStore &fields, const QString &volts, const QString &amperes)
+{
+    fields.setText(FieldId::lbModel, "M250");
+    fields.setText(FieldId::lbFWVer, "V3.4.5.6");
+    fields.setText(FieldId::lbNomVolt, volts);
+    fields.setText(FieldId::lbMaxCurr, amperes);
+}
+
+} // namespace
+
+// Once a controller has answered, a saved profile says which one, in a section of its own.
+void tst_ProfileCommands::savedProfileRecordsItsController()
+{
+    showController(m_fields, "48V", "25A");
+    m_commands->SaveFileDialogCanClose(path("shop.el"));
+    const QByteArray saved = readFile(path("shop.el"));
+    QVERIFY2(saved.endsWith("[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
+                            "NominalVoltage=48V\r\nMaxCurrent=25\r\nDate=" +
+                            QDate::currentDate().toString(Qt::ISODate).toLatin1() + "\r\n"),
+             saved.constData());
+    // Before any controller has answered, nothing is recorded.
+    m_fields = FieldStore();
+    m_fields.fillRunTimeLists();
+    m_fields.setText(FieldId::cbbBasLowBat, "42");
+    m_commands->SaveFileDialogCanClose(path("fresh.el"));
+    QVERIFY(!readFile(path("fresh.el")).contains("[Controller]"));
+}
+
+void tst_ProfileCommands::writeOfProfileForAnotherController_data()
+{
+    QTest::addColumn<QByteArray>("record"); // appended to a complete profile
+    QTest::addColumn<QString>("volts");     // the connected controller's
+    QTest::addColumn<QString>("amperes");
+    QTest::addColumn<QString>("question"); // empty: written without asking
+
+    const QByteArray for48 = "[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
+                             "NominalVoltage=48V\r\nMaxCurrent=25\r\nDate=2026-12-01\r\n";
+    QTest::newRow("the same controller") << for48 << "48V"
+                                         << "25A" << QString();
+    QTest::newRow("one of a larger current") << for48 << "48V"
+                                             << "30A" << QString();
+    QTest::newRow("no record") << QByteArray() << "24V"
+                               << "15A" << QString();
+    QTest::newRow("not connected") << for48 << ""
+                                   << "" << QString();
+    QTest::newRow("another voltage")
+        << for48 << "24V"
+        << "25A"
+        << "The profile does not fit this controller: it was made for a 48V controller, this "
+           "one is 24V (made for M250 V3.4.5.6, saved 2026-12-01). Write it anyway?";
+    QTest::newRow("a smaller current")
+        << for48 << "48V"
+        << "15A"
+        << "The profile does not fit this controller: it was made for a controller of 25A, this "
+           "one's maximum current is 15A (made for M250 V3.4.5.6, saved 2026-12-01). Write it "
+           "anyway?";
+}
+
+// A write of a profile made for another controller asks first, and goes on only on Yes.
+void tst_ProfileCommands::writeOfProfileForAnotherController()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, volts);
+    QFETCH(QString, amperes);
+    QFETCH(QString, question);
+
+    writeFile(path("shop.el"), completeProfile() + record);
+    m_commands->LoadFileDialogCanClose(path("shop.el"));
+    m_log.clear();
+    showController(m_fields, volts, amperes);
+    for (const bool yes : {false, true}) {
+        m_feedback->answerYes = yes;
+        QCOMPARE(m_commands->confirmWrite(), question.isEmpty() || yes);
+    }
+    const QString asked = "ask Question: " + question;
+    QCOMPARE(m_log, question.isEmpty() ? QStringList() : QStringList({asked, asked}));
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileCommands)
