@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #endif
 
@@ -121,6 +122,16 @@ void SerialWorker::flushChunk()
 {
     if (m_pending.isEmpty())
         return;
+#ifdef Q_OS_UNIX
+    // This thread may wake late on a busy machine, with the timer and the bytes that
+    // came meanwhile both waiting; the timer alone would then cut a reply in two. Bytes
+    // already queued in the system mean the silence was never there: take them first.
+    int queued = 0;
+    if (m_port->isOpen() && ::ioctl(int(m_port->handle()), FIONREAD, &queued) == 0 && queued > 0) {
+        m_silence->start();
+        return;
+    }
+#endif
     emit chunkReceived(m_pending, m_generation);
     m_pending.clear();
 }

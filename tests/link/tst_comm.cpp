@@ -17,6 +17,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -72,6 +74,11 @@ public:
     {
         join();
         m_writer = std::thread([fd = m_master, bursts] {
+            // Paced like a controller, which never stops mid-reply: where the system
+            // permits, this thread is not kept waiting behind a busy machine's other work.
+            sched_param param{};
+            param.sched_priority = 1;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
             for (const Burst &burst : bursts) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(burst.pauseMs));
                 if (burst.gapUs == 0) {

@@ -149,7 +149,9 @@ struct ControllerEmulator::Private
     void readPortEvents();
     void handle(const std::vector<RequestParser::Request> &requests, Clock::time_point at);
     void schedule(const std::vector<Segment> &segments, Clock::time_point requestEnd);
-    void sendDue();
+    // The bytes at the head of the queue that the line carries without a pause.
+    std::deque<OutByte>::const_iterator runEnd() const;
+    void sendDue(bool partOfRun = false);
     bool pull(Loss loss);
     // Counts an event for the armed pull; true when it falls due at once. Under mutex.
     bool count(Moment moment, Clock::time_point at);
@@ -205,7 +207,7 @@ timespec ControllerEmulator::Private::nextTimeout() const
 {
     Clock::time_point until = Clock::time_point::max();
     if (!out.empty() && !lineBlocked)
-        until = out.front().due;
+        until = std::prev(runEnd())->due;
     if (parser.hasPartialFrame())
         until = std::min(until, lastInput + abandonAfter);
     {
@@ -350,25 +352,44 @@ void ControllerEmulator::Private::schedule(const std::vector<Segment> &segments,
         lineFreeAt = out.back().due + (paced ? byteOffset(1) : Clock::duration{});
 }
 
-void ControllerEmulator::Private::sendDue()
+std::deque<ControllerEmulator::Private::OutByte>::const_iterator
+ControllerEmulator::Private::runEnd() const
+{
+    auto it = out.begin();
+    if (it == out.end())
+        return it;
+    for (auto next = std::next(it); next != out.end() && next->due - it->due <= pauseAtLeast;
+         ++next)
+        it = next;
+    return std::next(it);
+}
+
+// A run of bytes goes to the line in one write once its last byte is due: the program
+// sees it when it would have seen that last byte, and a thread that wakes late on a
+// busy machine delays the whole run instead of tearing a pause into it that no
+// controller makes. Only a pulled lead cuts a run (partOfRun): what the line had carried
+// by then arrives.
+void ControllerEmulator::Private::sendDue(bool partOfRun)
 {
     if (lineFd < 0) {
         out.clear();
         return;
     }
     const auto now = Clock::now();
-    QByteArray due;
-    Clock::time_point lastDue{};
-    for (auto it = out.begin(); it != out.end() && it->due <= now; ++it) {
-        // A pause in the queue (a split or repeated reply) must reach the line even when
-        // this thread wakes late on a busy machine: stop at it.
-        if (!due.isEmpty() && it->due - lastDue > pauseAtLeast)
-            break;
-        due.append(it->byte);
-        lastDue = it->due;
+    const auto end = runEnd();
+    auto upTo = out.cbegin();
+    if (partOfRun) {
+        while (upTo != end && upTo->due <= now)
+            ++upTo;
+    } else if (end != out.cbegin() && std::prev(end)->due <= now) {
+        upTo = end;
     }
-    if (due.isEmpty())
+    if (upTo == out.cbegin())
         return;
+    QByteArray due;
+    for (auto it = out.cbegin(); it != upTo; ++it)
+        due.append(it->byte);
+    const Clock::time_point lastDue = std::prev(upTo)->due;
     const auto n = ::write(lineFd, due.constData(), size_t(due.size()));
     if (n > 0)
         out.erase(out.begin(), out.begin() + n);
@@ -415,6 +436,8 @@ void ControllerEmulator::Private::pullIfDue()
 
 bool ControllerEmulator::Private::pull(Loss loss)
 {
+    if (!lineBlocked)
+        sendDue(true);
     switch (loss) {
     case Loss::Closed:
         // Unwatch first: our own close of the slave is not the program's.
