@@ -10,6 +10,8 @@
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 
+#include <QStringList>
+
 namespace torvane::cli {
 
 namespace {
@@ -276,11 +278,17 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
                                         .arg(kReplyTimeoutMs / 1000),
                                     lists));
     case OperationEnd::LineLost: {
-        QString text =
-            QStringLiteral("%1 (%2, while %3; port closed)").arg(ended.message, port, m_stage);
+        // The fixed text stands alone, as the window's box has it; where, the lists and
+        // the cause go beneath.
+        QStringList details{QStringLiteral("%1, while %2; port closed.").arg(port, m_stage)};
+        if (!lists.isEmpty())
+            details << lists;
+        if (ended.identified)
+            details << QStringLiteral("The identity had arrived; the port did not open again "
+                                      "after it.");
         if (!ended.cause.isEmpty())
-            text += QStringLiteral(": ") + withFullStop(ended.cause);
-        return CliError(exitLineLost, withDetails(text, lists));
+            details << QStringLiteral("Cause: %1").arg(withFullStop(ended.cause));
+        return CliError(exitLineLost, withDetails(ended.message, details.join(u'\n')));
     }
     case OperationEnd::Interrupted:
         return CliError(exitInterrupted, withDetails(QStringLiteral("Interrupted."), lists));

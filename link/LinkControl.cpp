@@ -383,8 +383,14 @@ void LinkControl::HandleInfoReply()
     m_window.setDisconnectEnabled(true);
     m_window.setBlockButtonsEnabled(true);
     next_op = opIdle;
-    finish(OperationEnd::Done);
+    // The handshake ends once the port is open again after the identity: a reopen that
+    // fails ends it as a lost line, never as a connection over a closed port.
+    if (m_op)
+        m_op->identified();
+    const quint64 session = m_session;
     RestartPort();
+    if (session == m_session)
+        finish(OperationEnd::Done);
 }
 
 void LinkControl::handleReadReply(char letter)

@@ -52,6 +52,7 @@ struct OperationReport
     QString cause;             // a lost line's reason ("Error opening serial port"), or empty
     QString message;           // the text of the end's box ("Connection to controller
                                // lost!"), empty when the end shows none of its own
+    bool identified = false;   // Connect: the controller's identity had arrived
 
     bool writes() const;
     bool chain() const;
@@ -81,6 +82,8 @@ public:
     char awaited() const;
     // Whether a block was handed over at all in this operation.
     bool anySent() const;
+    // Connect: the identity arrived; what is left is the port's restart after it.
+    void identified() { m_report.identified = true; }
 
     OperationReport report(OperationEnd end, const QString &cause = QString()) const;
 

@@ -121,7 +121,10 @@ QString details(const OperationReport *report)
     QString text;
     switch (report->kind) {
     case OperationKind::Connect:
-        text = QStringLiteral("Connect was under way; the controller had not answered.");
+        text = report->identified
+                   ? QStringLiteral("Connect was under way; the identity had arrived, but the "
+                                    "port did not open again after it.")
+                   : QStringLiteral("Connect was under way; the controller had not answered.");
         break;
     case OperationKind::ReadOne:
         text = report->blocksWith(BlockOutcome::Done).isEmpty()

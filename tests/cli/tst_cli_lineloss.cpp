@@ -135,11 +135,6 @@ void tst_CliLineLoss::sweep()
     QFETCH(ControllerEmulator::Pull, pull);
     if (pull.loss == Loss::HungUp && !ControllerEmulator::hangUpPermitted())
         QSKIP("hanging up a terminal needs CAP_SYS_ADMIN");
-    // A refused hand-over and a failed reopen end the operation in the link control,
-    // which reports them as a lost line with the next landing; until then these rows
-    // would end in the bare texts.
-    if (!(pull.moment == Moment::OnRequest && pull.count <= 2))
-        QSKIP("the link control does not yet end a refused hand-over or reopen as a lost line");
     QTemporaryDir folder;
     ControllerEmulator emulator;
     QVERIFY(emulator.start(folder.filePath(QStringLiteral("ttyLEAD"))));
@@ -163,10 +158,21 @@ void tst_CliLineLoss::sweep()
 
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == 6, qPrintable(both));
-    QVERIFY2(err.contains(QStringLiteral("Connection to controller lost!")), qPrintable(both));
-    for (const char *bare : {"Error opening serial port", "Cannot send to controller!",
-                             "Communication error!", "Cannot connect to controller!"})
-        QVERIFY2(!err.contains(QLatin1String(bare)), qPrintable(both));
+    // No result of a command the line broke off: not even an identity that arrived whole
+    // before the port failed to open again after it.
+    QVERIFY2(out.isEmpty(), qPrintable(both));
+    // The fixed text stands on a line of its own; what went wrong (a failed reopen's
+    // error among it) only beneath it, never as a message of its own.
+    const QStringList lines = err.split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("Connection to controller lost!")), qPrintable(both));
+    for (const QString &line : lines) {
+        for (const char *bare : {"Error opening serial port", "Cannot send to controller!",
+                                 "Communication error!", "Cannot connect to controller!"})
+            QVERIFY2(!line.trimmed().startsWith(QLatin1String(bare)), qPrintable(both));
+        QVERIFY2(!line.startsWith(QLatin1String("Connection to controller lost!")) ||
+                     line == QLatin1String("Connection to controller lost!"),
+                 qPrintable(both));
+    }
     // The lists of a write agree with what the controller now holds.
     for (int i = 0; i < 3; ++i) {
         const bool stored = emulator.block(kLetters[i]) == m_defaults[i];

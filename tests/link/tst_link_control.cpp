@@ -709,9 +709,13 @@ void TestLinkControl::restartFailure_data()
         return lineLost(details + QStringLiteral("\nCause: Error opening serial port"));
     };
     const QString none = QStringLiteral("No operation was under way.");
-    QTest::newRow("Q: idle before the restart")
+    // The handshake ends only once the port is open again after the identity.
+    QTest::newRow("Q: Connect ends after the restart")
         << opConnect << infoReply()
-        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart + lost(none) << opIdle;
+        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart +
+               lost("Connect was under way; the identity had arrived, but the port did not "
+                    "open again after it.")
+        << opIdle;
     QTest::newRow("R read one: no message")
         << opReadOne << basicReply()
         << restart + lost("Reading Basic was under way; the block was read.") << opIdle;
