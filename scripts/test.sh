@@ -61,6 +61,18 @@ counts() {
 
 t_all=$(started)
 stage "install missing packages" scripts/install-deps.sh
+
+# A compiler cache that the machine already has (ccache's, filled by a developer's
+# builds) is read, never written: the command leaves the machine as it found it.
+# Paths are taken relative to the checkout, so a clone elsewhere finds the same
+# entries. TORVANE_CCACHE_STORE=1 lets a run store what it compiles.
+if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_TEMPDIR=$logs/ccache
+    if [ "${TORVANE_CCACHE_STORE:-0}" != 1 ]; then
+        export CCACHE_READONLY=1 CCACHE_NOSTATS=1
+    fi
+fi
 [ ${#failed_stages[@]} -eq 0 ] || { echo "cannot install the packages the build needs" >&2; exit 1; }
 
 configure_plain() { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
