@@ -114,6 +114,7 @@ struct ControllerEmulator::Private
     QString portName;
     QString linkPath; // the link start() made, empty when none
     std::optional<Loss> pullRequested;
+    Clock::time_point pullRequestedAt;
     bool cablePulled = false;
     bool pullDone = false; // pullRequested has been dealt with
     bool pullSucceeded = false;
@@ -151,8 +152,10 @@ struct ControllerEmulator::Private
     void schedule(const std::vector<Segment> &segments, Clock::time_point requestEnd);
     // The bytes at the head of the queue that the line carries without a pause.
     std::deque<OutByte>::const_iterator runEnd() const;
-    void sendDue(bool partOfRun = false);
-    bool pull(Loss loss);
+    // partOfRun: what the line had carried by then, even in the middle of a run.
+    void sendDue(std::optional<Clock::time_point> partOfRunUntil = {});
+    // at: the moment the lead goes; bytes due before it still reach the line.
+    bool pull(Loss loss, Clock::time_point at);
     // Counts an event for the armed pull; true when it falls due at once. Under mutex.
     bool count(Moment moment, Clock::time_point at);
     void pullIfDue();
@@ -225,13 +228,15 @@ void ControllerEmulator::Private::run()
 {
     while (!stopping) {
         std::optional<Loss> pullNow;
+        Clock::time_point pullAt;
         {
             std::lock_guard lock(mutex);
             pullNow = pullRequested;
+            pullAt = pullRequestedAt;
             pullRequested.reset();
         }
         if (pullNow) {
-            const bool ok = !cablePulled && pull(*pullNow);
+            const bool ok = !cablePulled && pull(*pullNow, pullAt);
             std::lock_guard lock(mutex);
             pullSucceeded = ok;
             pullDone = true;
@@ -367,9 +372,9 @@ ControllerEmulator::Private::runEnd() const
 // A run of bytes goes to the line in one write once its last byte is due: the program
 // sees it when it would have seen that last byte, and a thread that wakes late on a
 // busy machine delays the whole run instead of tearing a pause into it that no
-// controller makes. Only a pulled lead cuts a run (partOfRun): what the line had carried
-// by then arrives.
-void ControllerEmulator::Private::sendDue(bool partOfRun)
+// controller makes. Only a pulled lead cuts a run: what the line had carried by the
+// moment it went arrives, however late this thread is.
+void ControllerEmulator::Private::sendDue(std::optional<Clock::time_point> partOfRunUntil)
 {
     if (lineFd < 0) {
         out.clear();
@@ -378,8 +383,8 @@ void ControllerEmulator::Private::sendDue(bool partOfRun)
     const auto now = Clock::now();
     const auto end = runEnd();
     auto upTo = out.cbegin();
-    if (partOfRun) {
-        while (upTo != end && upTo->due <= now)
+    if (partOfRunUntil) {
+        while (upTo != end && upTo->due <= std::min(now, *partOfRunUntil))
             ++upTo;
     } else if (end != out.cbegin() && std::prev(end)->due <= now) {
         upTo = end;
@@ -422,22 +427,24 @@ bool ControllerEmulator::Private::count(Moment moment, Clock::time_point at)
 void ControllerEmulator::Private::pullIfDue()
 {
     Loss loss;
+    Clock::time_point at;
     {
         std::lock_guard lock(mutex);
         if (!armed || Clock::now() < armedDue)
             return;
         loss = armed->loss;
+        at = armedDue;
         armed.reset();
         armedDue = Clock::time_point::max();
     }
     if (!cablePulled)
-        pull(loss);
+        pull(loss, at);
 }
 
-bool ControllerEmulator::Private::pull(Loss loss)
+bool ControllerEmulator::Private::pull(Loss loss, Clock::time_point at)
 {
     if (!lineBlocked)
-        sendDue(true);
+        sendDue(at);
     switch (loss) {
     case Loss::Closed:
         // Unwatch first: our own close of the slave is not the program's.
@@ -623,6 +630,7 @@ bool ControllerEmulator::pullLead(Loss loss)
     std::unique_lock lock(d->mutex);
     d->pullDone = false;
     d->pullRequested = loss;
+    d->pullRequestedAt = Clock::now();
     d->wake();
     d->changed.wait(lock, [this] { return d->pullDone; });
     return d->pullSucceeded;
