@@ -34,6 +34,10 @@ const QCommandLineOption
     kForce(QStringLiteral("force"),
            QStringLiteral("write: write a profile made for a controller of another nominal voltage "
                           "or a smaller maximum current."));
+const QCommandLineOption
+    kClamp(QStringLiteral("clamp"),
+           QStringLiteral("write: bring values beyond what the controller states within its "
+                          "limits, each change listed, instead of refusing the profile."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
                                               "numbers, each with its unit and profile key."));
@@ -56,8 +60,8 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kForce, kJson,
-                       kLog, kCheck, kQuiet, kHelp, kVersion});
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kForce, kClamp,
+                       kJson, kLog, kCheck, kQuiet, kHelp, kVersion});
 }
 
 [[noreturn]] void badUsage(const QString &what)
@@ -142,6 +146,7 @@ CliOptions parseArguments(const QStringList &arguments)
     if (parser.isSet(kCheck) && parser.isSet(kJson))
         badUsage(QStringLiteral("--check gives no JSON."));
     onlyFor(kForce, {Command::Write}, "--force");
+    onlyFor(kClamp, {Command::Write}, "--clamp");
     onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
 
     options.output = parser.value(kOutput);
@@ -163,6 +168,7 @@ CliOptions parseArguments(const QStringList &arguments)
     options.json = parser.isSet(kJson);
     options.allowDefaults = parser.isSet(kAllowDefaults);
     options.force = parser.isSet(kForce);
+    options.clamp = parser.isSet(kClamp);
     options.quiet = parser.isSet(kQuiet);
     options.check = parser.isSet(kCheck);
     return options;
@@ -208,6 +214,10 @@ QString helpText()
                "sent; --allow-defaults uses it with the values listed instead. A profile\n"
                "saved from a controller of another nominal voltage, or of a larger maximum\n"
                "current than the connected one, is not written (exit 2) unless --force.\n"
+               "Once the controller has answered, write refuses (exit 2, each field named)\n"
+               "a current limit above its maximum current, a low-battery value not in its\n"
+               "voltage's list or any value outside its field's range; --clamp brings\n"
+               "them within its limits and lists every change.\n"
                "\n") +
            options +
            QStringLiteral(

@@ -29,6 +29,7 @@ struct CliOptions
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys
     bool force = false;         // write: a profile made for another controller
+    bool clamp = false;         // write: values brought within the controller's limits
     bool quiet = false;
     bool check = false; // ports: the connection check
 };

@@ -51,9 +51,10 @@ ProfileReading requireProfile(const QString &path, bool allowDefaults, Console &
 // been printed, and put into mismatches when given); throws CliError for the rest.
 // A profile made for a controller of another nominal voltage or a larger maximum current
 // than the connected one throws CliError(exitBadUsage) before anything is sent, unless
-// force.
+// force. A value beyond the connected controller's limits throws CliError(exitBadUsage)
+// naming each, unless clamp: then each is brought within them and the change printed.
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
-                           bool verify, bool force, Console &console,
+                           bool verify, bool force, bool clamp, Console &console,
                            std::vector<Mismatch> *mismatches = nullptr);
 
 // The blocks ("Basic", ...) whose values the session has sent since it last forgot them.

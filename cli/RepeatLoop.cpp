@@ -101,7 +101,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             ExitCode result = exitSuccess;
             try {
                 result = programController(session, fields, profile, options.verify, options.force,
-                                           console);
+                                           options.clamp, console);
             } catch (const CliError &e) {
                 if (e.code() == exitInterrupted) {
                     summary(exitInterrupted);

@@ -7,16 +7,18 @@
 #include "cli/Verification.h"
 #include "profile/ProfileReading.h"
 #include "settings/BlockTable.h"
+#include "settings/ControllerLimits.h"
 #include "settings/FieldStore.h"
 #include "settings/FieldTable.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace torvane::cli {
 
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
-                           bool verify, bool force, Console &console,
+                           bool verify, bool force, bool clamp, Console &console,
                            std::vector<Mismatch> *mismatchesOut)
 {
     if (profile.madeFor) {
@@ -28,8 +30,30 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
             console.message(why + QStringLiteral(" Written anyway (--force)."));
     }
     // After the handshake, as a technician would load it once connected: the low-battery
-    // list and the current-limit maximum are the controller's.
+    // list and the current-limit maximum are the controller's. What the controller cannot
+    // take is refused, or with --clamp brought within its limits as the window does.
     applyReading(profile, fields);
+    const ControllerLimits limits = controllerLimits(fields).value_or(ControllerLimits{});
+    const std::vector<LimitBreach> breaches = fieldBreaches(fields, limits);
+    const bool clampable = std::all_of(breaches.begin(), breaches.end(),
+                                       [](const LimitBreach &b) { return b.within.has_value(); });
+    if (!breaches.empty() && (!clamp || !clampable)) {
+        QStringList lines;
+        for (const LimitBreach &breach : breaches)
+            lines.append(describeBreach(breach));
+        throw CliError(exitBadUsage,
+                       QStringLiteral("The profile does not fit this controller's limits:\n") +
+                           lines.join(u'\n') +
+                           (clampable ? QStringLiteral("\nNothing was sent; --clamp brings these "
+                                                       "values within its limits.")
+                                      : QStringLiteral("\nNothing was sent.")));
+    }
+    for (const LimitBreach &change : bringWithinLimits(fields, limits))
+        console.message(QStringLiteral("Clamped: ") + describeChange(change));
+    // The same last word before each block as in the window.
+    session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
+        return writeRefusal(letter, frame, fields);
+    });
     session.setVerifying(false);
     session.writeAll();
     if (!verify)
@@ -93,7 +117,7 @@ ExitCode runWrite(const CommandContext &context)
     std::vector<Mismatch> mismatches;
     try {
         result = programController(session, fields, profile, options.verify, options.force,
-                                   context.console, &mismatches);
+                                   options.clamp, context.console, &mismatches);
     } catch (const CliError &e) {
         session.close();
         record(e.code());

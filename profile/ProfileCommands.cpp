@@ -1,6 +1,7 @@
 #include "profile/ProfileCommands.h"
 
 #include "profile/ProfileFile.h"
+#include "settings/ControllerLimits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,7 +95,12 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
     m_window.setCaption(kCaptionPrefix + QFileInfo(name).fileName());
     applyReading(reading, m_fields);
     m_madeFor = reading.madeFor;
-    reportFindings(name, reading);
+    // Loaded while a controller is connected: what it cannot take is brought within its
+    // limits here, and said in the same box.
+    std::vector<LimitBreach> changes;
+    if (const std::optional<ControllerLimits> limits = controllerLimits(m_fields))
+        changes = bringWithinLimits(m_fields, *limits);
+    reportFindings(name, reading, changes);
 }
 
 bool ProfileCommands::confirmWrite()
@@ -106,14 +112,21 @@ bool ProfileCommands::confirmWrite()
                                                 QStringLiteral("Question"));
 }
 
-void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading)
+void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading,
+                                     const std::vector<LimitBreach> &changes)
 {
-    if (reading.findings.empty())
+    QStringList lines = describeFindings(reading);
+    if (!changes.empty()) {
+        lines.append(QStringLiteral("Brought within the connected controller's limits:"));
+        for (const LimitBreach &change : changes)
+            lines.append(describeChange(change));
+    }
+    if (lines.isEmpty())
         return;
     m_feedback.showMessage(QStringLiteral("Not every value of \"%1\" was loaded as written.")
                                .arg(QDir::toNativeSeparators(path)),
                            QStringLiteral("File load error"), MessageIcon::Warning,
-                           describeFindings(reading).join(u'\n'));
+                           lines.join(u'\n'));
 }
 
 void ProfileCommands::SaveFileDialogCanClose(const QString &name)

@@ -2,6 +2,7 @@
 
 #include "profile/ProfileReading.h"
 #include "profile/ProfileWindow.h"
+#include "settings/ControllerLimits.h"
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 
@@ -43,7 +44,9 @@ public:
 
 private:
     // One box that names every key the profile did not give as written, and why.
-    void reportFindings(const QString &path, const ProfileReading &reading);
+    // The values a connected controller's limits changed (changes) are named there too.
+    void reportFindings(const QString &path, const ProfileReading &reading,
+                        const std::vector<LimitBreach> &changes = {});
 
     QString &ActiveFile;
     FieldAccess &m_fields;

@@ -1,7 +1,9 @@
 #include "profile/ProfileReading.h"
 
 #include "profile/IniDocument.h"
+#include "settings/ControllerLimits.h"
 #include "settings/FieldLimits.h"
+#include "settings/FieldTable.h"
 #include "settings/IntegerText.h"
 
 #include <QDir>
@@ -59,6 +61,10 @@ ProfileReading readProfile(const QByteArray &bytes)
 
 void applyReading(const ProfileReading &reading, FieldAccess &fields)
 {
+    // The values as written, not cut to a connected controller's maximum current in
+    // silence: the front end brings them within that controller's limits in the open.
+    const FieldId current = FieldId::speBasCurrLim;
+    fields.setMaxValue(current, fieldDef(current).maxValue);
     const auto &keys = profileKeys();
     for (int row = 0; row < kProfileKeyCount; ++row) {
         const ProfileKey &key = keys[size_t(row)];
@@ -68,6 +74,9 @@ void applyReading(const ProfileReading &reading, FieldAccess &fields)
         else
             fields.setValue(key.field, value);
     }
+    const std::optional<ControllerLimits> limits = controllerLimits(fields);
+    if (limits && limits->maxCurrent >= 0)
+        fields.setMaxValue(current, limits->maxCurrent);
 }
 
 QString describeFinding(const KeyFinding &finding)

@@ -48,7 +48,9 @@ struct ProfileReading
 ProfileReading readProfile(const QByteArray &bytes);
 
 // Gives every field its key's value, in table order; the low-battery entry gets the
-// number as its text. Runs no change handler: the fields' own setters clamp and select.
+// number as its text. Runs no change handler: the fields' own setters clamp and select,
+// but a current limit above a connected controller's maximum is given as written (see
+// bringWithinLimits), and that maximum is in force again afterwards.
 void applyReading(const ProfileReading &reading, FieldAccess &fields);
 
 // "[Basic] LC=abc: not a number; takes the default 10". describeFindings gives one

@@ -62,6 +62,7 @@ int FieldControls::value(FieldId id) const
 
 void FieldControls::setValue(FieldId id, int v)
 {
+    m_held[index(id)].reset();
     if (auto *edit = controlAs<NumberEdit>(id)) {
         edit->setValue(v);
     } else if (auto *list = controlAs<PickList>(id)) {
@@ -87,6 +88,7 @@ QString FieldControls::text(FieldId id) const
 
 void FieldControls::setText(FieldId id, const QString &text)
 {
+    m_held[index(id)].reset();
     if (auto *lowBat = controlAs<LowBatCombo>(id))
         lowBat->setText(text);
     else if (auto *label = controlAs<QLabel>(id))
@@ -105,6 +107,7 @@ QStringList FieldControls::items(FieldId id) const
 
 void FieldControls::setItems(FieldId id, const QStringList &items)
 {
+    m_held[index(id)].reset();
     if (auto *lowBat = controlAs<LowBatCombo>(id)) {
         lowBat->setItems(items);
     } else if (auto *list = controlAs<PickList>(id)) {
@@ -120,32 +123,31 @@ void FieldControls::setMaxValue(FieldId id, int maxValue)
 
 void FieldControls::holdDeviceValue(FieldId id, int deviceValue, const QString &shown)
 {
-    if (auto *edit = controlAs<NumberEdit>(id))
+    if (auto *edit = controlAs<NumberEdit>(id)) {
         edit->showUnclamped(deviceValue);
-    else if (auto *list = controlAs<PickList>(id))
+        m_held[index(id)] = deviceValue;
+    } else if (auto *list = controlAs<PickList>(id)) {
         list->holdDeviceValue(deviceValue, offListItemText(shown));
-    else if (auto *lowBat = controlAs<LowBatCombo>(id))
+    } else if (auto *lowBat = controlAs<LowBatCombo>(id)) {
         lowBat->setText(QString::number(deviceValue));
+        m_held[index(id)] = deviceValue;
+    }
 }
 
 std::optional<int> FieldControls::heldDeviceValue(FieldId id) const
 {
-    // Numbers and the low-battery text hold the device value as their own value; what
-    // the user has typed since counts as the user's.
-    if (auto *edit = controlAs<NumberEdit>(id)) {
-        const int v = edit->value();
-        if (v < edit->minValue() || (v > edit->maxValue() && edit->minValue() != edit->maxValue()))
-            return v;
-        return std::nullopt;
-    }
+    // Numbers and the low-battery text hold the device value as their own value, as it
+    // was read; what the user has typed since counts as the user's, and a value beyond
+    // the limits that was never read from the controller is not its own.
     if (auto *list = controlAs<PickList>(id))
         return list->heldDeviceValue();
-    if (auto *lowBat = controlAs<LowBatCombo>(id)) {
-        bool ok = false;
-        const int v = lowBat->text().toInt(&ok);
-        if (ok && lowBat->findText(lowBat->text()) < 0)
-            return v;
-    }
+    const std::optional<int> held = m_held[index(id)];
+    if (!held)
+        return std::nullopt;
+    if (auto *edit = controlAs<NumberEdit>(id))
+        return edit->value() == *held ? held : std::nullopt;
+    if (auto *lowBat = controlAs<LowBatCombo>(id))
+        return lowBat->text() == QString::number(*held) ? held : std::nullopt;
     return std::nullopt;
 }
 

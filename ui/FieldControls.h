@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 namespace torvane {
 
@@ -37,6 +38,8 @@ private:
     static std::size_t index(FieldId id) { return static_cast<std::size_t>(id); }
 
     std::array<QWidget *, kFieldCount> m_controls{};
+    // The device value a number or the low-battery entry holds as read, until set again.
+    std::array<std::optional<int>, kFieldCount> m_held{};
 };
 
 } // namespace torvane

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "link/OperationReport.h"
+#include "settings/ControllerLimits.h"
 #include "settings/FieldRules.h"
 #include "settings/RunTimeLists.h"
 #include "ui/Application.h"
@@ -51,6 +52,10 @@ TMainForm::TMainForm(QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
     m_link.setOperationEnded([this](const OperationReport &report) { operationEnded(report); });
+    // The last word before a block goes out: nothing beyond the controller's limits.
+    m_link.setWriteGate([this](char letter, const QByteArray &frame) {
+        return writeRefusal(letter, frame, *this);
+    });
 }
 
 TMainForm::~TMainForm()
@@ -211,6 +216,8 @@ void TMainForm::terminationRequested()
 
 void TMainForm::operationEnded(const OperationReport &report)
 {
+    if (report.kind == OperationKind::Connect && report.end == OperationEnd::Done)
+        bringWithinControllerLimits();
     if (m_quitWhenEnded)
         endAfterTermination(QStringLiteral("Terminated: %1").arg(report::details(&report)));
 }
@@ -284,6 +291,24 @@ void TMainForm::CommPortLineLost()
 void TMainForm::TimerConnectTimer()
 {
     reportErrors([&] { m_link.TimerConnectTimer(); });
+}
+
+void TMainForm::bringWithinControllerLimits()
+{
+    const std::optional<ControllerLimits> limits = controllerLimits(*this);
+    if (!limits)
+        return;
+    const std::vector<LimitBreach> changes = bringWithinLimits(*this, *limits);
+    if (changes.empty())
+        return;
+    QStringList lines;
+    for (const LimitBreach &change : changes)
+        lines.append(describeChange(change));
+    // Told once the connection's own steps are over, in one box.
+    QTimer::singleShot(0, this, [this, lines] {
+        showMessage(QStringLiteral("Values brought within the limits of this controller."),
+                    QStringLiteral("Information"), MessageIcon::Information, lines.join(u'\n'));
+    });
 }
 
 // ---- Low-battery entry ----

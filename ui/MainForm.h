@@ -267,6 +267,9 @@ private:
     // The block buttons, Load and Save As follow the link: connected and not busy.
     void applyLinkState();
     void operationEnded(const torvane::OperationReport &report);
+    // After the identity: values beyond this controller's limits are brought within
+    // them, and the technician is told which, from what to what.
+    void bringWithinControllerLimits();
     void endAfterTermination(const QString &note);
 
     // The port list of the first show, looked up while the window is being built.

@@ -50,6 +50,10 @@ bool LinkBench::start(const QString &linkPath)
     m_form->show();
     if (!QTest::qWaitForWindowExposed(m_form.get()))
         return false;
+    // The shipped default profile's cut-off, which the emulator's 48 V controller takes:
+    // without a default profile beside the tests the window starts with 10 V, and every
+    // connection would bring it within the controller's list.
+    m_form->setText(torvane::FieldId::cbbBasLowBat, QStringLiteral("42"));
     pickPort(m_emulator->portName());
     return true;
 }
