@@ -125,7 +125,7 @@ private slots:
     void keyTableCoversEveryParameterOnce();
     void load_data();
     void load();
-    void loadClampsToRangeInForce();
+    void loadLeavesTheControllerLimitToTheFrontEnd();
     void defaultProfileIsCanonical();
     void roundTripOfAllValues();
     void everyKeyPinnedToItsField();
@@ -268,14 +268,22 @@ void tst_ProfileFile::load()
     }
 }
 
-// Once a controller has answered, its maximum current caps the current limit.
-void tst_ProfileFile::loadClampsToRangeInForce()
+// Once a controller has answered, a load gives the current limit as written (within the
+// field's own range), never cut to the controller's maximum in silence; that maximum is in
+// force again afterwards, and the front end brings the value within it in the open.
+void tst_ProfileFile::loadLeavesTheControllerLimitToTheFrontEnd()
 {
-    writeFile(path("p.el"), "[Basic]\r\nLC=300\r\n");
+    writeFile(path("p.el"), "[Basic]\r\nLC=30\r\n");
     FieldStore fields = shownWindow();
+    fields.setText(FieldId::lbMaxCurr, QStringLiteral("25A"));
     fields.setMaxValue(FieldId::speBasCurrLim, 25);
     LoadProfile(path("p.el"), fields);
-    QCOMPARE(fields.value(FieldId::speBasCurrLim), 25);
+    QCOMPARE(fields.value(FieldId::speBasCurrLim), 30);
+    QCOMPARE(fields.maxValue(FieldId::speBasCurrLim), 25);
+
+    writeFile(path("p.el"), "[Basic]\r\nLC=300\r\n");
+    LoadProfile(path("p.el"), fields);
+    QCOMPARE(fields.value(FieldId::speBasCurrLim), 255);
 }
 
 // The shipped profile holds every key in table order with values inside their ranges:

@@ -144,6 +144,9 @@ void tst_E2eConnect::identityShown_data()
     QTest::addColumn<QString>("shownVoltage");
     QTest::addColumn<QStringList>("lowBatteryItems");
     QTest::addColumn<QString>("shownCurrent");
+    // The window's 42 V cut-off after the identity: brought within the controller's list,
+    // with one box saying so, or kept.
+    QTest::addColumn<QString>("shownCutOff");
 
     // 0x11 and 0x13 are the flow-control characters: the line must carry them as data.
     QTest::newRow("24V, flow-control bytes")
@@ -151,15 +154,17 @@ void tst_E2eConnect::identityShown_data()
         << QByteArray("9\x13"
                       "01")
         << 0 << 0x13 << QStringLiteral("A\u0011\u0013Z") << QStringLiteral("V9.\u0013.0.1")
-        << QStringLiteral("24V") << numberTexts(18, 22) << QStringLiteral("19A");
+        << QStringLiteral("24V") << numberTexts(18, 22) << QStringLiteral("19A")
+        << QStringLiteral("22");
     QTest::newRow("60V, zero byte ends the name")
         << QByteArray("AB\0C", 4) << QByteArray("1000") << 3 << 0x11 << QStringLiteral("AB")
         << QStringLiteral("V1.0.0.0") << QStringLiteral("60V") << numberTexts(48, 55)
-        << QStringLiteral("17A");
+        << QStringLiteral("17A") << QStringLiteral("48");
     QTest::newRow("unknown code, no current")
         << QByteArray("\xC4\xD6\xDC\xFF") << QByteArray("2345") << 9 << 0
         << QStringLiteral("\u00C4\u00D6\u00DC\u00FF") << QStringLiteral("V2.3.4.5")
-        << QStringLiteral("24-60V") << numberTexts(18, 55) << QStringLiteral("0A");
+        << QStringLiteral("24-60V") << numberTexts(18, 55) << QStringLiteral("0A")
+        << QStringLiteral("42");
 }
 
 void tst_E2eConnect::identityShown()
@@ -186,7 +191,21 @@ void tst_E2eConnect::identityShown()
     QTEST(f.items(FieldId::cbbBasLowBat), "lowBatteryItems");
     QTEST(f.lbMaxCurr->text(), "shownCurrent");
     QCOMPARE(f.speBasCurrLim->maxValue(), maxCurrent);
-    QCOMPARE(b.boxes().count(), 0);
+    QFETCH(QString, shownCutOff);
+    QCOMPARE(f.text(FieldId::cbbBasLowBat), shownCutOff);
+    if (shownCutOff == QStringLiteral("42")) {
+        QTest::qWait(100);
+        QCOMPARE(b.boxes().count(), 0);
+    } else {
+        QVERIFY(b.boxes().waitForCount(1));
+        QCOMPARE(b.boxes().last().text,
+                 QStringLiteral("Values brought within the limits of this controller."));
+        QVERIFY2(
+            b.boxes().last().informative.startsWith(
+                QStringLiteral("Low Battery Protection [V] (Basic): from 42 to ") + shownCutOff),
+            qPrintable(b.boxes().last().informative));
+        QCOMPARE(b.boxes().count(), 1);
+    }
 }
 
 void tst_E2eConnect::disconnectBeforeAnyAnswer()
