@@ -145,6 +145,9 @@ void tst_Soak::init()
     m_form = std::make_unique<TMainForm>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // The shipped default profile's cut-off, which the emulator's 48 V controller takes
+    // (without it the window starts at 10 V and the identity brings it within, in a box).
+    m_form->setText(FieldId::cbbBasLowBat, QStringLiteral("42"));
     m_form->cbbPort->clear();
     m_form->cbbPort->addItem(m_emulator->portName());
     connectController();
