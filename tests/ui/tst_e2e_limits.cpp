@@ -60,7 +60,8 @@ private slots:
 private:
     // Loads the profile while connected (loadFirst false) or before connecting.
     QList<QByteArray> throughWindow(const ControllerEmulator::Identity &controller,
-                                    const QString &profile, bool loadFirst, int changes);
+                                    const QString &profile, bool loadFirst, int changes,
+                                    bool refused);
     CliRun throughCli(const ControllerEmulator::Identity &controller, const QString &profile,
                       const QStringList &extra);
 
@@ -75,7 +76,8 @@ void tst_E2eLimits::initTestCase()
 }
 
 QList<QByteArray> tst_E2eLimits::throughWindow(const ControllerEmulator::Identity &controller,
-                                               const QString &profile, bool loadFirst, int changes)
+                                               const QString &profile, bool loadFirst, int changes,
+                                               bool refused)
 {
     LinkBench b;
     if (!b.start())
@@ -111,8 +113,11 @@ QList<QByteArray> tst_E2eLimits::throughWindow(const ControllerEmulator::Identit
         return {"boxes: " + QByteArray::number(b.boxes().count())};
     b.boxes().clear();
     LinkBench::click(f.btnWriteFlash);
-    if (!b.boxes().waitForCount(1, 15000) ||
-        b.boxes().last().text != QStringLiteral("Flash write successful"))
+    // A value with nothing within the limits to bring it to is left, and its block refused.
+    const QString ended = refused ? QStringLiteral("Not written: beyond what this controller "
+                                                   "states:")
+                                  : QStringLiteral("Flash write successful");
+    if (!b.boxes().waitForCount(1, 15000) || !b.boxes().last().text.startsWith(ended))
         return {"write: " + b.boxes().last().text.toUtf8() + " " + b.lineRecord().toUtf8()};
     return writeRequests(b.emulator().receivedFrames());
 }
@@ -143,7 +148,7 @@ void tst_E2eLimits::sameBytes_data()
     QTest::addColumn<int>("voltageCode"); // 0 24V, 1 36V, 2 48V, 3 60V, 4 24-48V
     QTest::addColumn<int>("maxCurrent");
     QTest::addColumn<QStringList>("profile"); // changes to the complete profile
-    QTest::addColumn<int>("lowBattery");      // what reaches the controller
+    QTest::addColumn<int>("lowBattery");      // what reaches the controller; -1 nothing
     QTest::addColumn<int>("current");
     QTest::addColumn<QStringList>("named"); // the fields the tool names without --clamp
 
@@ -159,6 +164,10 @@ void tst_E2eLimits::sameBytes_data()
     QTest::newRow("cut-off below the 60 V list")
         << 3 << 30 << QStringList{"Basic/LBP=42", "Basic/LC=20"} << 48 << 20
         << QStringList{"Low Battery Protection [V] (Basic): 42, not in the 60V list, 48 to 55"};
+    QTest::newRow("no current within a 0 A maximum: refused everywhere")
+        << 2 << 0 << QStringList{"Basic/LBP=42", "Basic/LC=18"} << -1 << -1
+        << QStringList{"Current Limit [A] (Basic): 18, above the controller's maximum current "
+                       "of 0 A"};
     QTest::newRow("24-48 V, current above a 10 A maximum")
         << 4 << 10 << QStringList{"Basic/LBP=40", "Basic/LC=18"} << 40 << 10
         << QStringList{"Current Limit [A] (Basic): 18, above the controller's maximum current "
@@ -178,12 +187,18 @@ void tst_E2eLimits::sameBytes()
     QVERIFY(torvane::test::writeFile(path, torvane::test::completeProfile(profile)));
     const ControllerEmulator::Identity controller = identity(voltageCode, maxCurrent);
 
+    const bool refused = lowBattery < 0;
     const CliRun clamped = throughCli(controller, path, {QStringLiteral("--clamp")});
-    QVERIFY2(clamped.exitCode == 0, qPrintable(clamped.errors));
-    QCOMPARE(clamped.writes.size(), 3);
-    QCOMPARE(int(quint8(clamped.writes[0].at(3))), lowBattery);
-    QCOMPARE(int(quint8(clamped.writes[0].at(4))), current);
-    QCOMPARE(clamped.errors.count(QStringLiteral("Clamped: ")), named.size());
+    if (refused) {
+        QVERIFY2(clamped.exitCode == 2, qPrintable(clamped.errors));
+        QCOMPARE(clamped.writes, QList<QByteArray>{});
+    } else {
+        QVERIFY2(clamped.exitCode == 0, qPrintable(clamped.errors));
+        QCOMPARE(clamped.writes.size(), 3);
+        QCOMPARE(int(quint8(clamped.writes[0].at(3))), lowBattery);
+        QCOMPARE(int(quint8(clamped.writes[0].at(4))), current);
+        QCOMPARE(clamped.errors.count(QStringLiteral("Clamped: ")), named.size());
+    }
 
     const CliRun plain = throughCli(controller, path, {});
     if (named.isEmpty()) {
@@ -199,7 +214,7 @@ void tst_E2eLimits::sameBytes()
     // The window, the profile loaded while connected and before connecting.
     for (const bool loadFirst : {false, true}) {
         const QList<QByteArray> writes =
-            throughWindow(controller, path, loadFirst, int(named.size()));
+            throughWindow(controller, path, loadFirst, refused ? 0 : int(named.size()), refused);
         QVERIFY2(writes == clamped.writes,
                  qPrintable(QStringLiteral("%1: %2").arg(
                      loadFirst ? "loaded first" : "loaded while connected",
