@@ -4,10 +4,13 @@
 //
 //   make-help <manual.md> <Help.pdf>
 //
-// Images are resolved relative to the manual's folder and scaled down to the text width.
-// A missing image is replaced by a short note, so the help document can be built before
-// every screenshot exists. No heading is left alone at the foot of a page. Needs a
-// platform plugin; the build runs it offscreen.
+// Images are resolved relative to the manual's folder and scaled down to four fifths of
+// the text width, so that a page's picture and its table share a page. A missing image is
+// replaced by a short note, so the help document can be built before every screenshot
+// exists. No heading is left alone at the foot of a page, no table row runs over one, a
+// table's last row never stands alone, and no page is left part empty before rows that
+// would fit there; the tool fails rather than write such a document. Needs a platform
+// plugin; the build runs it offscreen.
 
 #include "help/PdfOutline.h"
 
@@ -49,6 +52,8 @@ const char *const kTitle = "Torvane Configuration Tool - User Manual";
 const char *const kContents = "Contents";
 // Marks the contents' own heading, which is listed neither in itself nor in the outline.
 constexpr int kContentsHeading = QTextFormat::UserProperty + 1;
+// Marks a table made of the rows that moved to the next page.
+constexpr int kContinuedTable = QTextFormat::UserProperty + 2;
 // The contents list the sections and subsections: headings ## and ###.
 constexpr int kDeepestListedLevel = 3;
 
@@ -97,7 +102,7 @@ void placeImages(QTextDocument &doc, const QDir &baseDir, qreal textWidth)
             continue;
         }
         doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-        const qreal width = qMin<qreal>(image.width(), textWidth);
+        const qreal width = qMin<qreal>(image.width(), textWidth * 0.8);
         format.setWidth(width);
         format.setHeight(image.height() * width / image.width());
         cursor.setCharFormat(format);
@@ -106,14 +111,6 @@ void placeImages(QTextDocument &doc, const QDir &baseDir, qreal textWidth)
         centred.setTopMargin(6);
         centred.setBottomMargin(6);
         cursor.setBlockFormat(centred);
-        // A picture is nearly a page high: start its section on a new page rather than
-        // leave the heading alone at the foot of the previous one.
-        const QTextBlock heading = cursor.block().previous();
-        if (heading.isValid() && heading.blockFormat().headingLevel() > 0) {
-            QTextBlockFormat breakBefore = heading.blockFormat();
-            breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            QTextCursor(heading).setBlockFormat(breakBefore);
-        }
     }
 }
 
@@ -237,11 +234,10 @@ int pageOf(const QTextDocument &doc, const QTextBlock &block)
     return int(blockTop(doc, block) / doc.pageSize().height());
 }
 
-// Moves every heading, or run of headings, whose following text starts on a later page
-// to the top of that page. Returns whether anything moved.
-bool keepHeadingsWithText(QTextDocument &doc)
+// The first heading, or run of headings, whose following text starts on a later page;
+// invalid when there is none.
+QTextBlock firstStrandedHeading(const QTextDocument &doc)
 {
-    bool moved = false;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().headingLevel() == 0 ||
             block.previous().blockFormat().headingLevel() > 0)
@@ -251,14 +247,18 @@ bool keepHeadingsWithText(QTextDocument &doc)
             text = text.next();
         if (!text.isValid() || pageOf(doc, text) == pageOf(doc, block))
             continue;
-        QTextBlockFormat format = block.blockFormat();
-        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        if (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             continue;
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        QTextCursor(block).setBlockFormat(format);
-        moved = true;
+        return block;
     }
-    return moved;
+    return {};
+}
+
+void moveToNextPage(const QTextBlock &heading)
+{
+    QTextBlockFormat format = heading.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(heading).setBlockFormat(format);
 }
 
 // The page of a block's last line.
@@ -303,6 +303,7 @@ void moveRowsToNextPage(QTextTable &table, int row)
     after.movePosition(QTextCursor::NextBlock);
     QTextTableFormat format = table.format();
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    format.setProperty(kContinuedTable, true);
     QTextCursor insert(after);
     insert.movePosition(QTextCursor::PreviousBlock);
     insert.movePosition(QTextCursor::EndOfBlock);
@@ -319,10 +320,25 @@ void moveRowsToNextPage(QTextTable &table, int row)
     table.removeRows(row, moved);
 }
 
-// A table row is read as one: a row that would run over a page's foot starts the next
-// page, under the repeated header, and the last row never stands there alone (the row
-// before it goes along). Returns whether anything moved.
-bool keepRowsTogether(QTextDocument &doc)
+// Whether a table's last row starts a page of its own, apart from the rows above it.
+bool lastRowAlone(const QTextDocument &doc, const QTextTable &table)
+{
+    const int last = table.rows() - 1;
+    if (last - 1 < table.format().headerRowCount())
+        return false;
+    return rowPages(doc, table, last).first > rowPages(doc, table, last - 1).second;
+}
+
+// The first table row that runs over a page's foot, as its table and row; none when
+// every row stands on one page.
+struct SplitRow
+{
+    QTextTable *table = nullptr;
+    int row = 0;
+    int position() const { return table->cellAt(row, 0).firstPosition(); }
+};
+
+SplitRow firstSplitRow(QTextDocument &doc)
 {
     for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
@@ -331,26 +347,130 @@ bool keepRowsTogether(QTextDocument &doc)
         const int body = table->format().headerRowCount();
         for (int row = body; row < table->rows(); ++row) {
             const auto [first, last] = rowPages(doc, *table, row);
-            if (first == last)
-                continue;
-            // The first row goes with its header: the whole table starts the next page.
-            if (row == body) {
-                QTextTableFormat format = table->format();
-                if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-                    break;
-                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                table->setFormat(format);
-                return true;
-            }
-            const int start = row == table->rows() - 1 && row - 1 > body ? row - 1 : row;
-            moveRowsToNextPage(*table, start);
-            return true;
+            if (first != last)
+                return {table, row};
         }
+        // The last row alone on a page under the repeated header counts as torn off.
+        if (lastRowAlone(doc, *table))
+            return {table, table->rows() - 1 - body == 1 ? body : table->rows() - 1};
+    }
+    return {};
+}
+
+// A table row is read as one: a row that would run over a page's foot starts the next
+// page, under the repeated header, and the last row never stands there alone (the row
+// before it goes along). Returns whether anything moved.
+bool keepRowTogether(const SplitRow &split)
+{
+    QTextTable &table = *split.table;
+    const int body = table.format().headerRowCount();
+    // The first row goes with its header: the whole table starts the next page.
+    if (split.row == body) {
+        QTextTableFormat format = table.format();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            return false;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        table.setFormat(format);
+        return true;
+    }
+    const int start =
+        split.row == table.rows() - 1 && split.row - 1 > body ? split.row - 1 : split.row;
+    moveRowsToNextPage(table, start);
+    return true;
+}
+
+// Moves the first heading left alone at a page's foot, or the first table row that runs
+// over one, whichever comes first. Only what follows a change moves with it, so fixing
+// the document from its start to its end never leaves a page break that has lost its
+// reason (a page left half empty before rows that would now fit). Returns whether
+// anything moved.
+bool keepTogether(QTextDocument &doc)
+{
+    const QTextBlock heading = firstStrandedHeading(doc);
+    SplitRow split = firstSplitRow(doc);
+    // A row split that no break can mend (a row higher than a page) is left to the check.
+    if (split.table &&
+        !(split.row == split.table->format().headerRowCount() &&
+          split.table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+        if (!heading.isValid() || split.position() < heading.position())
+            return keepRowTogether(split);
+    }
+    if (!heading.isValid())
+        return false;
+    moveToNextPage(heading);
+    return true;
+}
+
+// Whether a page is left part empty before rows that moved to the next one though they
+// would fit at its foot now.
+bool anyNeedlessBreak(const QTextDocument &doc)
+{
+    QAbstractTextDocumentLayout &layout = *doc.documentLayout();
+    layout.documentSize();
+    const qreal pageHeight = doc.pageSize().height();
+    const qreal margin = doc.rootFrame()->frameFormat().bottomMargin();
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || !table->format().hasProperty(kContinuedTable))
+            continue;
+        const int page = pageOf(doc, table->cellAt(0, 0).firstCursorPosition().block());
+        const QTextBlock before = table->firstCursorPosition().block().previous();
+        if (page == 0 || !before.isValid())
+            continue;
+        // What ends the page before: the table the rows came from, or the block after it.
+        QTextTable *previous = QTextCursor(before).currentTable();
+        const qreal usedTo = previous ? layout.frameBoundingRect(previous).bottom()
+                                      : layout.blockBoundingRect(before).bottom();
+        const qreal free = page * pageHeight - margin - usedTo;
+        // The header and the first row that moved; the last row and the one before it go
+        // together.
+        const QRectF rows = layout.frameBoundingRect(table);
+        const int body = table->format().headerRowCount();
+        const int next = table->rows() - body == 2 ? table->rows() : body + 1;
+        const qreal needed =
+            next < table->rows()
+                ? blockTop(doc, table->cellAt(next, 0).firstCursorPosition().block()) - rows.top()
+                : rows.height();
+        if (needed + 1 < free)
+            return true;
     }
     return false;
 }
 
-// Whether a table row that would fit on a page still runs over a page's foot.
+// Keeps each table's columns as wide as the first layout made them: moving rows out of a
+// table would otherwise widen or narrow its columns, reflow the rows left behind and
+// leave the break that moved them without its reason. The rows that move keep the same
+// columns too.
+void freezeColumnWidths(QTextDocument &doc)
+{
+    QAbstractTextDocumentLayout &layout = *doc.documentLayout();
+    layout.documentSize();
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || table->rows() == 0)
+            continue;
+        const QRectF whole = layout.frameBoundingRect(table);
+        QList<qreal> lefts;
+        for (int column = 0; column < table->columns(); ++column)
+            lefts << layout
+                         .blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block())
+                         .left();
+        lefts << whole.right() - (lefts.front() - whole.left());
+        const qreal width = lefts.back() - lefts.front();
+        if (width <= 0)
+            continue;
+        QList<QTextLength> widths;
+        for (int column = 0; column < table->columns(); ++column)
+            widths << QTextLength(QTextLength::PercentageLength,
+                                  100 * (lefts[column + 1] - lefts[column]) / width);
+        QTextTableFormat format = table->format();
+        format.setColumnWidthConstraints(widths);
+        table->setFormat(format);
+    }
+}
+
+// Whether a table row that would fit on a page still runs over a page's foot, or a
+// table's last row stands alone.
 bool anyRowSplit(const QTextDocument &doc)
 {
     for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
@@ -360,6 +480,8 @@ bool anyRowSplit(const QTextDocument &doc)
             if (first != last && last - first < 2)
                 return true;
         }
+        if (table && lastRowAlone(doc, *table))
+            return true;
     }
     return false;
 }
@@ -469,21 +591,27 @@ int main(int argc, char *argv[])
     placeImages(doc, QFileInfo(inputPath).absoluteDir(), textWidth);
     styleBlocksAndTables(doc);
     const std::vector<Section> sections = insertContents(doc, textWidth);
+    freezeColumnWidths(doc);
     // Moving a heading can move the pages of the ones after it, and a page number of
     // more digits can move a line: repeat until nothing changes.
     for (int round = 0;; ++round) {
-        const bool moved = keepRowsTogether(doc) || keepHeadingsWithText(doc);
+        const bool moved = keepTogether(doc);
         const bool renumbered = fillPageNumbers(doc, sections);
         if (!moved && !renumbered)
             break;
-        if (round == 40) {
+        if (round == 2000) {
             warn(QStringLiteral("the pages did not settle"));
             return 1;
         }
     }
 
     if (anyRowSplit(doc)) {
-        warn(QStringLiteral("a table row runs over a page's foot"));
+        warn(QStringLiteral(
+            "a table row runs over a page's foot, or a table's last row stands alone"));
+        return 1;
+    }
+    if (anyNeedlessBreak(doc)) {
+        warn(QStringLiteral("a page is left part empty before table rows that would fit"));
         return 1;
     }
     printPages(doc, *writer, frameMargin);
