@@ -10,6 +10,26 @@
 
 namespace torvane {
 
+namespace {
+
+// QSerialPort takes the serial lock file "LCK..<device>" at each open and drops it at
+// each close, which leaves the port to any program that honours lock files in the
+// restart after every reply. The connection holds that file itself from Connect to
+// Disconnect (PortLock), so the port is opened under an equivalent path,
+// "/dev/./ttyUSB0", whose per-open lock file ("LCK..._ttyUSB0") is Qt's alone.
+QString nameToOpen(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    const QString location = portDeviceLocation(name);
+    const qsizetype slash = location.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        return location.left(slash) + QStringLiteral("/.") + location.mid(slash);
+#endif
+    return name;
+}
+
+} // namespace
+
 SerialWorker::SerialWorker(QObject *parent) : QObject(parent) {}
 
 // Created on first use so that the port and the timer belong to the serial thread.
@@ -33,7 +53,7 @@ SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate
 {
     if (!m_port)
         createPort();
-    m_port->setPortName(name);
+    m_port->setPortName(nameToOpen(name));
     m_port->setBaudRate(baudRate);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
@@ -44,8 +64,8 @@ SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate
     // and shift every later field of a reply.
     m_port->setFlowControl(QSerialPort::NoFlowControl);
 
-    // QSerialPort opens exclusively and holds a lock file, so a second open of the same
-    // device fails here.
+    // QSerialPort opens exclusively (TIOCEXCL), so a second open of the same device by
+    // anyone but root fails while it is open; the lock files are PortLock's.
     if (!m_port->open(QIODevice::ReadWrite)) {
         // A path that exists but is no serial device fails its terminal ioctls.
         const bool notSerial = m_port->error() == QSerialPort::UnsupportedOperationError;

@@ -1,7 +1,10 @@
 // The port stays ours for the whole connection: while the window is connected (its port
 // closed and reopened after every reply), torvane-cli is refused the port, naming the
 // port and the window as its holder, and the window's chain completes; and the other
-// way round. TORVANE_CLI runs as a program of its own.
+// way round. TORVANE_CLI runs as a program of its own. A program of another kind that
+// honours the serial lock files ("LCK..", as terminal programs do) gets the port neither
+// in the restarts of a chain nor while the window is connected; this test program,
+// started again with TORVANE_TAKE_PORT set, plays it.
 
 #include "settings/BlockCodec.h"
 #include "support/LinkBench.h"
@@ -10,10 +13,14 @@
 #include "ui/MainForm.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
 
 using namespace torvane;
 using torvane::test::LinkBench;
@@ -26,6 +33,7 @@ private slots:
     void initTestCase();
     void windowHoldsThePort();
     void toolHoldsThePort();
+    void lockFileProgramNeverSlipsIn();
 
 private:
     QTemporaryDir m_folder;
@@ -111,5 +119,81 @@ void tst_E2ePortLock::toolHoldsThePort()
     QVERIFY(b.connectController());
 }
 
-QTEST_MAIN(tst_E2ePortLock)
+namespace {
+
+// The other program: tries the device again and again as a Qt terminal program would
+// (QSerialPort takes "LCK..<device>" before it opens), says "took" once it had it, and
+// holds it a while, as a program that went on to use it would.
+int takePortWhenFree(const QString &device)
+{
+    std::puts("trying");
+    std::fflush(stdout);
+    for (;;) {
+        QSerialPort port(device);
+        if (port.open(QIODevice::ReadWrite)) {
+            std::puts("took");
+            std::fflush(stdout);
+            QThread::msleep(300);
+            return 0;
+        }
+        QThread::usleep(200);
+    }
+}
+
+} // namespace
+
+void tst_E2ePortLock::lockFileProgramNeverSlipsIn()
+{
+    LinkBench b;
+    // The terminal's own name, so that the lock file's name is the one every program
+    // derives from the device.
+    QVERIFY(b.start());
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+    const QString device = QFileInfo(b.emulator().portName()).canonicalFilePath();
+
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TORVANE_TAKE_PORT"), device);
+    other.setProcessEnvironment(environment);
+    other.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(QTest::qWaitFor([&] { return other.canReadLine(); }, 10000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("trying"));
+
+    // Both chains, each port restart after a reply a moment the other program could take.
+    const struct
+    {
+        QPushButton *button;
+        const char *done;
+    } chains[] = {{f.btnWriteFlash, "Flash write successful"},
+                  {f.btnReadFlash, "Flash read successful"},
+                  {f.btnWriteFlash, "Flash write successful"}};
+    int boxes = 0;
+    for (const auto &chain : chains) {
+        LinkBench::click(chain.button);
+        QVERIFY(b.boxes().waitForCount(++boxes, 15000));
+        QCOMPARE(b.boxes().last().text, QString::fromLatin1(chain.done));
+        QVERIFY2(other.state() == QProcess::Running, other.readAll().constData());
+    }
+    for (char letter : {'R', 'S', 'T'})
+        QCOMPARE(b.emulator().block(letter), encodeBlock(letter, f));
+    QVERIFY(b.hasConnectedSet());
+    QCOMPARE(other.readAll(), QByteArray());
+
+    // Once disconnected, the port is the other program's.
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 10000));
+    QCOMPARE(other.readAll().trimmed(), QByteArray("took"));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("TORVANE_TAKE_PORT"))
+        return takePortWhenFree(qEnvironmentVariable("TORVANE_TAKE_PORT"));
+    QApplication app(argc, argv);
+    tst_E2ePortLock test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_e2e_portlock.moc"
