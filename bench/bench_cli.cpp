@@ -1,6 +1,7 @@
 // torvane-cli against the emulator at line speed, as a workshop runs it: `write` with
 // verification from process start to exit beside the floor the emulator can reach for
-// its exchanges (connect + Write Flash + Read Flash), and the tool's start to its first
+// its exchanges (connect + Write Flash + Read Flash), without and with the backup read
+// before the write (its three exchanges more, and the file), and the tool's start to its first
 // byte on the line beside an empty QCoreApplication's start and exit plus the handshake's
 // 80 ms wait before the first request.
 #include "BenchTable.h"
@@ -71,8 +72,9 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString profile = dir.filePath(QStringLiteral("bench.el"));
 
-    std::vector<double> writes, floors, firstBytes, empties;
+    std::vector<double> writes, floors, firstBytes, empties, backedUp, backedUpFloors;
     int frameCount = 0;
+    int backedUpFrames = 0;
     for (int run = -1; run < runs; ++run) { // run -1 warms the file cache, unmeasured
         ControllerEmulator emulator;
         if (!emulator.start())
@@ -88,7 +90,7 @@ int main(int argc, char *argv[])
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const auto start = Clock::now();
         process.start(tool, {QStringLiteral("write"), QStringLiteral("-p"), emulator.portName(),
-                             profile, QStringLiteral("-q")});
+                             profile, QStringLiteral("-q"), QStringLiteral("--no-backup")});
         if (!process.waitForFinished(30000) || process.exitCode() != 0)
             return 1;
         const auto end = Clock::now();
@@ -97,6 +99,21 @@ int main(int argc, char *argv[])
         writes.push_back(ms(end - start));
         floors.push_back(reachableFloorMs(frames));
         firstBytes.push_back(ms(frames.front().at - start));
+
+        // The same write with its backup first, kept in the temporary folder.
+        emulator.clearRecords();
+        QProcess backing;
+        backing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto backingStart = Clock::now();
+        backing.start(tool, {QStringLiteral("write"), QStringLiteral("-p"), emulator.portName(),
+                             profile, QStringLiteral("-q"), QStringLiteral("--backup-dir"),
+                             dir.filePath(QStringLiteral("backups"))});
+        if (!backing.waitForFinished(30000) || backing.exitCode() != 0)
+            return 1;
+        backedUp.push_back(ms(Clock::now() - backingStart));
+        const auto backingFrames = emulator.receivedFrames();
+        backedUpFrames = int(backingFrames.size());
+        backedUpFloors.push_back(reachableFloorMs(backingFrames));
 
         QElapsedTimer empty;
         empty.start();
@@ -116,6 +133,17 @@ int main(int argc, char *argv[])
                         .arg(frameCount)
                         .arg(fastest, 0, 'f', 1)
                         .arg(fastest / floor, 0, 'f', 3));
+    const double backedUpFloor = bench::median(backedUpFloors);
+    const double fastestBackedUp = *std::min_element(backedUp.begin(), backedUp.end());
+    bench::printRow(QStringLiteral("torvane-cli write (verified, backup)"), bench::median(backedUp),
+                    backedUpFloor, "ms",
+                    QStringLiteral("median of %1; as above with the backup read and its file "
+                                   "first; floor of its %2 exchanges; fastest run %3 ms (ratio "
+                                   "%4)")
+                        .arg(runs)
+                        .arg(backedUpFrames)
+                        .arg(fastestBackedUp, 0, 'f', 1)
+                        .arg(fastestBackedUp / backedUpFloor, 0, 'f', 3));
     const double emptyMs = bench::median(empties);
     bench::printRow(QStringLiteral("torvane-cli start to first byte"), bench::median(firstBytes),
                     emptyMs + kConnectWaitMs, "ms",

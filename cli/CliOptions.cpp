@@ -23,6 +23,13 @@ const QCommandLineOption kTimeout(QStringLiteral("timeout"),
                                   QStringLiteral("SECONDS"), QStringLiteral("10"));
 const QCommandLineOption kNoVerify(QStringLiteral("no-verify"),
                                    QStringLiteral("write: do not read the values back."));
+const QCommandLineOption kNoBackup(QStringLiteral("no-backup"),
+                                   QStringLiteral("write: do not back the controller's values "
+                                                  "up before writing them."));
+const QCommandLineOption kBackupDir(QStringLiteral("backup-dir"),
+                                    QStringLiteral("write: keep the backups in this folder (made "
+                                                   "when missing) instead of the backups folder."),
+                                    QStringLiteral("DIR"));
 const QCommandLineOption kRepeat(QStringLiteral("repeat"),
                                  QStringLiteral("write: program one controller after another "
                                                 "until Ctrl+C."));
@@ -60,8 +67,9 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kRepeat, kAllowDefaults, kForce, kClamp,
-                       kJson, kLog, kCheck, kQuiet, kHelp, kVersion});
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kNoBackup, kBackupDir, kRepeat,
+                       kAllowDefaults, kForce, kClamp, kJson, kLog, kCheck, kQuiet, kHelp,
+                       kVersion});
 }
 
 [[noreturn]] void badUsage(const QString &what)
@@ -140,6 +148,12 @@ CliOptions parseArguments(const QStringList &arguments)
     onlyFor(kOutput, {Command::Read}, "-o");
     onlyFor(kNoVerify, {Command::Write}, "--no-verify");
     onlyFor(kRepeat, {Command::Write}, "--repeat");
+    onlyFor(kNoBackup, {Command::Write}, "--no-backup");
+    onlyFor(kBackupDir, {Command::Write}, "--backup-dir");
+    if (parser.isSet(kNoBackup) && parser.isSet(kBackupDir))
+        badUsage(QStringLiteral("--no-backup and --backup-dir exclude each other."));
+    if (parser.isSet(kBackupDir) && parser.value(kBackupDir).isEmpty())
+        badUsage(QStringLiteral("--backup-dir needs a folder."));
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
     onlyFor(kLog, {Command::Write}, "--log");
     onlyFor(kCheck, {Command::Ports}, "--check");
@@ -165,6 +179,8 @@ CliOptions parseArguments(const QStringList &arguments)
     options.timeoutMs = int(std::lround(seconds * 1000));
     options.verify = !parser.isSet(kNoVerify);
     options.repeat = parser.isSet(kRepeat);
+    options.backup = !parser.isSet(kNoBackup);
+    options.backupDir = parser.value(kBackupDir);
     options.json = parser.isSet(kJson);
     options.allowDefaults = parser.isSet(kAllowDefaults);
     options.force = parser.isSet(kForce);
@@ -200,10 +216,11 @@ QString helpText()
                "                          Read all three blocks: a table of every parameter,\n"
                "                          or with -o a profile saved as File > Save As saves\n"
                "                          it (\".el\" is added to a name without it).\n"
-               "  write -p PORT FILE.el   Load the profile, write all three blocks, read them\n"
-               "                          back and compare every value (--no-verify skips the\n"
-               "                          read-back; --repeat programs one controller after\n"
-               "                          another until Ctrl+C).\n"
+               "  write -p PORT FILE.el   Load the profile, back the controller's values up,\n"
+               "                          write all three blocks, read them back and compare\n"
+               "                          every value (--no-verify skips the read-back;\n"
+               "                          --repeat programs one controller after another\n"
+               "                          until Ctrl+C).\n"
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
                "                          value differs from the profile (on a terminal, says\n"
                "                          so when none does; silent when piped).\n"
@@ -218,6 +235,13 @@ QString helpText()
                "a current limit above its maximum current, a low-battery value not in its\n"
                "voltage's list or any value outside its field's range; --clamp brings\n"
                "them within its limits and lists every change.\n"
+               "\n"
+               "write first reads the controller's three blocks and keeps them as a profile,\n"
+               "named MODEL-FIRMWARE-yyyy-mm-dd-hhmmss.el, in the backups folder (Backups in\n"
+               "the window's data folder, ~/.local/share/KVX VOVUD ZMO CONTROLLER\n"
+               "SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot be made\n"
+               "stops the write before anything is sent (exit 6, or 7 when it cannot be\n"
+               "saved). torvane-cli write -p PORT BACKUP.el restores one.\n"
                "\n") +
            options +
            QStringLiteral(
@@ -235,7 +259,8 @@ QString helpText()
                "  5    the controller rejected a value\n"
                "  6    the line went silent (no reply within 3 s) or was lost in the middle\n"
                "  7    standard output or standard error could not be written (closed, disk\n"
-               "       full); a command that failed for its own reason keeps that code\n"
+               "       full), or write's backup could not be saved (nothing was written);\n"
+               "       a command that failed for its own reason keeps that code\n"
                "  130  interrupted by Ctrl+C or SIGTERM; the blocks written and not sent\n"
                "       are listed and the port is closed. With --repeat, Ctrl+C ends\n"
                "       the run with a total and 0 when every controller succeeded, else the\n"

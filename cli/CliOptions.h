@@ -25,6 +25,8 @@ struct CliOptions
     QString log;     // write --log: the shift log to append to
     int timeoutMs = 10'000;
     bool verify = true;  // write: read back and compare
+    bool backup = true;  // write: back the controller's values up before writing
+    QString backupDir;   // write --backup-dir: where to, instead of the backups folder
     bool repeat = false; // write: one controller after another
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys

@@ -203,7 +203,12 @@ void LinkSession::onRequest(const QByteArray &frame)
         m_sent[request.letter] = request.deviceValues;
         m_stage = blockStage("writing", request.letter);
     } else {
-        m_stage = blockStage(m_verifying ? "verifying" : "reading", request.letter);
+        const Operation *op = m_link.blockOperation();
+        const bool backup = op != nullptr && op->kind() == OperationKind::Backup;
+        m_stage = blockStage(backup        ? "backing up"
+                             : m_verifying ? "verifying"
+                                           : "reading",
+                             request.letter);
     }
     m_console.progress(m_stage);
 }
@@ -261,6 +266,13 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
     case OperationEnd::Done:
         break;
     case OperationEnd::Rejected:
+        if (ended.kind == OperationKind::Backup) {
+            // Read, but not kept: nothing was written.
+            return CliError(
+                exitOutputFailed,
+                withDetails(QStringLiteral("%1 %2").arg(ended.message, withFullStop(ended.cause)),
+                            lists));
+        }
         if (m_feedback.rejectionComplete()) {
             const ConsoleFeedback::Rejection &r = m_feedback.rejection();
             return CliError(exitRejected,

@@ -5,6 +5,7 @@
 #include "cli/LinkSession.h"
 #include "cli/ShiftLog.h"
 #include "cli/TerminalText.h"
+#include "cli/WriteBackups.h"
 #include "settings/FieldStore.h"
 
 #include <QDateTime>
@@ -51,6 +52,9 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
     Console &console = context.console;
     FieldStore fields = startFields();
     LinkSession session(fields, console, context.interrupts);
+    // Each controller of the run gets its own backup.
+    WriteBackups backups(options, console);
+    backups.attach(session);
     int succeeded = 0;
     int failed = 0;
     ExitCode lastFailure = exitSuccess;
@@ -69,6 +73,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
                     .arg(first ? QStringLiteral("a") : QStringLiteral("the next"), options.port));
             fields = startFields();
             session.forgetValues();
+            backups.forget();
             session.setConnectStage(waitingStage);
             while (!session.tryConnect(options.port, 0))
                 session.pause(kRetryOpenMs); // the lead's adapter is unplugged
@@ -78,7 +83,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             const QString started = startedAt.toString(Qt::ISODate);
             const auto record = [&](ExitCode result) {
                 log.append({startedAt, options.port, &fields, result, blocksSent(session),
-                            clock.elapsed() / 1000.0});
+                            clock.elapsed() / 1000.0, backups.made()});
             };
             // One log line each: a newline the controller sends must not split it.
             const QString model = escapedText(fields.text(FieldId::lbModel));
@@ -123,8 +128,9 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             } else {
                 ++failed;
                 lastFailure = result;
-                // A profile that cannot be written fails every controller alike.
-                if (result == exitBadUsage) {
+                // A profile that cannot be written, or a backups folder that cannot be
+                // written to, fails every controller alike.
+                if (result == exitBadUsage || result == exitOutputFailed) {
                     total();
                     return result;
                 }

@@ -16,7 +16,7 @@ QString resultName(ExitCode code);
 
 // write --log FILE: one JSON line appended per controller written, so that a shift
 // leaves a record: when, on which port, which controller, which profile (its name and
-// the SHA-256 of its bytes), the backup file (null: none is made), the result, the
+// the SHA-256 of its bytes), the backup file (null: none was made), the result, the
 // blocks whose values were sent and the seconds it took. Each line is synced before
 // the next controller is programmed.
 class ShiftLog
@@ -34,6 +34,7 @@ public:
         ExitCode result = exitSuccess;
         QStringList blocks;
         double seconds = 0;
+        QString backup; // the backup made before writing, empty for none
     };
     // Throws CliError(exitOutputFailed) when the line cannot be written.
     void append(const Entry &entry);

@@ -5,6 +5,7 @@
 #include "cli/LinkSession.h"
 #include "cli/ShiftLog.h"
 #include "cli/Verification.h"
+#include "cli/WriteBackups.h"
 #include "profile/ProfileReading.h"
 #include "settings/BlockTable.h"
 #include "settings/ControllerLimits.h"
@@ -103,6 +104,8 @@ ExitCode runWrite(const CommandContext &context)
         return runRepeat(context, profile, log);
     FieldStore fields = startFields();
     LinkSession session(fields, context.console, context.interrupts);
+    WriteBackups backups(options, context.console);
+    backups.attach(session);
     session.connectController(options.port, options.timeoutMs);
 
     // Connected: from here on a controller is being written, and the log says how it went.
@@ -111,7 +114,7 @@ ExitCode runWrite(const CommandContext &context)
     const QDateTime started = QDateTime::currentDateTime();
     const auto record = [&](ExitCode result) {
         log.append({started, options.port, &fields, result, blocksSent(session),
-                    clock.elapsed() / 1000.0});
+                    clock.elapsed() / 1000.0, backups.made()});
     };
     ExitCode result = exitSuccess;
     std::vector<Mismatch> mismatches;

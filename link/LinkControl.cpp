@@ -102,6 +102,10 @@ const Operation *LinkControl::blockOperation() const
 
 void LinkControl::btnPortConnectClick()
 {
+    // A new connection, perhaps to another controller: nothing of it is kept yet.
+    m_readSinceConnect.clear();
+    m_backupKept = false;
+    m_wroteSinceConnect = false;
     m_port.setCommName(m_window.pickedPortName());
     m_port.setBaudRate(kBaudRate);
     m_port.StartComm(); // a failure ends the click here and reaches the error report
@@ -141,6 +145,7 @@ void LinkControl::start(OperationKind kind, NextOp op, std::vector<char> letters
 {
     m_op.emplace(kind, std::move(letters));
     ++m_opSerial;
+    m_successNote.clear();
     next_op = op;
     if (kind != OperationKind::Connect)
         m_window.setBusy(true, report::operationName(m_op->report(OperationEnd::Done)));
@@ -150,6 +155,10 @@ void LinkControl::transferBlock(char letter, Transfer transfer)
 {
     if (busy())
         return; // one operation at a time
+    if (transfer == Transfer::Write && backupDue()) {
+        startBackup(OperationKind::WriteOne, {letter});
+        return;
+    }
     start(transfer == Transfer::Read ? OperationKind::ReadOne : OperationKind::WriteOne,
           nextOpOf(transfer, false), {letter});
     send(letter, transfer);
@@ -169,9 +178,66 @@ void LinkControl::transferAll(Transfer transfer)
 {
     if (busy())
         return;
+    if (transfer == Transfer::Write && backupDue()) {
+        startBackup(OperationKind::WriteFlash, chainLetters());
+        return;
+    }
     start(transfer == Transfer::Read ? OperationKind::ReadFlash : OperationKind::WriteFlash,
           nextOpOf(transfer, true), chainLetters());
     send(parameterBlocks().front().letter, transfer);
+}
+
+bool LinkControl::backupDue() const
+{
+    if (!m_keeper || m_backupKept || m_wroteSinceConnect)
+        return false;
+    for (const BlockDef &block : parameterBlocks()) {
+        if (!m_readSinceConnect.contains(QLatin1Char(block.letter)))
+            return true;
+    }
+    return false;
+}
+
+void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters)
+{
+    // A value that cannot be written is said now, not after the read.
+    for (char letter : letters)
+        codec::WriteRequest(letter, m_fields);
+    // The controller's values go into fields of their own: the pages keep what the
+    // technician chose, and that is what is written afterwards.
+    m_backupValues.emplace();
+    m_backupValues->fillRunTimeLists();
+    codec::DecodeInfoReply(m_identityReply, *m_backupValues);
+    m_afterBackup = PendingWrite{writeKind, std::move(letters)};
+    start(OperationKind::Backup, opReadAll, chainLetters());
+    send(parameterBlocks().front().letter, Transfer::Read);
+}
+
+void LinkControl::keepBackupThenWrite()
+{
+    if (m_stopping) {
+        finish(OperationEnd::Interrupted);
+        return;
+    }
+    QString note;
+    try {
+        if (m_keeper)
+            note = m_keeper(*m_backupValues);
+    } catch (const UserError &e) {
+        finish(OperationEnd::Rejected, report::backupFailedText(),
+               e.details().isEmpty() ? e.message()
+                                     : e.message() + QStringLiteral(": ") + e.details());
+        return;
+    }
+    m_backupKept = true;
+    const PendingWrite write = *m_afterBackup;
+    m_afterBackup.reset();
+    m_backupValues.reset();
+    // One operation follows the other without a moment idle between them.
+    start(write.kind, nextOpOf(Transfer::Write, write.kind == OperationKind::WriteFlash),
+          write.letters);
+    m_successNote = note;
+    send(write.letters.front(), Transfer::Write);
 }
 
 void LinkControl::verifyAll()
@@ -260,8 +326,11 @@ void LinkControl::handOver(const QByteArray &frame, char letter)
         lineLost(report::lineLostText(), report::refusedCause());
         return;
     }
-    if (m_op)
+    if (m_op) {
         m_op->sent(letter);
+        if (m_op->writes())
+            m_wroteSinceConnect = true;
+    }
     m_replyTimer.start();
 }
 
@@ -362,6 +431,12 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
 {
     if (!m_op)
         return;
+    if (m_op->kind() == OperationKind::Backup && end == OperationEnd::Done) {
+        keepBackupThenWrite();
+        return;
+    }
+    m_afterBackup.reset();
+    m_backupValues.reset();
     OperationReport report = m_op->report(end, cause);
     report.message = text;
     m_op.reset();
@@ -380,6 +455,7 @@ void LinkControl::HandleInfoReply()
 {
     m_window.stopConnectTimer();
     codec::DecodeInfoReply(m_buffer, m_fields);
+    m_identityReply = m_buffer;
     m_window.setDisconnectEnabled(true);
     m_window.setBlockButtonsEnabled(true);
     next_op = opIdle;
@@ -395,7 +471,13 @@ void LinkControl::HandleInfoReply()
 
 void LinkControl::handleReadReply(char letter)
 {
-    codec::DecodeReadReply(letter, m_buffer, m_fields);
+    if (m_op->kind() == OperationKind::Backup) {
+        codec::DecodeReadReply(letter, m_buffer, *m_backupValues);
+    } else {
+        codec::DecodeReadReply(letter, m_buffer, m_fields);
+        if (!m_readSinceConnect.contains(QLatin1Char(letter)))
+            m_readSinceConnect += QLatin1Char(letter);
+    }
     m_op->answered(letter, true);
     const BlockFollowUp &followUp = followUpOf(letter);
     takeSteps(next_op == opReadOne ? followUp.readOne : followUp.readAll,
@@ -451,7 +533,8 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             finish(reply.end, reply.endText);
             break;
         case Step::Inform: {
-            if (m_stopping)
+            // The backup read is a step of the write: the write's message comes at its end.
+            if (m_stopping || (m_op && m_op->kind() == OperationKind::Backup))
                 break;
             // A read names, beneath its fixed text, each value no entry stands for.
             const QString letters =
@@ -459,7 +542,7 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             m_feedback.showMessage(
                 QString::fromLatin1(step.text), kInfoCaption, MessageIcon::Information,
                 reply.transfer == Transfer::Read ? heldDeviceValueReport(letters, m_fields)
-                                                 : QString());
+                                                 : m_successNote);
             break;
         }
         case Step::SendNext:

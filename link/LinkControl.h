@@ -6,6 +6,7 @@
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "settings/FieldAccess.h"
+#include "settings/FieldStore.h"
 #include "settings/UserFeedback.h"
 
 #include <QByteArray>
@@ -59,6 +60,20 @@ public:
     using WriteGate = std::function<QString(char letter, const QByteArray &frame)>;
     void setWriteGate(WriteGate gate) { m_writeGate = std::move(gate); }
 
+    // Keeps the controller's values before the first write of a connection: given its
+    // three blocks (read into fields of their own, with its identity), it saves them and
+    // returns the text to show beneath the write's success message. Throws UserError
+    // when it cannot, and then nothing is written. Empty function: no backup.
+    using BackupKeeper = std::function<QString(const FieldAccess &controllerValues)>;
+    void setBackupKeeper(BackupKeeper keep) { m_keeper = std::move(keep); }
+    // The pages no longer hold what was read from the controller (a profile was
+    // loaded): a write that is still the first of the connection backs up first.
+    void pagesReplaced() { m_readSinceConnect.clear(); }
+    // Whether the next WRITE or Write Flash begins with the backup read: a keeper is
+    // set, nothing has been written or backed up since Connect, and the pages do not
+    // hold all three blocks as read from this controller since then.
+    bool backupDue() const;
+
     // The block operation under way, null when none (the handshake is not one).
     const Operation *blockOperation() const;
     bool busy() const { return blockOperation() != nullptr; }
@@ -87,6 +102,10 @@ private:
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
     void start(OperationKind kind, NextOp op, std::vector<char> letters);
+    // The backup read, then the write of letters (kind WriteOne or WriteFlash).
+    void startBackup(OperationKind writeKind, std::vector<char> letters);
+    // The backup read is done: keep it, then begin the write it came before.
+    void keepBackupThenWrite();
     void send(char letter, Transfer transfer);
     void handOver(const QByteArray &frame, char letter);
     // The block whose reply is followed up, which way its chain runs, and how the
@@ -127,6 +146,21 @@ private:
     OperationEnded m_ended;
     WriteGate m_writeGate;
     bool m_stopping = false;
+
+    // The backup before the first write of a connection.
+    BackupKeeper m_keeper;
+    codec::ReplyBuffer m_identityReply{};     // the connection's identity, for the backup's fields
+    std::optional<FieldStore> m_backupValues; // what the backup read gives, never the pages
+    struct PendingWrite
+    {
+        OperationKind kind;
+        std::vector<char> letters;
+    };
+    std::optional<PendingWrite> m_afterBackup;
+    QString m_readSinceConnect; // letters of the blocks the pages hold as read
+    bool m_backupKept = false;
+    bool m_wroteSinceConnect = false;
+    QString m_successNote; // beneath the write's success message
 };
 
 } // namespace torvane

@@ -13,7 +13,7 @@ bool OperationReport::writes() const
 bool OperationReport::chain() const
 {
     return kind == OperationKind::ReadFlash || kind == OperationKind::WriteFlash ||
-           kind == OperationKind::Verify;
+           kind == OperationKind::Verify || kind == OperationKind::Backup;
 }
 
 QStringList OperationReport::blocksWith(BlockOutcome outcome) const

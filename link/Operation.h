@@ -7,7 +7,8 @@
 namespace torvane {
 
 // What an operation is: the handshake, one block read or written, one of the two
-// chains, or the command-line tool's read-back after a write.
+// chains, the command-line tool's read-back after a write, or the read of all three
+// blocks kept as a backup before the first write of a connection.
 enum class OperationKind
 {
     Connect,
@@ -15,7 +16,8 @@ enum class OperationKind
     WriteOne,
     ReadFlash,
     WriteFlash,
-    Verify
+    Verify,
+    Backup
 };
 
 // What became of one block an operation asks for.

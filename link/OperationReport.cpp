@@ -70,6 +70,11 @@ QString notAcceptedText(char letter)
     return QStringLiteral("The controller did not accept the %1 block!").arg(blockName(letter));
 }
 
+QString backupFailedText()
+{
+    return QStringLiteral("The backup could not be saved; nothing was written!");
+}
+
 QString operationName(const OperationReport &report)
 {
     switch (report.kind) {
@@ -85,6 +90,8 @@ QString operationName(const OperationReport &report)
         return QStringLiteral("Write Flash");
     case OperationKind::Verify:
         return QStringLiteral("The read-back");
+    case OperationKind::Backup:
+        return QStringLiteral("The backup read before writing");
     }
     return {};
 }
@@ -110,6 +117,8 @@ QString blockLists(const OperationReport &report)
         lines << line("Read", report.blocksWith(Done));
         middle("Asked for, no answer", SentNoAnswer);
         lines << line("Not asked for", report.blocksWith(NotSent));
+        if (report.kind == OperationKind::Backup)
+            lines << line("Written", {});
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -139,6 +148,7 @@ QString details(const OperationReport *report)
     case OperationKind::ReadFlash:
     case OperationKind::WriteFlash:
     case OperationKind::Verify:
+    case OperationKind::Backup:
         text = QStringLiteral("%1 was under way.\n%2")
                    .arg(operationName(*report), blockLists(*report));
         break;

@@ -15,6 +15,8 @@ QString interruptedText(); // Disconnect, Exit or a termination request ended it
 QString refusedCause();
 // A write acknowledgement whose code neither accepts the block nor names a field.
 QString notAcceptedText(char letter);
+// The backup read before a write was done, but its file could not be kept.
+QString backupFailedText();
 
 // "Write Flash", "Writing Basic", "Connect", ...: what was under way.
 QString operationName(const OperationReport &report);
@@ -27,7 +29,8 @@ QString details(const OperationReport *report);
 // The chain's lists alone, one per line:
 //   writes: "Written: ", "Refused: ", "Sent, no answer: ", "Not sent: "
 //   reads:  "Read: ", "Asked for, no answer: ", "Not asked for: "
-// The first and the last always ("none" when empty), the others when not empty.
+// The first and the last always ("none" when empty), the others when not empty. The
+// backup read before a write ends with "Written: none.": the write had not begun.
 QString blockLists(const OperationReport &report);
 
 } // namespace torvane::report

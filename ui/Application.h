@@ -1,14 +1,13 @@
 #pragma once
 
+#include "settings/ProgramName.h"
+
 #include <QString>
 #include <QStringList>
 
 class QApplication;
 
 namespace torvane {
-
-// The program's title: the taskbar text and the caption of the error report.
-inline constexpr char kApplicationTitle[] = "KVX VOVUD ZMO CONTROLLER SOFTWARE";
 
 // What the program begins before its application object: the first port scan, which
 // then runs while the application connects to the window system and sets up.

@@ -65,7 +65,7 @@ void showConnectionCheck(QWidget *owner)
     box.exec();
 }
 
-void showAbout(QWidget *owner, const QString &profilesFolder)
+void showAbout(QWidget *owner, const QString &profilesFolder, const QString &backupsFolder)
 {
     QMessageBox box(
         QMessageBox::Information, QStringLiteral("About"),
@@ -73,12 +73,17 @@ void showAbout(QWidget *owner, const QString &profilesFolder)
             .arg(QString::fromLatin1(kApplicationTitle), QCoreApplication::applicationVersion()),
         QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("AboutBox"));
-    box.setInformativeText(
-        QStringLiteral("Torvane Configuration Tool: configures electric-bicycle motor "
-                       "controllers over their serial programming lead.\n\nProfiles are kept "
-                       "in:\n%1\nThe default profile, DefaultProfile.el, is read from there at "
-                       "every start.")
-            .arg(QDir::toNativeSeparators(profilesFolder)));
+    QString text = QStringLiteral("Torvane Configuration Tool: configures electric-bicycle motor "
+                                  "controllers over their serial programming lead.\n\nProfiles "
+                                  "are kept in:\n%1\nThe default profile, DefaultProfile.el, is "
+                                  "read from there at every start.")
+                       .arg(QDir::toNativeSeparators(profilesFolder));
+    if (!backupsFolder.isEmpty())
+        text += QStringLiteral("\n\nBefore the first write to a controller, its values are "
+                               "backed up to:\n%1\nTo restore one: File > Load of the backup, "
+                               "then Write Flash.")
+                    .arg(QDir::toNativeSeparators(backupsFolder));
+    box.setInformativeText(text);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }

@@ -17,7 +17,8 @@ void openHelpDocument(const QString &programFolder, QWidget *owner);
 // torvane-cli ports --check tells it.
 void showConnectionCheck(QWidget *owner);
 
-// Help > About: the program's name and version, and where profiles are kept.
-void showAbout(QWidget *owner, const QString &profilesFolder);
+// Help > About: the program's name and version, where profiles are kept, and where the
+// backups made before a write are (none when backupsFolder is empty) and how to restore one.
+void showAbout(QWidget *owner, const QString &profilesFolder, const QString &backupsFolder);
 
 } // namespace torvane

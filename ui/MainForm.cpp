@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "link/OperationReport.h"
+#include "profile/Backup.h"
 #include "settings/ControllerLimits.h"
 #include "settings/FieldRules.h"
 #include "settings/RunTimeLists.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,6 +57,19 @@ TMainForm::TMainForm(QWidget *parent)
     // The last word before a block goes out: nothing beyond the controller's limits.
     m_link.setWriteGate([this](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, *this);
+    });
+    setBackupsFolder(backupsFolder());
+}
+
+void TMainForm::setBackupsFolder(const QString &folder)
+{
+    m_backupsFolder = folder;
+    if (folder.isEmpty()) {
+        m_link.setBackupKeeper(nullptr);
+        return;
+    }
+    m_link.setBackupKeeper([folder](const FieldAccess &controllerValues) {
+        return backupNote(saveBackup(folder, controllerValues, QDateTime::currentDateTime()));
     });
 }
 
@@ -180,7 +195,7 @@ void TMainForm::mnConnectionCheckClick()
 
 void TMainForm::mnAboutClick()
 {
-    showAbout(this, m_profile.profilesFolder());
+    showAbout(this, m_profile.profilesFolder(), m_backupsFolder);
 }
 
 void TMainForm::mnExitClick()
@@ -345,6 +360,8 @@ void TMainForm::mnLoadClick()
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {
     reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
+    // What was read from the controller may be gone from the pages now.
+    m_link.pagesReplaced();
 }
 void TMainForm::SaveFileDialogCanClose(const QString &name)
 {

@@ -206,6 +206,9 @@ public:
     void setBusy(bool busy, const QString &step) override;
     // A block operation is under way.
     bool busy() const { return m_link.busy(); }
+    // Where the copy of a controller's values made before its first write goes
+    // (backupsFolder() from the start); empty: no copy. Tests of other things turn it off.
+    void setBackupsFolder(const QString &folder);
 
     // ProfileWindow
     void setSaveEnabled(bool enabled) override;
@@ -278,6 +281,7 @@ private:
     torvane::FieldControls m_fields;
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
+    QString m_backupsFolder;
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;

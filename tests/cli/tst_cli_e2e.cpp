@@ -2,11 +2,16 @@
 // emulated controller over a pseudo-terminal, every command and every exit code.
 #include "emulator/ControllerEmulator.h"
 #include "link/PortAnnouncement.h"
+#include "profile/ProfileFile.h"
+#include "settings/BlockCodec.h"
+#include "settings/FieldStore.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +73,8 @@ private slots:
     void commands();
     void outputFailures_data();
     void outputFailures();
+    void backups_data();
+    void backups();
     void shiftLog();
     void diffOnATerminal();
     void noNoiseWithoutRuntimeFolder();
@@ -337,8 +344,9 @@ void tst_CliE2e::commands_data()
         << QStringList{"No reply from the controller while reading Basic", "Read: none.",
                        "Asked for, no answer: Basic.", "Not asked for: Pedal Assist, Throttle"}
         << QStringList{};
+    // The backup read before the write has rows of its own (backups()).
     QTest::newRow("line pulled during write")
-        << args("write -p {port} {profile}") << S::PulledDuringWrite << 6
+        << args("write -p {port} {profile} --no-backup") << S::PulledDuringWrite << 6
         << QStringList{"while writing Pedal Assist", "Written: Basic.",
                        "Sent, no answer: Pedal Assist.", "Not sent: Throttle Handle."}
         << QStringList{};
@@ -348,7 +356,7 @@ void tst_CliE2e::commands_data()
         << args("read -p {port}") << S::CtrlCWhileReading << 130
         << QStringList{"Interrupted.", "Not asked for: "} << QStringList{};
     QTest::newRow("SIGTERM while writing")
-        << args("write -p {port} {profile}") << S::TermWhileWriting << 130
+        << args("write -p {port} {profile} --no-backup") << S::TermWhileWriting << 130
         << QStringList{"Interrupted.", "Written: Basic", "Not sent: Throttle Handle."}
         << QStringList{};
 }
@@ -650,6 +658,203 @@ void tst_CliE2e::outputFailures()
     }
 }
 
+namespace {
+
+// What the controller's start values are, as the blocks of a profile (a backup) give them.
+QByteArray blockOfProfile(const QString &path, char letter)
+{
+    torvane::FieldStore fields;
+    fields.fillRunTimeLists();
+    torvane::rebuildLowBatItems(QStringLiteral("48V"), fields);
+    torvane::applyMaxCurrent(25, fields);
+    torvane::LoadProfile(path, fields);
+    return torvane::encodeBlock(letter, fields);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+enum class BackupCase
+{
+    Plain,
+    SilentAfterConnect, // the identity comes, nothing after it
+    TwoControllers,     // --repeat: one controller, then another of a different model
+};
+
+} // namespace
+Q_DECLARE_METATYPE(BackupCase)
+
+// write keeps the controller's values before it overwrites them, and a backup that cannot
+// be made stops it before anything is written.
+void tst_CliE2e::backups_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {port}, {profile}, {dir} are filled in
+    QTest::addColumn<BackupCase>("scenario");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("stderrHas"); // {backups}: the folder made in
+    QTest::addColumn<QString>("folder");        // where the backups go: {data} for the default
+    QTest::addColumn<QStringList>("made");      // file name patterns, one per backup
+    QTest::addColumn<bool>("written");
+
+    const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
+    const QString name = QStringLiteral("M250-V3\\.4\\.5\\.6-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.el");
+    const QString data = QStringLiteral("{data}/KVX VOVUD ZMO CONTROLLER SOFTWARE/Backups");
+    using C = BackupCase;
+    QTest::newRow("into the window's data folder, named on the console")
+        << args("write -p {port} {profile}") << C::Plain << 0
+        << QStringList{"Backup of the controller's values: {backups}/M250-V3.4.5.6-",
+                       "Flash write successful", "Verified"}
+        << data << QStringList{name} << true;
+    QTest::newRow("quiet: made, not told") << args("write -p {port} {profile} -q") << C::Plain << 0
+                                           << QStringList{} << data << QStringList{name} << true;
+    QTest::newRow("--backup-dir chooses the folder and makes it")
+        << args("write -p {port} {profile} --backup-dir {dir}/chosen/backups") << C::Plain << 0
+        << QStringList{"Backup of the controller's values: {backups}/M250-"}
+        << QStringLiteral("{dir}/chosen/backups") << QStringList{name} << true;
+    QTest::newRow("--no-backup writes at once")
+        << args("write -p {port} {profile} --no-backup") << C::Plain << 0
+        << QStringList{"Flash write successful"} << data << QStringList{} << true;
+    QTest::newRow("--repeat: each controller its own")
+        << args("write -p {port} {profile} --repeat --backup-dir {dir}/repeat") << C::TwoControllers
+        << 0 << QStringList{"Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringLiteral("{dir}/repeat")
+        << QStringList{name, QStringLiteral("NEXT-V9\\.8\\.7\\.6-.*\\.el")} << true;
+    QTest::newRow("a folder that cannot be made stops the write")
+        << args("write -p {port} {profile} --backup-dir {profile}/backups") << C::Plain << 7
+        << QStringList{"The backup could not be saved; nothing was written! Unable to write to "
+                       "{profile}/backups: The folder cannot be made there.",
+                       "Read: Basic, Pedal Assist, Throttle Handle.", "Written: none."}
+        << QStringLiteral("{profile}/backups") << QStringList{} << false;
+    QTest::newRow("a backup read without an answer stops the write")
+        << args("write -p {port} {profile}") << C::SilentAfterConnect << 6
+        << QStringList{"No reply from the controller while backing up Basic", "Read: none.",
+                       "Written: none."}
+        << data << QStringList{} << false;
+    QTest::newRow("--no-backup and --backup-dir exclude each other")
+        << args("write -p {port} {profile} --no-backup --backup-dir {dir}") << C::Plain << 2
+        << QStringList{"--no-backup and --backup-dir exclude each other."} << data << QStringList{}
+        << false;
+    QTest::newRow("--backup-dir is no option of read")
+        << args("read -p {port} --backup-dir {dir}") << C::Plain << 2
+        << QStringList{"--backup-dir is not an option of 'read'."} << data << QStringList{}
+        << false;
+}
+
+void tst_CliE2e::backups()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(BackupCase, scenario);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, stderrHas);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, made);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    // The controller holds values unlike the profile's.
+    const QByteArray original[] = {emulator.block('R'), emulator.block('S'), emulator.block('T')};
+    const QString profile = dir.filePath(QStringLiteral("profile.el"));
+    QVERIFY(torvane::test::writeFile(profile, kProfile));
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("{port}"), emulator.portName())
+            .replace(QLatin1String("{profile}"), profile)
+            .replace(QLatin1String("{data}"), dir.filePath(QStringLiteral("data")))
+            .replace(QLatin1String("{dir}"), dir.path());
+    };
+    for (QString &a : arguments)
+        a = fill(a);
+    folder = fill(folder);
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(TORVANE_CLI), arguments);
+    QVERIFY(tool.waitForStarted());
+    if (scenario == BackupCase::SilentAfterConnect) {
+        QVERIFY(emulator.waitForFrames(1, 10000));
+        emulator.setFault(ControllerEmulator::Fault::Silent);
+    } else if (scenario == BackupCase::TwoControllers) {
+        QByteArray out;
+        while (out.count('\n') < 1 && tool.waitForReadyRead(30000))
+            out += tool.readAllStandardOutput();
+        ControllerEmulator::Identity next;
+        next.model = "NEXT";
+        next.firmware = "9876";
+        emulator.swapController(next, 2500);
+        while (out.count('\n') < 2 && tool.waitForReadyRead(30000))
+            out += tool.readAllStandardOutput();
+        QTest::qWait(500);
+        ::kill(pid_t(tool.processId()), SIGINT);
+    }
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    const QString both = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3")
+                             .arg(tool.exitCode())
+                             .arg(QString::fromUtf8(tool.readAllStandardOutput()), stdErr);
+    QVERIFY2(tool.exitCode() == exitCode, qPrintable(both));
+    for (const QString &text : stderrHas) {
+        const QString expected = fill(text).replace(QLatin1String("{backups}"), folder);
+        QVERIFY2(stdErr.contains(expected), qPrintable(expected + "\n" + both));
+    }
+    if (arguments.contains(QLatin1String("-q")))
+        QVERIFY2(stdErr.isEmpty(), qPrintable(both));
+
+    // Exactly the backups expected, and nowhere else.
+    const QStringList files = filesIn(folder);
+    QVERIFY2(files.size() == made.size(), qPrintable(files.join(u' ') + "\n" + both));
+    for (int i = 0; i < made.size(); ++i) {
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\\A%1\\z").arg(made[i])).match(files[i]).hasMatch(),
+            qPrintable(files[i]));
+    }
+    const QString defaultFolder =
+        dir.filePath(QStringLiteral("data/KVX VOVUD ZMO CONTROLLER SOFTWARE/Backups"));
+    if (folder != defaultFolder)
+        QVERIFY2(filesIn(defaultFolder).isEmpty(), qPrintable(filesIn(defaultFolder).join(u' ')));
+
+    // A backup holds the controller's values as they were, its identity at the top.
+    if (!made.isEmpty()) {
+        const QString first = QDir(folder).filePath(files.first());
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray top = file.readLine();
+        QVERIFY2(top.startsWith("; Backup of the controller's values, read ") &&
+                     top.contains("Manufacturer TRVN, Model M250, Hardware V1.2, Firmware "
+                                  "V3.4.5.6, Nominal Voltage 48V, Max Current 25A"),
+                 top.constData());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(blockOfProfile(first, "RST"[i]), original[i]);
+    }
+
+    // What was written is the profile's; nothing at all when the backup failed.
+    const auto frames = emulator.receivedFrames();
+    int writes = 0;
+    for (const auto &frame : frames)
+        writes += frame.bytes.startsWith('\x16') ? 1 : 0;
+    if (!written) {
+        QVERIFY2(writes == 0, qPrintable(both));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(emulator.block("RST"[i]), original[i]);
+        return;
+    }
+    QVERIFY(writes >= 3);
+    QCOMPARE(quint8(emulator.block('R').at(1)), quint8(20)); // the profile's LC
+    // With a backup, its three reads come first after the handshake (the requests for Q).
+    QStringList order;
+    for (const auto &frame : frames) {
+        if (frame.bytes.size() >= 2 && frame.bytes.at(1) != 'Q')
+            order << QString::fromLatin1(frame.bytes.left(2).toHex());
+    }
+    const QStringList backupReads{"1152", "1153", "1154"};
+    QCOMPARE(order.mid(0, 3) == backupReads, !made.isEmpty());
+}
+
 // write --log: one line per controller written, whatever the result, appended.
 void tst_CliE2e::shiftLog()
 {
@@ -661,11 +866,12 @@ void tst_CliE2e::shiftLog()
     file.close();
     const QString log = path(QStringLiteral("shift.jsonl"));
     QFile::remove(log);
+    const QString backups = path(QStringLiteral("shift-backups"));
     const auto write = [&] {
         QProcess tool;
         tool.start(QStringLiteral(TORVANE_CLI),
                    {QStringLiteral("write"), QStringLiteral("-p"), emulator.portName(), profile,
-                    QStringLiteral("--log"), log});
+                    QStringLiteral("--log"), log, QStringLiteral("--backup-dir"), backups});
         return tool.waitForFinished(60000) ? tool.exitCode() : -1;
     };
     QCOMPARE(write(), 0);
@@ -698,7 +904,12 @@ void tst_CliE2e::shiftLog()
         QCOMPARE(entry["controller"]["model"].toString(), QStringLiteral("M250"));
         QCOMPARE(entry["profile"].toString(), profile);
         QCOMPARE(entry["profileSha256"].toString(), sha);
-        QVERIFY(entry.contains("backup") && entry["backup"].isNull());
+        // Each controller's own backup, made before it was written.
+        const QString backup = entry["backup"].toString();
+        QVERIFY2(QFileInfo(backup).isFile() && QFileInfo(backup).absolutePath() == backups,
+                 lines[i].constData());
+        QVERIFY(i == 0 ||
+                backup != QJsonDocument::fromJson(lines[0]).object()["backup"].toString());
         QCOMPARE(entry["result"].toString(), QLatin1String(expected[i].result));
         QCOMPARE(entry["blocks"].toVariant().toStringList(), expected[i].blocks);
         QVERIFY2(entry["seconds"].toDouble() > 0, lines[i].constData());

@@ -145,8 +145,9 @@ void tst_CliLineLoss::sweep()
     emulator.pullLeadAt(pull);
 
     QStringList arguments{command, QStringLiteral("-p"), emulator.portName()};
+    // The moments swept are the write's own; the backup read before it has its tests.
     if (command == QLatin1String("write"))
-        arguments << m_dir.filePath(QStringLiteral("p.el"));
+        arguments << m_dir.filePath(QStringLiteral("p.el")) << QStringLiteral("--no-backup");
     QProcess tool;
     tool.start(QStringLiteral(TORVANE_CLI), arguments);
     QVERIFY(tool.waitForFinished(30000));

@@ -32,7 +32,11 @@ LinkBench::LinkBench()
     : m_boxes(std::make_unique<MessageBoxWatcher>()),
       m_emulator(std::make_unique<ControllerEmulator>()), m_form(std::make_unique<TMainForm>()),
       m_chunks(std::make_unique<QSignalSpy>(&m_form->CommPort, &TComm::ReceiveData))
-{}
+{
+    // The backup read before a first write has tests of its own; the others count and
+    // sweep the requests of the write alone.
+    m_form->setBackupsFolder({});
+}
 
 LinkBench::~LinkBench()
 {

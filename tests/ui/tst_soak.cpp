@@ -143,6 +143,9 @@ void tst_Soak::init()
         m_emulator->setBlock(letter, plainBlock(letter));
     m_boxes = std::make_unique<MessageBoxWatcher>();
     m_form = std::make_unique<TMainForm>();
+    // The backup read before a first write has tests of its own; these count the
+    // requests of the write alone.
+    m_form->setBackupsFolder({});
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     // The shipped default profile's cut-off, which the emulator's 48 V controller takes

@@ -1,0 +1,36 @@
+#include "cli/WriteBackups.h"
+
+#include "cli/Console.h"
+#include "cli/LinkSession.h"
+#include "profile/Backup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace torvane::cli {
+
+WriteBackups::WriteBackups(const CliOptions &options, Console &console)
+    : m_folder(!options.backup               ? QString()
+               : options.backupDir.isEmpty() ? backupsFolder()
+                                             : options.backupDir),
+      m_console(console)
+{}
+
+void WriteBackups::attach(LinkSession &session)
+{
+    if (m_folder.isEmpty()) {
+        session.link().setBackupKeeper(nullptr);
+        return;
+    }
+    session.link().setBackupKeeper([this](const FieldAccess &controllerValues) {
+        m_made = QFileInfo(saveBackup(m_folder, controllerValues, QDateTime::currentDateTime()))
+                     .absoluteFilePath();
+        // Said at once, on a line of its own: a write that fails later leaves it as well.
+        m_console.note(QStringLiteral("Backup of the controller's values: %1")
+                           .arg(QDir::toNativeSeparators(m_made)));
+        return QString();
+    });
+}
+
+} // namespace torvane::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+
+#include <QString>
+
+namespace torvane::cli {
+
+class Console;
+class LinkSession;
+
+// write's copy of each controller's values before they are overwritten: the link control
+// reads the three blocks first and this keeps them in the backups folder (or --backup-dir),
+// says where on the console, and remembers the file for the shift log.
+class WriteBackups
+{
+public:
+    WriteBackups(const CliOptions &options, Console &console);
+
+    // The session's writes back up first from now on (none with --no-backup).
+    void attach(LinkSession &session);
+
+    // The backup made for the controller being programmed; empty when none was.
+    const QString &made() const { return m_made; }
+    // Before the next controller.
+    void forget() { m_made.clear(); }
+
+private:
+    QString m_folder; // empty: no backups
+    Console &m_console;
+    QString m_made;
+};
+
+} // namespace torvane::cli

@@ -1,0 +1,353 @@
+// The copy of a controller's values the window keeps before its first write, against an
+// emulated controller over a pseudo-terminal: made with the controller's values, named
+// beneath the write's message, not made when the pages hold what was read from this
+// controller, and a backup that cannot be made stops the write with nothing written.
+
+#include "profile/ProfileFile.h"
+#include "settings/BlockCodec.h"
+#include "settings/FieldStore.h"
+#include "support/LinkBench.h"
+#include "support/MessageBoxWatcher.h"
+#include "support/ProfileText.h"
+#include "support/TestValues.h"
+#include "ui/Application.h"
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace torvane;
+using torvane::test::bytes;
+using torvane::test::LinkBench;
+using torvane::test::writeFrame;
+
+namespace {
+
+// What the controller holds, and what the technician chose on the pages: every value
+// differs between the two.
+QByteArray controllerValues(char letter)
+{
+    switch (letter) {
+    case 'R': {
+        QByteArray r = bytes({41, 22});
+        for (int level = 0; level < 10; ++level)
+            r.append(char(5 + 10 * level));
+        for (int level = 0; level < 10; ++level)
+            r.append(char(99 - 8 * level));
+        return r + bytes({55, 1 * 64 + 12});
+    }
+    case 'S':
+        return bytes({2, 3, 25, 7, 4, 12, 30, 200, 5, 0x11, 0x13});
+    default:
+        return bytes({12, 0x13, 1, 255, 40, 0x11});
+    }
+}
+
+QByteArray chosenValues(char letter)
+{
+    switch (letter) {
+    case 'R': {
+        QByteArray r = bytes({39, 24});
+        for (int level = 0; level < 10; ++level)
+            r.append(char(10 * (level + 1)));
+        for (int level = 0; level < 10; ++level)
+            r.append(char(100 - 5 * level));
+        return r + bytes({56, 3 * 64 + 36});
+    }
+    case 'S':
+        return bytes({3, 255, 15, 20, 8, 100, 80, 0, 1, 255, 100});
+    default:
+        return bytes({0, 50, 0, 9, 255, 100});
+    }
+}
+
+const char kLetters[] = {'R', 'S', 'T'};
+const QByteArray kReads[] = {QByteArray("\x11R"), QByteArray("\x11S"), QByteArray("\x11T")};
+
+// A block as a profile file gives it, read into fields set up for the emulator's controller.
+QByteArray blockOfProfile(const QString &path, char letter)
+{
+    FieldStore fields;
+    fields.fillRunTimeLists();
+    rebuildLowBatItems(QStringLiteral("48V"), fields);
+    applyMaxCurrent(25, fields);
+    LoadProfile(path, fields);
+    return encodeBlock(letter, fields);
+}
+
+} // namespace
+
+class tst_E2eBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstWriteBacksUp_data();
+    void firstWriteBacksUp();
+    void whenNoBackupIsMade_data();
+    void whenNoBackupIsMade();
+    void failedBackupWritesNothing_data();
+    void failedBackupWritesNothing();
+    void aboutNamesTheFolder();
+
+private:
+    QStringList backups() const
+    {
+        return QDir(m_backups).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QPushButton *button(const QString &name) const
+    {
+        return m_bench->form().findChild<QPushButton *>(name);
+    }
+    // Clicks and waits for the box that ends the operation.
+    bool press(const QString &name, int timeoutMs = 20000);
+
+    QTemporaryDir m_dir;
+    QString m_backups;
+    std::unique_ptr<LinkBench> m_bench;
+};
+
+void tst_E2eBackup::initTestCase()
+{
+    setUpApplication(*qApp);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_E2eBackup::init()
+{
+    static int run = 0;
+    m_backups = m_dir.filePath(QStringLiteral("Backups%1").arg(++run));
+    m_bench = std::make_unique<LinkBench>();
+    m_bench->form().setBackupsFolder(m_backups);
+    QVERIFY(m_bench->start(m_dir.filePath(QStringLiteral("ttyLEAD%1").arg(run))));
+    for (char letter : kLetters)
+        m_bench->emulator().setBlock(letter, controllerValues(letter));
+    QVERIFY(m_bench->connectController());
+    for (char letter : kLetters) {
+        const QByteArray values = chosenValues(letter);
+        decodeBlock(letter, reinterpret_cast<const quint8 *>(values.constData()), m_bench->form());
+    }
+}
+
+void tst_E2eBackup::cleanup()
+{
+    m_bench.reset();
+}
+
+bool tst_E2eBackup::press(const QString &name, int timeoutMs)
+{
+    const int before = m_bench->boxes().count();
+    LinkBench::click(button(name));
+    return m_bench->boxes().waitForCount(before + 1, timeoutMs);
+}
+
+void tst_E2eBackup::firstWriteBacksUp_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Write Flash") << QStringLiteral("btnWriteFlash") << QByteArray("RST")
+                                 << QStringLiteral("Flash write successful");
+    QTest::newRow("Pedal Assist WRITE") << QStringLiteral("btnPASWrite") << QByteArray("S")
+                                        << QStringLiteral("Pedal Assist flash write successful");
+    QTest::newRow("Basic WRITE") << QStringLiteral("btnBasWrite") << QByteArray("R")
+                                 << QStringLiteral("Basic flash write successful");
+}
+
+void tst_E2eBackup::firstWriteBacksUp()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, message);
+    LinkBench &b = *m_bench;
+    const QStringList pages = b.fieldSnapshot();
+
+    QVERIFY(press(buttonName));
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.icon, QMessageBox::Information);
+
+    // One backup, named for the controller and the moment, named beneath the message.
+    const QStringList files = backups();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\AM250-V3\\.4\\.5\\.6-\\d{4}-\\d\\d-\\d\\d-\\d{6}"
+                                               "\\.el\\z"))
+                 .match(files.first())
+                 .hasMatch(),
+             qPrintable(files.first()));
+    const QString path = QDir(m_backups).filePath(files.first());
+    QVERIFY2(box.informative.contains(QDir::toNativeSeparators(path)) &&
+                 box.informative.contains(QLatin1String("File > Load")),
+             qPrintable(box.informative));
+
+    // It holds what the controller held, its identity at the top.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray top = file.readLine();
+    QVERIFY2(top.startsWith("; Backup of the controller's values, read ") &&
+                 top.contains("Model M250, Hardware V1.2, Firmware V3.4.5.6"),
+             top.constData());
+    for (char letter : kLetters)
+        QCOMPARE(blockOfProfile(path, letter), controllerValues(letter));
+
+    // The three reads, then the write of the technician's values, not of those read back.
+    QList<QByteArray> expected(std::begin(kReads), std::end(kReads));
+    for (char letter : written)
+        expected << writeFrame(letter, chosenValues(letter));
+    QCOMPARE(b.frames(), expected);
+    for (char letter : kLetters) {
+        QCOMPARE(b.emulator().block(letter),
+                 written.contains(letter) ? chosenValues(letter) : controllerValues(letter));
+    }
+    // The pages never showed the values read for the backup.
+    QCOMPARE(b.fieldSnapshot(), pages);
+    QCOMPARE(b.boxes().count(), 1);
+    QVERIFY(b.hasConnectedSet());
+}
+
+void tst_E2eBackup::whenNoBackupIsMade_data()
+{
+    QTest::addColumn<QStringList>("before"); // buttons pressed before Write Flash
+    QTest::addColumn<bool>("load");          // a profile loaded after them
+    QTest::addColumn<int>("backupsBefore");  // made by what came before
+    QTest::addColumn<bool>("backupFirst");   // Write Flash backs up
+    QTest::newRow("after Read Flash") << QStringList{"btnReadFlash"} << false << 0 << false;
+    QTest::newRow("after the three READs")
+        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << false << 0 << false;
+    QTest::newRow("after a first write") << QStringList{"btnThrWrite"} << false << 1 << false;
+    QTest::newRow("after one READ only") << QStringList{"btnBasRead"} << false << 0 << true;
+    QTest::newRow("after Read Flash and a Load")
+        << QStringList{"btnReadFlash"} << true << 0 << true;
+}
+
+void tst_E2eBackup::whenNoBackupIsMade()
+{
+    QFETCH(QStringList, before);
+    QFETCH(bool, load);
+    QFETCH(int, backupsBefore);
+    QFETCH(bool, backupFirst);
+    LinkBench &b = *m_bench;
+    for (const QString &name : before)
+        QVERIFY(press(name));
+    if (load) {
+        const QString profile = m_dir.filePath(QStringLiteral("load.el"));
+        QVERIFY(torvane::test::writeFile(profile, torvane::test::completeProfile()));
+        b.form().LoadFileDialogCanClose(profile);
+    }
+    QCOMPARE(backups().size(), backupsBefore);
+    const QStringList pages = b.fieldSnapshot();
+    b.clearRecords();
+
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
+    QCOMPARE(backups().size(), backupsBefore + (backupFirst ? 1 : 0));
+    QCOMPARE(b.boxes().last().informative.isEmpty(), !backupFirst);
+    QList<QByteArray> expected;
+    if (backupFirst)
+        expected = QList<QByteArray>(std::begin(kReads), std::end(kReads));
+    for (char letter : kLetters)
+        expected << writeFrame(letter, encodeBlock(letter, b.form()));
+    QCOMPARE(b.frames(), expected);
+    QCOMPARE(b.fieldSnapshot(), pages);
+}
+
+void tst_E2eBackup::failedBackupWritesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("informative");
+    QTest::addColumn<bool>("connected"); // after the box
+    QTest::newRow("the folder cannot be made")
+        << QStringLiteral("folder")
+        << QStringLiteral("The backup could not be saved; nothing "
+                          "was written!")
+        << QStringList{"The backup read before writing was under way.",
+                       "Read: Basic, Pedal Assist, Throttle Handle.", "Written: none.",
+                       "Cause: Unable to write to", "The folder cannot be made there."}
+        << true;
+    QTest::newRow("the folder may not be written")
+        << QStringLiteral("read-only")
+        << QStringLiteral("The backup could not be saved; "
+                          "nothing was written!")
+        << QStringList{"Written: none.", "Cause: Unable to write to", "Permission denied"} << true;
+    QTest::newRow("the lead is pulled during the backup read")
+        << QStringLiteral("pull") << QStringLiteral("Connection to controller lost!")
+        << QStringList{"The backup read before writing was under way.", "Read: Basic.",
+                       "Asked for, no answer: Pedal Assist.", "Written: none."}
+        << false;
+    QTest::newRow("the controller goes silent")
+        << QStringLiteral("silent") << QStringLiteral("The controller did not answer!")
+        << QStringList{"The backup read before writing was under way.", "Read: none.",
+                       "Written: none."}
+        << true;
+}
+
+void tst_E2eBackup::failedBackupWritesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+    QFETCH(QStringList, informative);
+    QFETCH(bool, connected);
+    LinkBench &b = *m_bench;
+    if (fault == QLatin1String("folder")) {
+        const QString file = m_dir.filePath(QStringLiteral("a-file"));
+        QVERIFY(torvane::test::writeFile(file, "x"));
+        m_backups = file + QStringLiteral("/Backups");
+        b.form().setBackupsFolder(m_backups);
+    } else if (fault == QLatin1String("read-only")) {
+        if (::geteuid() == 0)
+            QSKIP("the administrator may write into any folder");
+        QVERIFY(QDir().mkpath(m_backups));
+        QVERIFY(QFile::setPermissions(m_backups, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (fault == QLatin1String("pull")) {
+        b.emulator().pullLeadAt(
+            {ControllerEmulator::Loss::Closed, ControllerEmulator::Moment::OnRequest, 2, 0});
+    } else {
+        b.emulator().setFault(ControllerEmulator::Fault::Silent);
+    }
+    const QStringList pages = b.fieldSnapshot();
+
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QFile::setPermissions(m_backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.caption, QStringLiteral("ERROR"));
+    QCOMPARE(box.text, text);
+    for (const QString &line : informative)
+        QVERIFY2(box.informative.contains(line), qPrintable(box.informative));
+    QCOMPARE(b.boxes().count(), 1);
+
+    // Nothing reached the controller but the reads, and no backup was left behind.
+    for (const QByteArray &frame : b.frames())
+        QVERIFY2(frame.startsWith('\x11'), qPrintable(b.lineRecord()));
+    for (char letter : kLetters)
+        QCOMPARE(b.emulator().block(letter), controllerValues(letter));
+    QCOMPARE(backups(), QStringList());
+    QCOMPARE(b.fieldSnapshot(), pages);
+    QVERIFY(connected ? b.hasConnectedSet() : b.hasDisconnectedSet());
+    QVERIFY(!b.form().busy());
+}
+
+void tst_E2eBackup::aboutNamesTheFolder()
+{
+    m_bench->form().mnAbout->trigger();
+    QVERIFY(m_bench->boxes().waitForCount(1));
+    const QString informative = m_bench->boxes().last().informative;
+    QVERIFY2(informative.contains(QDir::toNativeSeparators(m_backups)) &&
+                 informative.contains(QLatin1String("File > Load")) &&
+                 informative.contains(QLatin1String("Write Flash")),
+             qPrintable(informative));
+}
+
+QTEST_MAIN(tst_E2eBackup)
+#include "tst_e2e_backup.moc"
