@@ -98,6 +98,8 @@ private slots:
     void whenNoBackupIsMade();
     void failedBackupWritesNothing_data();
     void failedBackupWritesNothing();
+    void leadPulledDuringTheBackup_data();
+    void leadPulledDuringTheBackup();
     void aboutNamesTheFolder();
 
 private:
@@ -335,6 +337,53 @@ void tst_E2eBackup::failedBackupWritesNothing()
     QCOMPARE(backups(), QStringList());
     QCOMPARE(b.fieldSnapshot(), pages);
     QVERIFY(connected ? b.hasConnectedSet() : b.hasDisconnectedSet());
+    QVERIFY(!b.form().busy());
+}
+
+Q_DECLARE_METATYPE(ControllerEmulator::Pull)
+
+// The lead pulled at every moment of the backup read: each ends in the one lost-line
+// report, the controller keeps its values and no write request reaches it.
+void tst_E2eBackup::leadPulledDuringTheBackup_data()
+{
+    using Moment = ControllerEmulator::Moment;
+    QTest::addColumn<ControllerEmulator::Pull>("pull");
+    const struct
+    {
+        const char *name;
+        Moment moment;
+    } moments[] = {{"request", Moment::OnRequest},
+                   {"reply", Moment::AfterReply},
+                   {"close", Moment::OnClose},
+                   {"reopen", Moment::OnOpen}};
+    for (const auto &moment : moments) {
+        for (int count = 1; count <= 3; ++count) {
+            QTest::addRow("%s %d", moment.name, count) << ControllerEmulator::Pull{
+                ControllerEmulator::Loss::Closed, moment.moment, count, 0};
+        }
+    }
+}
+
+void tst_E2eBackup::leadPulledDuringTheBackup()
+{
+    QFETCH(ControllerEmulator::Pull, pull);
+    LinkBench &b = *m_bench;
+    b.emulator().pullLeadAt(pull);
+    const QStringList pages = b.fieldSnapshot();
+
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QVERIFY(b.emulator().waitForPull(2000));
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.text, QStringLiteral("Connection to controller lost!"));
+    QVERIFY2(box.informative.contains(QLatin1String("Written: none.")),
+             qPrintable(box.informative));
+    QCOMPARE(b.boxes().count(), 1);
+    for (const QByteArray &frame : b.frames())
+        QVERIFY2(frame.startsWith('\x11'), qPrintable(b.lineRecord()));
+    for (char letter : kLetters)
+        QCOMPARE(b.emulator().block(letter), controllerValues(letter));
+    QCOMPARE(b.fieldSnapshot(), pages);
+    QVERIFY(b.hasDisconnectedSet());
     QVERIFY(!b.form().busy());
 }
 
