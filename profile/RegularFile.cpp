@@ -1,9 +1,11 @@
 #include "profile/RegularFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -297,6 +299,24 @@ FileRead readRegularFile(const QString &path)
         return withStatus(FileRead::Status::TooLarge);
     return read;
 #endif
+}
+
+void removeStaleSaveCopies(const QString &path)
+{
+    const QFileInfo target(path);
+    const QRegularExpression ours(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(target.fileName()) +
+                                            QStringLiteral("\\.[0-9a-f]{32}\\.tmp")),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList entries =
+        target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !ours.match(entry.fileName()).hasMatch() ||
+            entry.lastModified().toUTC() > limit)
+            continue;
+        QFile::remove(entry.filePath());
+    }
 }
 
 QString replaceFile(const QString &path, const QByteArray &bytes)

@@ -46,4 +46,10 @@ FileRead readRegularFile(const QString &path);
 // system's reason on failure, with the old file as it was; an empty text on success.
 QString replaceFile(const QString &path, const QByteArray &bytes);
 
+// Removes the copies a save of path on Windows left beside it when it was killed before
+// its move ("NAME.<32 hex digits>.tmp", see replaceFileWindows), once they are older than
+// a minute, so that no save still running loses its copy. Nothing else is touched: no
+// other name, no folder, no link. Called at the start of each save there.
+void removeStaleSaveCopies(const QString &path);
+
 } // namespace torvane

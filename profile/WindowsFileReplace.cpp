@@ -1,5 +1,6 @@
 #include "profile/WindowsFileReplace.h"
 
+#include "profile/RegularFile.h"
 #include "profile/WriteError.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@ namespace {
 
 void replaceFileWindows(const QString &path, const QByteArray &bytes)
 {
+    // What a killed save of this file left, a minute old or more.
+    removeStaleSaveCopies(path);
     const QString nativePath = QDir::toNativeSeparators(path);
     const std::wstring target = nativePath.toStdWString();
     // In the target's own folder, so that the move is a rename on one volume.

@@ -1,5 +1,6 @@
 #include "profile/ProfileFile.h"
 #include "profile/ProfileKeys.h"
+#include "profile/RegularFile.h"
 #include "profile/WriteError.h"
 #include "settings/FieldStore.h"
 #include "settings/FieldTable.h"
@@ -147,6 +148,7 @@ private slots:
     void saveSyncsTheFolder_data();
     void saveSyncsTheFolder();
     void killedSaveLeavesNothing();
+    void staleSaveCopiesRemoved();
     void saveKeepsOwnerAndMode();
     void saveRefusesGrowingPastLoadLimit();
 
@@ -846,4 +848,45 @@ void tst_ProfileFile::saveRefusesGrowingPastLoadLimit()
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileFile)
+// What a killed save on Windows left beside the profile goes with the next save of that
+// profile once it is a minute old; a copy a save may still be writing, another
+// profile's, and anything merely named alike stay.
+void tst_ProfileFile::staleSaveCopiesRemoved()
+{
+    const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const struct
+    {
+        QString name;
+        int ageSeconds;
+        bool removed;
+    } files[] = {
+        {"p.el." + hex + ".tmp", 120, true},
+        {"p.el.0123456789ABCDEF0123456789ABCDEF.tmp", 3600, true},
+        {"p.el." + hex + ".tmp.el", 120, false},                  // not the form
+        {"p.el.fedcba9876543210fedcba987654321.tmp", 120, false}, // 31 digits
+        {"p.el.backup", 120, false},
+        {"q.el." + hex + ".tmp", 120, false}, // another profile's
+        {"xp.el." + hex + ".tmp", 120, false},
+        {"p.el.1" + hex.mid(1) + ".tmp", 10, false}, // a save may still write it
+    };
+    writeFile(path("p.el"), keptProfile(0));
+    for (const auto &file : files) {
+        writeFile(path(file.name), "x");
+        QFile f(path(file.name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-file.ageSeconds),
+                              QFileDevice::FileModificationTime));
+    }
+    // A folder and a link named as a copy are no copies.
+    QVERIFY(QDir(m_dir->path()).mkdir("p.el.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.tmp"));
+    QVERIFY(QFile::link(path("p.el.backup"), path("p.el.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.tmp")));
+
+    removeStaleSaveCopies(path("p.el"));
+    for (const auto &file : files)
+        QVERIFY2(QFileInfo::exists(path(file.name)) != file.removed, qPrintable(file.name));
+    QVERIFY(QFileInfo(path("p.el.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.tmp")).isDir());
+    QVERIFY(QFileInfo(path("p.el.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.tmp")).isSymLink());
+    QCOMPARE(readFile(path("p.el")), keptProfile(0));
+}
+
 #include "tst_ProfileFile.moc"
