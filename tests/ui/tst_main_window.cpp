@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -208,6 +209,12 @@ void tst_MainWindow::initTestCase()
     // The dialogs start in the profiles folder beside the program, which must exist for
     // a dialog to show it.
     m_madeProfilesFolder = QDir(programFolder()).mkdir("Profiles");
+
+    // Every run starts as the program's first start: no port remembered from a run
+    // before, whose emulator may have had the name this run's gets.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("torvane"),
+              QStringLiteral("torvane-config"))
+        .clear();
 
     QVERIFY(m_runtime.isValid());
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
