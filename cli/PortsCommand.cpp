@@ -9,7 +9,7 @@ namespace torvane::cli {
 ExitCode runPorts(const CommandContext &context)
 {
     if (context.options.check) {
-        const CheckResult result = runConnectionCheck(liveCheckInput());
+        const CheckResult result = runLiveConnectionCheck();
         context.console.out(connectionCheckText(result).trimmed());
         return result.findings.isEmpty() ? exitSuccess : exitDifferent;
     }

@@ -1,6 +1,7 @@
 #include "link/ConnectionCheck.h"
 
 #include "link/PortOpenFailure.h"
+#include "link/SerialPortList.h"
 #include "link/SystemTree.h"
 
 #include <QDir>
@@ -35,6 +36,14 @@ constexpr Chip kChips[] = {
     {"0403:6014", "FTDI FT232H", "ftdi_sio"}, {"0403:6015", "FTDI FT-X", "ftdi_sio"},
     {"067b:2303", "PL2303", "pl2303"},        {"067b:23a3", "PL2303GC", "pl2303"},
 };
+
+// The known chip with this vendor:product id, or null.
+const Chip *chipOf(const QString &usbId)
+{
+    const Chip *chip = std::find_if(std::begin(kChips), std::end(kChips),
+                                    [&](const Chip &c) { return usbId == QLatin1String(c.usbId); });
+    return chip == std::end(kChips) ? nullptr : chip;
+}
 
 QString readLine(const QString &path)
 {
@@ -90,10 +99,8 @@ QList<UsbSerialAdapter> usbSerialAdapters(const QString &root, QList<QString> *u
         const QString usbId = readLine(folder + QStringLiteral("/idVendor")).toLower() +
                               QLatin1Char(':') +
                               readLine(folder + QStringLiteral("/idProduct")).toLower();
-        const Chip *chip = std::find_if(std::begin(kChips), std::end(kChips), [&](const Chip &c) {
-            return usbId == QLatin1String(c.usbId);
-        });
-        if (chip == std::end(kChips))
+        const Chip *chip = chipOf(usbId);
+        if (!chip)
             continue;
         UsbSerialAdapter adapter;
         adapter.chip = QLatin1String(chip->name);
@@ -325,6 +332,36 @@ CheckResult runConnectionCheck(const CheckInput &input)
     checkGroups(input, result);
     checkLockFiles(input, result);
     return result;
+}
+
+CheckResult runPortsCheck(const QList<SerialPortEntry> &ports)
+{
+    CheckResult result;
+    for (const SerialPortEntry &port : ports) {
+        if (const Chip *chip = chipOf(port.usbId))
+            result.adapters << UsbSerialAdapter{
+                QString::fromLatin1(chip->name), port.usbId, port.description, port.name, {}, {}};
+    }
+    if (result.adapters.isEmpty())
+        result.findings << CheckFinding{
+            Kind::NoComPort,
+            QStringLiteral("No port of a USB serial adapter with a known chip is there."),
+            QStringLiteral("An adapter that is plugged in but has no driver shows in the Device "
+                           "Manager under \"Other devices\" or with a yellow mark, and gets no "
+                           "COM port."),
+            {QStringLiteral("devmgmt.msc")},
+            QStringLiteral("Install the driver of the adapter's chip (CH340/CH341, CP210x, FTDI "
+                           "or PL2303) from the chip's maker, then plug the lead in again.")};
+    return result;
+}
+
+CheckResult runLiveConnectionCheck()
+{
+#ifdef Q_OS_WIN
+    return runPortsCheck(serialPortEntries());
+#else
+    return runConnectionCheck(liveCheckInput());
+#endif
 }
 
 QString connectionCheckText(const CheckResult &result)

@@ -31,6 +31,7 @@ struct CheckFinding
         NotInGroup,        // the user is not in the group that owns the ports
         GroupNotInSession, // in the group, but this login session began before that
         StaleLockFile,     // a serial lock file of a program that has ended
+        NoComPort,         // Windows: no port of a known USB serial chip
     };
     Kind kind;
     QString summary;     // one line: what is wrong
@@ -57,6 +58,17 @@ struct CheckResult
 };
 
 CheckResult runConnectionCheck(const CheckInput &input);
+
+struct SerialPortEntry;
+
+// Where the system's tree cannot be read (Windows), what the serial ports tell: the
+// ports of known USB serial chips, or, when there is none, where to look for the
+// adapter and its driver.
+CheckResult runPortsCheck(const QList<SerialPortEntry> &ports);
+
+// The check that suits the running system: the system's tree on Linux, the ports on
+// Windows.
+CheckResult runLiveConnectionCheck();
 
 // The check as the user reads it, the same in the window and in torvane-cli: the
 // adapters seen, then each finding with its fix, or that nothing was found.

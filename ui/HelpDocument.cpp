@@ -49,7 +49,7 @@ void openHelpDocument(const QString &programFolder, QWidget *owner)
 void showConnectionCheck(QWidget *owner)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CheckResult result = runConnectionCheck(liveCheckInput());
+    const CheckResult result = runLiveConnectionCheck();
     QApplication::restoreOverrideCursor();
     QMessageBox box(result.findings.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
                     QStringLiteral("Connection check"),

@@ -3,6 +3,7 @@
 // lock folders), and the reasons given beneath a failed open.
 #include "link/ConnectionCheck.h"
 #include "link/PortOpenFailure.h"
+#include "link/SerialPortList.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,8 @@ private slots:
     void lockFiles();
     void holderOfBusyPort();
     void reportText();
+    void portsCheck_data();
+    void portsCheck();
     void openFailureTexts_data();
     void openFailureTexts();
 };
@@ -312,6 +315,50 @@ void TstPortDiagnosis::reportText()
              QStringLiteral("No USB serial adapter with a known chip (CH340/CH341, CP210x, FTDI, "
                             "PL2303) is plugged in.\n\nNothing was found that keeps a lead from "
                             "being listed or opened.\n"));
+}
+
+// Where no system tree can be read: the ports alone tell which adapters are there.
+void TstPortDiagnosis::portsCheck_data()
+{
+    QTest::addColumn<QList<SerialPortEntry>>("ports");
+    QTest::addColumn<QString>("adapters"); // as the report lists them, or empty
+    QTest::addColumn<bool>("noPortFound");
+
+    const SerialPortEntry builtIn{"COM1", "Communications Port", "(Standard port types)", ""};
+    const SerialPortEntry ch340{"COM3", "USB-SERIAL CH340", "wch.cn", "1a86:7523"};
+    const SerialPortEntry other{"COM7", "Arduino Uno", "Arduino LLC", "2341:0043"};
+    QTest::newRow("no port at all") << QList<SerialPortEntry>{} << QString() << true;
+    QTest::newRow("only a built-in port and an unknown USB device")
+        << QList<SerialPortEntry>{builtIn, other} << QString() << true;
+    QTest::newRow("an adapter beside a built-in port")
+        << QList<SerialPortEntry>{builtIn, ch340}
+        << "  CH340 (1a86:7523, \"USB-SERIAL CH340\"): COM3\n"
+        << false;
+}
+
+void TstPortDiagnosis::portsCheck()
+{
+    QFETCH(QList<SerialPortEntry>, ports);
+    QFETCH(QString, adapters);
+    QFETCH(bool, noPortFound);
+
+    const CheckResult result = runPortsCheck(ports);
+    const QString text = connectionCheckText(result);
+    if (adapters.isEmpty())
+        QVERIFY2(text.startsWith(QLatin1String("No USB serial adapter with a known chip")),
+                 qPrintable(text));
+    else
+        QVERIFY2(text.contains(adapters), qPrintable(text));
+    QCOMPARE(result.findings.size(), noPortFound ? 1 : 0);
+    if (noPortFound) {
+        QCOMPARE(result.findings.front().kind, CheckFinding::Kind::NoComPort);
+        // Where to look, and what to install, as the technician types and reads it.
+        QVERIFY2(text.contains(QLatin1String("     devmgmt.msc\n")), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("CH340/CH341, CP210x, FTDI or PL2303")));
+    } else {
+        QVERIFY(text.endsWith(QLatin1String("Nothing was found that keeps a lead from being "
+                                            "listed or opened.\n")));
+    }
 }
 
 void TstPortDiagnosis::openFailureTexts_data()

@@ -21,6 +21,7 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void progressOnlyOnAConsole();
+    void connectionCheckSpeaksOfWindows();
     void consoleInterruptsReachTheCommand_data();
     void consoleInterruptsReachTheCommand();
 };
@@ -52,6 +53,22 @@ void tst_windows_cli::exitCodes()
     QVERIFY2(cli.exitCode() == code, err.constData());
     // Standard error is a pipe here, never a console: no progress line in it.
     QVERIFY2(!err.contains("\x1b["), err.constData());
+}
+
+// The check looks at the ports Windows has, and never sends a technician to Linux's
+// folders and commands.
+void tst_windows_cli::connectionCheckSpeaksOfWindows()
+{
+    QProcess cli;
+    cli.start(QStringLiteral(TORVANE_CLI), {QStringLiteral("ports"), QStringLiteral("--check")});
+    QVERIFY2(cli.waitForFinished(60000), qPrintable(cli.errorString()));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(cli.exitCode() == exitSuccess || cli.exitCode() == exitDifferent, qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("devmgmt.msc")) ||
+                 out.contains(QLatin1String("Nothing was found")),
+             qPrintable(out));
+    for (const char *linuxOnly : {"/dev/", "/sys", "sudo", "dialout", "apt-get", "brltty"})
+        QVERIFY2(!out.contains(QLatin1String(linuxOnly)), qPrintable(out));
 }
 
 namespace {
