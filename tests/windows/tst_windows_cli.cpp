@@ -64,9 +64,9 @@ void tst_windows_cli::connectionCheckSpeaksOfWindows()
     QVERIFY2(cli.waitForFinished(60000), qPrintable(cli.errorString()));
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     QVERIFY2(cli.exitCode() == exitSuccess || cli.exitCode() == exitDifferent, qPrintable(out));
-    QVERIFY2(out.contains(QLatin1String("devmgmt.msc")) ||
-                 out.contains(QLatin1String("Nothing was found")),
-             qPrintable(out));
+    // With no port of a known chip (as under Wine), where to look and what to install.
+    if (!out.contains(QLatin1String("USB serial adapters plugged in")))
+        QVERIFY2(out.contains(QLatin1String("devmgmt.msc")), qPrintable(out));
     for (const char *linuxOnly : {"/dev/", "/sys", "sudo", "dialout", "apt-get", "brltty"})
         QVERIFY2(!out.contains(QLatin1String(linuxOnly)), qPrintable(out));
 }
