@@ -29,43 +29,10 @@ using torvane::test::writeFrame;
 
 namespace {
 
-// What the controller holds, and what the technician chose on the pages: every value
-// differs between the two.
-QByteArray controllerValues(char letter)
-{
-    switch (letter) {
-    case 'R': {
-        QByteArray r = bytes({41, 22});
-        for (int level = 0; level < 10; ++level)
-            r.append(char(5 + 10 * level));
-        for (int level = 0; level < 10; ++level)
-            r.append(char(99 - 8 * level));
-        return r + bytes({55, 1 * 64 + 12});
-    }
-    case 'S':
-        return bytes({2, 3, 25, 7, 4, 12, 30, 200, 5, 0x11, 0x13});
-    default:
-        return bytes({12, 0x13, 1, 255, 40, 0x11});
-    }
-}
-
-QByteArray chosenValues(char letter)
-{
-    switch (letter) {
-    case 'R': {
-        QByteArray r = bytes({39, 24});
-        for (int level = 0; level < 10; ++level)
-            r.append(char(10 * (level + 1)));
-        for (int level = 0; level < 10; ++level)
-            r.append(char(100 - 5 * level));
-        return r + bytes({56, 3 * 64 + 36});
-    }
-    case 'S':
-        return bytes({3, 255, 15, 20, 8, 100, 80, 0, 1, 255, 100});
-    default:
-        return bytes({0, 50, 0, 9, 255, 100});
-    }
-}
+// What the controller holds (controllerValues) and what the technician chose on the
+// pages (windowValues) differ in every value.
+using torvane::test::controllerValues;
+using torvane::test::windowValues;
 
 const char kLetters[] = {'R', 'S', 'T'};
 const QByteArray kReads[] = {QByteArray("\x11R"), QByteArray("\x11S"), QByteArray("\x11T")};
@@ -137,7 +104,7 @@ void tst_E2eBackup::init()
         m_bench->emulator().setBlock(letter, controllerValues(letter));
     QVERIFY(m_bench->connectController());
     for (char letter : kLetters) {
-        const QByteArray values = chosenValues(letter);
+        const QByteArray values = windowValues(letter);
         decodeBlock(letter, reinterpret_cast<const quint8 *>(values.constData()), m_bench->form());
     }
 }
@@ -206,11 +173,11 @@ void tst_E2eBackup::firstWriteBacksUp()
     // The three reads, then the write of the technician's values, not of those read back.
     QList<QByteArray> expected(std::begin(kReads), std::end(kReads));
     for (char letter : written)
-        expected << writeFrame(letter, chosenValues(letter));
+        expected << writeFrame(letter, windowValues(letter));
     QCOMPARE(b.frames(), expected);
     for (char letter : kLetters) {
         QCOMPARE(b.emulator().block(letter),
-                 written.contains(letter) ? chosenValues(letter) : controllerValues(letter));
+                 written.contains(letter) ? windowValues(letter) : controllerValues(letter));
     }
     // The pages never showed the values read for the backup.
     QCOMPARE(b.fieldSnapshot(), pages);
