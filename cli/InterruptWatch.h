@@ -1,11 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
-
-#ifndef Q_OS_WIN
-#include <QSocketNotifier>
-#endif
 
 namespace torvane::cli {
 
@@ -31,8 +26,6 @@ private:
 
 #ifdef Q_OS_WIN
     static int __stdcall onConsoleEvent(unsigned long type);
-#else
-    std::unique_ptr<QSocketNotifier> m_notifier;
 #endif
     bool m_interrupted = false;
 };

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <memory>
-
-class QSocketNotifier;
 
 namespace torvane {
 
@@ -16,15 +13,9 @@ class TerminationSignal : public QObject
 
 public:
     TerminationSignal();
-    ~TerminationSignal() override;
 
 signals:
     void requested();
-
-private:
-    void readSignal();
-
-    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace torvane

@@ -3,6 +3,7 @@
 #include "link/LinkControl.h"
 #include "link/OperationReport.h"
 #include "settings/UserError.h"
+#include "support/ChainReports.h"
 #include "support/LinkRig.h"
 
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <map>
 
 using namespace torvane;
+using torvane::test::silentChainDetails;
 using enum NextOp;
 using torvane::test::FakeCommPort;
 using torvane::test::Recorder;
@@ -970,24 +972,12 @@ void TestLinkControl::replyTimeout_data()
     QTest::newRow("Throttle WRITE")
         << opWriteOne << 'T'
         << "Writing Throttle Handle was under way; whether the controller stored it is unknown.";
-    const char *reads[] = {"Read: none.\nAsked for, no answer: Basic.\nNot asked for: Pedal "
-                           "Assist, Throttle Handle.",
-                           "Read: Basic.\nAsked for, no answer: Pedal Assist.\nNot asked for: "
-                           "Throttle Handle.",
-                           "Read: Basic, Pedal Assist.\nAsked for, no answer: Throttle "
-                           "Handle.\nNot asked for: none."};
-    const char *writes[] = {"Written: none.\nSent, no answer: Basic.\nNot sent: Pedal Assist, "
-                            "Throttle Handle.",
-                            "Written: Basic.\nSent, no answer: Pedal Assist.\nNot sent: "
-                            "Throttle Handle.",
-                            "Written: Basic, Pedal Assist.\nSent, no answer: Throttle "
-                            "Handle.\nNot sent: none."};
     for (int i = 0; i < 3; ++i) {
         const char letter = "RST"[i];
         QTest::addRow("Read Flash, silent at %c", letter)
-            << opReadAll << letter << QStringLiteral("Read Flash was under way.\n") + reads[i];
+            << opReadAll << letter << silentChainDetails(false, i);
         QTest::addRow("Write Flash, silent at %c", letter)
-            << opWriteAll << letter << QStringLiteral("Write Flash was under way.\n") + writes[i];
+            << opWriteAll << letter << silentChainDetails(true, i);
     }
 }
 

@@ -4,6 +4,7 @@
 // moments are swept, not picked.
 
 #include "link/LinkControl.h"
+#include "support/ChainReports.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
 #include "ui/Application.h"
@@ -18,6 +19,7 @@
 #include <functional>
 
 using namespace torvane;
+using torvane::test::silentChainDetails;
 using enum NextOp;
 using torvane::test::LinkBench;
 using Fault = ControllerEmulator::Fault;
@@ -162,23 +164,11 @@ void tst_E2eOperations::silentController_data()
     QTest::newRow("Pedal Assist WRITE")
         << "btnPASWrite" << 0
         << "Writing Pedal Assist was under way; whether the controller stored it is unknown.";
-    const char *reads[] = {"Read: none.\nAsked for, no answer: Basic.\nNot asked for: Pedal "
-                           "Assist, Throttle Handle.",
-                           "Read: Basic.\nAsked for, no answer: Pedal Assist.\nNot asked for: "
-                           "Throttle Handle.",
-                           "Read: Basic, Pedal Assist.\nAsked for, no answer: Throttle "
-                           "Handle.\nNot asked for: none."};
-    const char *writes[] = {"Written: none.\nSent, no answer: Basic.\nNot sent: Pedal Assist, "
-                            "Throttle Handle.",
-                            "Written: Basic.\nSent, no answer: Pedal Assist.\nNot sent: "
-                            "Throttle Handle.",
-                            "Written: Basic, Pedal Assist.\nSent, no answer: Throttle "
-                            "Handle.\nNot sent: none."};
     for (int i = 0; i < 3; ++i) {
         QTest::addRow("Read Flash, silent after %d", i)
-            << "btnReadFlash" << i << QStringLiteral("Read Flash was under way.\n") + reads[i];
+            << "btnReadFlash" << i << silentChainDetails(false, i);
         QTest::addRow("Write Flash, silent after %d", i)
-            << "btnWriteFlash" << i << QStringLiteral("Write Flash was under way.\n") + writes[i];
+            << "btnWriteFlash" << i << silentChainDetails(true, i);
     }
 }
 
