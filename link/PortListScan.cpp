@@ -8,30 +8,31 @@ namespace torvane {
 
 namespace {
 
+using Scan = BackgroundTask<QList<SerialPortEntry>>;
+
 // On a thread of its own; should no thread be had, the scan runs in take() instead.
-std::future<QList<SerialPortEntry>> startScan()
+std::unique_ptr<Scan> startScan()
 {
-    return std::async(std::launch::async | std::launch::deferred, serialPortEntries);
+    return std::make_unique<Scan>(serialPortEntries);
 }
 
 // The scan startEarly() began, until a PortListScan takes it.
-std::future<QList<SerialPortEntry>> &earlyScan()
+std::unique_ptr<Scan> &earlyScan()
 {
-    static std::future<QList<SerialPortEntry>> early;
+    static std::unique_ptr<Scan> early;
     return early;
 }
 
 } // namespace
 
-PortListScan::PortListScan() : m_first(earlyScan().valid() ? std::move(earlyScan()) : startScan())
-{}
+PortListScan::PortListScan() : m_first(earlyScan() ? std::move(earlyScan()) : startScan()) {}
 
 void PortListScan::startEarly()
 {
     // The scan makes Qt objects on its thread, and Qt takes the first thread that asks
     // for its thread data for the main one: this thread asks first.
     QThread::currentThread();
-    if (!earlyScan().valid())
+    if (!earlyScan())
         earlyScan() = startScan();
 }
 
@@ -40,8 +41,11 @@ PortListScan::~PortListScan() = default;
 
 QList<SerialPortEntry> PortListScan::take()
 {
-    if (m_first.valid())
-        return m_first.get();
+    if (m_first) {
+        QList<SerialPortEntry> first = std::move(m_first->get());
+        m_first.reset();
+        return first;
+    }
     return serialPortEntries();
 }
 

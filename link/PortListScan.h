@@ -1,9 +1,10 @@
 #pragma once
 
+#include "link/BackgroundTask.h"
 #include "link/SerialPortList.h"
 
 #include <QList>
-#include <future>
+#include <memory>
 
 namespace torvane {
 
@@ -32,7 +33,7 @@ public:
     QList<SerialPortEntry> take();
 
 private:
-    std::future<QList<SerialPortEntry>> m_first;
+    std::unique_ptr<BackgroundTask<QList<SerialPortEntry>>> m_first;
 };
 
 } // namespace torvane

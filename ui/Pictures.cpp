@@ -1,10 +1,12 @@
 #include "ui/Pictures.h"
 
+#include "link/BackgroundTask.h"
+
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
-#include <future>
+#include <memory>
 
 // The resources live in a static library, so nothing would pull them into the program
 // unless they are registered by name.
@@ -52,7 +54,7 @@ Decoded decodeStartPictures()
 }
 
 // Used from the window's thread only.
-std::shared_future<Decoded> startPictures;
+std::unique_ptr<BackgroundTask<Decoded>> startPictures;
 
 } // namespace
 
@@ -61,8 +63,7 @@ void loadPictures()
     // Once: the resources registered, then their decoding started.
     static const bool started = [] {
         registerPictureResources();
-        startPictures =
-            std::async(std::launch::async | std::launch::deferred, decodeStartPictures).share();
+        startPictures = std::make_unique<BackgroundTask<Decoded>>(decodeStartPictures);
         return true;
     }();
     Q_UNUSED(started);
@@ -71,7 +72,7 @@ void loadPictures()
 QPixmap picture(const QString &fileName)
 {
     loadPictures();
-    const Decoded &decoded = startPictures.get();
+    const Decoded &decoded = startPictures->get();
     const auto ready = decoded.constFind(fileName);
     return QPixmap::fromImage(ready != decoded.cend() ? *ready : decode(fileName));
 }
