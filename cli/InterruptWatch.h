@@ -18,15 +18,18 @@ public:
 
     bool interrupted() const { return m_interrupted; }
 
+#ifdef Q_OS_WIN
+    // The console's handler, called on a thread of the console's own. Public because no
+    // program can close its own console to raise CTRL_CLOSE_EVENT in a test.
+    static int __stdcall onConsoleEvent(unsigned long type);
+#endif
+
 signals:
     void interrupt();
 
 private:
     void readSignal();
 
-#ifdef Q_OS_WIN
-    static int __stdcall onConsoleEvent(unsigned long type);
-#endif
     bool m_interrupted = false;
 };
 

@@ -161,10 +161,18 @@ void SerialWorker::flushChunk()
 // close is queued because the port is still inside its own notification here.
 void SerialWorker::portError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
-        error != QSerialPort::WriteError)
-        return;
-    queueDrop();
+    bool lost = error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+                error == QSerialPort::WriteError;
+#ifdef Q_OS_WIN
+    // On Windows a read or write that completes reports the system's own code as it is:
+    // an unplugged adapter gives "access denied" (PermissionError), and a device that
+    // has gone from under an open handle codes Qt has no name for (UnknownError). Only
+    // for an open port: a failed open is reported by the open itself.
+    lost = lost || (m_port->isOpen() &&
+                    (error == QSerialPort::PermissionError || error == QSerialPort::UnknownError));
+#endif
+    if (lost)
+        queueDrop();
 }
 
 void SerialWorker::queueDrop()

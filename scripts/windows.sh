@@ -10,7 +10,6 @@
 #
 #   scripts/windows.sh           the programs, the folder and the zip
 #   scripts/windows.sh --tests   the same, then the Wine tier (scripts/windows/wine-tier.sh)
-#   scripts/windows.sh --tests --e2e   with the tier's parts that do not pass yet
 #
 # Never more than two compile jobs, at low priority: the machine is shared.
 set -euo pipefail
@@ -88,5 +87,5 @@ echo "windows.sh: $dist.zip ($(du -h "$dist.zip" | cut -f1)):"
 (cd "$dist" && find . -type f | sed 's|^\./||' | sort | sed 's/^/    /')
 
 if [ $with_tests = 1 ]; then
-    exec "$repo/scripts/windows/wine-tier.sh" "$out" "${2:-}"
+    exec "$repo/scripts/windows/wine-tier.sh" "$out"
 fi

@@ -4,27 +4,27 @@
 #   2. torvane-cli.exe from the folder to hand out, against the Linux controller emulator
 #      through a Wine COM port mapped to the emulator's pseudo-terminal: identity, Read,
 #      Write, a rejection, a pulled lead, Ctrl+C;
-#   3. torvane-config.exe from that folder on Xvfb: starts with its captions, loads the
-#      default profile beside the exe, connects and reads through the COM port, ends on
-#      Alt+X; a screenshot in docs/screenshots/windows-wine.png.
+#   3. the window against the emulator the same way (tests/windows/e2e_windows_window.cpp,
+#      one run per emulator set-up): Connect, Read Flash, Write Flash with its backup, a
+#      rejection, a pulled lead;
+#   4. torvane-config.exe from that folder on Xvfb: shows its caption, loads the default
+#      profile beside the exe, saves it under a new name through Save As (the caption
+#      follows), ends on Alt+X; with TORVANE_WINE_SCREENSHOT=1 its screenshot goes to
+#      docs/screenshots/windows-wine.png.
 # Serial I/O uses the test-only Qt Serial Port of scripts/windows/qtserialport-wine-read.patch
 # (switched on by TORVANE_WINE_SERIAL=1), copied over the stock one in a copy of the
 # folder: Wine 8.0 never completes Qt's WaitCommEvent wait. The zip keeps the stock DLL.
 #
-# Not passing yet (docs/building-on-windows.md, "Not working yet"), so run only with --e2e:
-# the CLI's exchanges with the emulator (no reply is received) and the window (it does not
-# show within 90 s). Without it the tier runs 1. and the CLI's Ctrl+C.
-#
-#   scripts/windows/wine-tier.sh [build-windows folder] [--e2e]   (scripts/windows.sh --tests runs it)
+#   scripts/windows/wine-tier.sh [build-windows folder]   (scripts/windows.sh --tests runs it)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$repo/build-windows}
-e2e=0
-[ "${2:-}" = "--e2e" ] && e2e=1
 cache=${TORVANE_WIN_CACHE:-$HOME/.cache/torvane}
 wine_serial=$cache/qtserialport-wine/Qt6SerialPort.dll
 dist=$(ls -d "$out"/torvane-config-*-windows-x64 | head -n1)
 emulator_bin=$out/host/tools/torvane-emulator
+window_test=$out/cross/tests/windows/e2e_windows_window.exe
+kit_bin=$cache/qt-6.4.2-mingw64/bin
 [ -f "$wine_serial" ] || { echo "wine-tier: $wine_serial is missing (scripts/windows-toolchain.sh builds it)" >&2; exit 2; }
 
 # xwd and netpbm for the screenshot, xdotool to drive the window.
@@ -106,7 +106,6 @@ said() { grep -q -- "$2" "$work/$1.out" "$work/$1.err"; }
 
 echo "== wine-tier: torvane-cli.exe against the emulator through COM5"
 profile_win="Z:${repo//\//\\}\\profile\\Profiles\\DefaultProfile.el"
-if [ $e2e = 1 ]; then
 start_emulator
 run_cli info info -p COM5
 check "info: exit 0 and the identity" test "$(code info)" = 0
@@ -119,19 +118,13 @@ check "write: says it verified" said write "Verified"
 start_emulator --status T:4
 run_cli reject write -p COM5 "$profile_win"
 check "rejection: exit 5" test "$(code reject)" = 5
-# A pulled lead: the emulator ends while the CLI reads.
-start_emulator
-set +e
-wine "$work/app/torvane-cli.exe" read -p COM5 -o "Z:${work//\//\\}\\pulled.el" \
-    >"$work/pulled.out" 2>"$work/pulled.err" &
-cli_pid=$!
-sleep 3
-stop_emulator
-wait "$cli_pid"
-echo $? >"$work/pulled.code"
-set -e
+# A pulled lead: the emulator's terminal goes with its name 300 ms after the Basic reply,
+# in the exchange of the next block.
+start_emulator --pull closed:reply:2:300
+run_cli pulled read -p COM5 -o "Z:${work//\//\\}\\pulled.el"
 check "pulled lead: exit 6" test "$(code pulled)" = 6
-fi
+check "pulled lead: says so" said pulled "Connection to controller lost!"
+check "pulled lead: names the block read" said pulled "Read: Basic."
 # Ctrl+C: Wine turns SIGINT into the console's Ctrl+C event.
 start_emulator
 set +e
@@ -139,46 +132,101 @@ set +e
 wine "$work/app/torvane-cli.exe" read -p COM5 -o "Z:${work//\//\\}\\stopped.el" \
     >"$work/stopped.out" 2>"$work/stopped.err" &
 cli_pid=$!
-sleep 3
+# Once Connect has ended (the port's restart after the identity: its second open), the
+# three blocks take well over a second: the signal comes in the middle of the read.
+for _ in $(seq 300); do
+    [ "$(grep -c ' port opened$' "$work/emulator.log")" -ge 2 ] && break
+    sleep 0.05
+done
+sleep 0.3
 kill -INT "$cli_pid"
 wait "$cli_pid"
 echo $? >"$work/stopped.code"
 set -e
 check "Ctrl+C: exit 130" test "$(code stopped)" = 130
+check "Ctrl+C: says what was read" said stopped "Interrupted."
 stop_emulator
 for name in info read write reject pulled stopped; do
     [ -f "$work/$name.code" ] || continue
     if [ -f "$work/$name.err" ] && [ "$failures" -gt 0 ]; then
-        echo "   -- $name (exit $(code $name)):"; sed 's/^/      /' "$work/$name.out" "$work/$name.err"
+        # Without the Wine server's own object dumps, which reach the first program's
+        # standard error.
+        echo "   -- $name (exit $(code $name)):"
+        grep -Ev '^[0-9a-f]+x?[0-9a-f]*:[0-9]+: ' "$work/$name.out" "$work/$name.err" -h | sed 's/^/      /'
     fi
 done
 
-if [ $e2e = 1 ]; then
-echo "== wine-tier: torvane-config.exe on Xvfb"
+echo "== wine-tier: the window against the emulator through COM5"
+# One X server for the window's runs.
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 sleep 1
+# Beside the folder's DLLs (with the test-only serial DLL); QtTest from the kit.
+cp "$window_test" "$work/app/"
+window_run() { # test function, then the emulator's options
+    local function=$1
+    shift
+    start_emulator "$@"
+    set +e
+    TORVANE_WINE_COM=COM5 WINEQT_FORCE_STDERR_LOGGING=1 WINEPATH="Z:${kit_bin//\//\\}" \
+        timeout 180 wine "$work/app/e2e_windows_window.exe" "$function" >"$work/window-$function.log" 2>&1
+    local result=$?
+    set -e
+    stop_emulator
+    [ $result = 0 ] || sed 's/^/      /' "$work/window-$function.log"
+    return $result
+}
+check "window: Connect, Read Flash, Write Flash with its backup, read back" \
+    window_run readAndWrite --value R:0:30
+check "window: a rejection names the field and where the chain stopped" \
+    window_run rejection --status T:4
+check "window: a pulled lead ends in one report, disconnected" \
+    window_run pulledLead --pull closed:reply:2:300
+
+echo "== wine-tier: torvane-config.exe on Xvfb"
 # Wine lists only the ports its registry names: COM5 joins them as a real port would.
 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial4' /t REG_SZ /d COM5 /f >/dev/null 2>&1
 start_emulator
 wine "$work/app/torvane-config.exe" >"$work/window.log" 2>&1 &
 window_pid=$!
 pids+=("$window_pid")
-window=$(timeout 90 xdotool search --sync --onlyvisible --name "Torvane Configuration Tool" | head -n1 || true)
+window=$(timeout 90 xdotool search --sync --onlyvisible --name "^KVX VOVUD ZMO CONTROLLER SOFTWARE$" | head -n1 || true)
 check "window: shown with its caption" test -n "$window"
 if [ -n "$window" ]; then
     sleep 3
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$work/window.png"
+    xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$work/window.png"
     check "window: screenshot taken" test -s "$work/window.png"
-    cp "$work/window.png" "$repo/docs/screenshots/windows-wine.png"
-    xdotool windowactivate --sync "$window" key alt+x
+    # The tests leave the checkout as it was; a screenshot run keeps the picture.
+    if [ -n "${TORVANE_WINE_SCREENSHOT:-}" ]; then
+        cp "$work/window.png" "$repo/docs/screenshots/windows-wine.png"
+    fi
+    # Save As through the menu, a name typed into the dialog, which opens on the
+    # program's Profiles folder.
+    xdotool windowfocus --sync "$window" key alt+f || true
+    sleep 1
+    xdotool key a
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "^Save profile$" | head -n1 || true)
+    check "window: Save As opens its dialog" test -n "$dialog"
+    if [ -n "$dialog" ]; then
+        sleep 1
+        xdotool type --delay 50 saved.el
+        xdotool key Return
+        for _ in $(seq 40); do [ -s "$work/app/Profiles/saved.el" ] && break; sleep 0.25; done
+    fi
+    check "window: the profile saved beside the default one" test -s "$work/app/Profiles/saved.el"
+    # Every value of the default profile the window loaded at its start is in the save.
+    values() { tr -d '\r' <"$1" | grep -E '^[A-Za-z0-9]+=' | sort; }
+    check "window: the save holds the default profile's values" \
+        test -z "$(comm -23 <(values "$work/app/Profiles/DefaultProfile.el") <(values "$work/app/Profiles/saved.el" 2>/dev/null))"
+    check "window: the caption names the saved profile" \
+        bash -c "timeout 10 xdotool search --sync --onlyvisible --name '^Torvane Configuration Tool - saved.el$' >/dev/null"
+    xdotool windowfocus --sync "$window" key alt+x || true
     for _ in $(seq 60); do kill -0 "$window_pid" 2>/dev/null || break; sleep 0.5; done
     check "window: ends on Alt+X" bash -c "! kill -0 $window_pid 2>/dev/null"
 fi
 stop_emulator
-fi
 
 if [ "$failures" -gt 0 ]; then
     echo "wine-tier: $failures check(s) failed"

@@ -1,14 +1,18 @@
 // The command-line tool on Windows: the same exit codes as on Linux, the progress line
-// only on a console, and the console's Ctrl+C and Ctrl+Break reaching the command as an
-// interruption.
+// only on a console, and the console's Ctrl+C, Ctrl+Break and closing reaching the
+// command as an interruption.
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/InterruptWatch.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <windows.h>
 
 using namespace torvane::cli;
@@ -24,6 +28,7 @@ private slots:
     void connectionCheckSpeaksOfWindows();
     void consoleInterruptsReachTheCommand_data();
     void consoleInterruptsReachTheCommand();
+    void closingTheConsoleWaitsForTheLastLine();
 };
 
 void tst_windows_cli::exitCodes_data()
@@ -133,6 +138,31 @@ void tst_windows_cli::consoleInterruptsReachTheCommand()
     // On the main thread, through the event loop, like the Linux signal.
     QTRY_COMPARE(spy.count(), 1);
     QVERIFY(watch.interrupted());
+}
+
+// Closing the console ends the process as soon as the handler returns: the handler tells
+// the command on its own thread, then holds the process until the command has ended
+// (closed the port, said what was written), and no longer.
+void tst_windows_cli::closingTheConsoleWaitsForTheLastLine()
+{
+    auto watch = std::make_unique<InterruptWatch>();
+    QSignalSpy spy(watch.get(), &InterruptWatch::interrupt);
+    std::atomic<int> answer{-1};
+    std::thread console([&] { answer = InterruptWatch::onConsoleEvent(CTRL_CLOSE_EVENT); });
+    QTRY_COMPARE(spy.count(), 1);
+    QVERIFY(watch->interrupted());
+    QTest::qWait(500);
+    QCOMPARE(answer.load(), -1); // still held while the command goes on
+
+    QElapsedTimer ended;
+    ended.start();
+    watch.reset();
+    console.join();
+    QCOMPARE(answer.load(), TRUE);
+    QVERIFY2(ended.elapsed() < 4000, "the handler waited out its time instead of the end");
+
+    // With no command left to end, the console's default handling goes on.
+    QCOMPARE(InterruptWatch::onConsoleEvent(CTRL_CLOSE_EVENT), FALSE);
 }
 
 QTEST_GUILESS_MAIN(tst_windows_cli)

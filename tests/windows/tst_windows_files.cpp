@@ -83,6 +83,7 @@ private slots:
     void saveReplacesInOneMove();
     void failedReplaceKeepsTheOldBytes_data();
     void failedReplaceKeepsTheOldBytes();
+    void aReplaceUnderDeleteSharingIsWholeEitherWay();
     void userProfilesAreUnderAppData();
 
 private:
@@ -245,6 +246,32 @@ void tst_windows_files::failedReplaceKeepsTheOldBytes()
         QCOMPARE(readAll(target), old);
         QCOMPARE(leftovers(), QStringList{QStringLiteral("p.el")});
     }
+}
+
+// Another program holds the profile open but shares deleting: Windows lets the replace
+// through, Wine 8.0 refuses it. Either way the file holds one whole version, a refusal
+// says why, and nothing is left beside it.
+void tst_windows_files::aReplaceUnderDeleteSharingIsWholeEitherWay()
+{
+    const QByteArray old("[Basic]\r\nLC=12\r\n");
+    const QByteArray fresh("[Basic]\r\nLC=99\r\n");
+    const QString target = path("p.el");
+    QVERIFY(writeAll(target, old));
+    auto other =
+        std::make_unique<HeldFile>(target, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    QVERIFY(other->held());
+    bool replaced = false;
+    try {
+        writeProfileFile(target, fresh);
+        replaced = true;
+    } catch (const EWriteError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(target)));
+        QVERIFY2(!e.details().isEmpty(), "no reason given");
+    }
+    other.reset();
+    QCOMPARE(readAll(target), replaced ? fresh : old);
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("p.el")});
 }
 
 void tst_windows_files::userProfilesAreUnderAppData()

@@ -1,0 +1,159 @@
+// The window built for Windows, under Wine on an X server, against the Linux controller
+// emulator behind a Wine COM port (TORVANE_WINE_COM, e.g. COM5). Not a ctest test: the
+// Wine tier starts the emulator the way each function needs and runs that function alone
+// (scripts/windows/wine-tier.sh):
+//   readAndWrite  the emulator holds a 30 V cut-off (--value R:0:30)
+//   rejection     the emulator refuses Throttle Handle writes (--status T:4)
+//   pulledLead    the emulator pulls the lead 300 ms after its second reply, Basic's
+//                 (--pull closed:reply:2:300)
+#include "settings/FieldId.h"
+#include "support/MessageBoxWatcher.h"
+#include "ui/MainForm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace torvane;
+
+class e2e_windows_window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readAndWrite();
+    void rejection();
+    void pulledLead();
+
+private:
+    QList<QPushButton *> blockButtons() const;
+    bool connectedSet() const;
+    bool disconnectedSet() const;
+    void connectController();
+    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    QTemporaryDir m_backups;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+QList<QPushButton *> e2e_windows_window::blockButtons() const
+{
+    const TMainForm &f = *m_form;
+    return {f.btnBasRead, f.btnBasWrite, f.btnPASRead,   f.btnPASWrite,
+            f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash};
+}
+
+bool e2e_windows_window::connectedSet() const
+{
+    bool on = !m_form->btnPortConnect->isEnabled() && m_form->btnPortDisconnect->isEnabled();
+    for (QPushButton *button : blockButtons())
+        on = on && button->isEnabled();
+    return on;
+}
+
+bool e2e_windows_window::disconnectedSet() const
+{
+    bool off = m_form->btnPortConnect->isEnabled() && !m_form->btnPortDisconnect->isEnabled();
+    for (QPushButton *button : blockButtons())
+        off = off && !button->isEnabled();
+    return off;
+}
+
+void e2e_windows_window::init()
+{
+    const QString port = qEnvironmentVariable("TORVANE_WINE_COM");
+    QVERIFY2(!port.isEmpty(), "TORVANE_WINE_COM names no port: run by the Wine tier");
+    QVERIFY(m_backups.isValid());
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    m_form = std::make_unique<TMainForm>();
+    m_form->setBackupsFolder(m_backups.path());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // Wine lists only the ports its registry names; a mapped one opens by name.
+    if (m_form->cbbPort->findText(port) < 0)
+        m_form->cbbPort->addItem(port);
+    m_form->cbbPort->setCurrentIndex(m_form->cbbPort->findText(port));
+}
+
+void e2e_windows_window::cleanup()
+{
+    m_form.reset();
+    m_boxes.reset();
+}
+
+void e2e_windows_window::connectController()
+{
+    click(m_form->btnPortConnect);
+    QTRY_VERIFY_WITH_TIMEOUT(connectedSet(), 15000);
+    QVERIFY2(m_boxes->count() == 0, qPrintable(m_boxes->last().text));
+    // The identity, as the emulator's 48 V, 25 A controller gives it.
+    QCOMPARE(m_form->text(FieldId::lbMaxCurr), QStringLiteral("25A"));
+    // Connect ends with the port's restart after the identity.
+    QTest::qWait(500);
+}
+
+// Read Flash shows what the controller holds; what Write Flash sent is read back.
+void e2e_windows_window::readAndWrite()
+{
+    connectController();
+    click(m_form->btnReadFlash);
+    QVERIFY(m_boxes->waitForCount(1, 20000));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(m_form->text(FieldId::cbbBasLowBat), QStringLiteral("30"));
+
+    m_form->setText(FieldId::cbbBasLowBat, QStringLiteral("41"));
+    click(m_form->btnWriteFlash);
+    QVERIFY(m_boxes->waitForCount(2, 30000));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Flash write successful"));
+    // All three blocks were read since Connect: no copy is needed.
+    QVERIFY(QDir(m_backups.path()).entryList({QStringLiteral("*.el")}).isEmpty());
+
+    m_form->setText(FieldId::cbbBasLowBat, QStringLiteral("38"));
+    click(m_form->btnBasRead);
+    QVERIFY(m_boxes->waitForCount(3, 20000));
+    QCOMPARE(m_form->text(FieldId::cbbBasLowBat), QStringLiteral("41"));
+    QVERIFY(connectedSet());
+}
+
+// The controller refuses Throttle Handle: the field's message and where the chain stopped,
+// after the copy of the controller's blocks that a first write keeps.
+void e2e_windows_window::rejection()
+{
+    connectController();
+    click(m_form->btnWriteFlash);
+    QVERIFY(m_boxes->waitForCount(1, 40000));
+    QCOMPARE(m_boxes->last().caption, QStringLiteral("Error"));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Speed Limit error, please reset!"));
+    QCOMPARE(m_boxes->last().informative,
+             QStringLiteral("Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot "
+                            "sent: none."));
+    QVERIFY(connectedSet());
+    // The first write of the connection kept a copy of the controller's blocks first.
+    const QStringList copies = QDir(m_backups.path()).entryList({QStringLiteral("*.el")});
+    QCOMPARE(copies.size(), qsizetype(1));
+    QVERIFY2(copies.first().startsWith(QStringLiteral("M250-V3.4.5.6-")),
+             qPrintable(copies.first()));
+}
+
+// The lead goes in the middle of Read Flash: one report, and the window disconnected.
+void e2e_windows_window::pulledLead()
+{
+    connectController();
+    click(m_form->btnReadFlash);
+    QVERIFY(m_boxes->waitForCount(1, 30000));
+    QCOMPARE(m_boxes->last().caption, QStringLiteral("ERROR"));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Connection to controller lost!"));
+    QVERIFY2(m_boxes->last().informative.contains(QStringLiteral("Read: Basic")),
+             qPrintable(m_boxes->last().informative));
+    QTRY_VERIFY_WITH_TIMEOUT(disconnectedSet(), 5000);
+    QCOMPARE(m_boxes->count(), 1);
+}
+
+QTEST_MAIN(e2e_windows_window)
+#include "e2e_windows_window.moc"
