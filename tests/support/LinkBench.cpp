@@ -3,6 +3,7 @@
 #include "settings/BlockTable.h"
 #include "settings/FieldTable.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/WindowButtons.h"
 #include "ui/MainForm.h"
 #include "ui/NumberEdit.h"
 
@@ -18,12 +19,6 @@ namespace {
 QString describe(const TMainForm &form, FieldId id)
 {
     return QStringLiteral("%1=%2/%3").arg(fieldName(id), form.text(id)).arg(form.value(id));
-}
-
-QList<QPushButton *> blockButtons(const TMainForm &f)
-{
-    return {f.btnBasRead, f.btnBasWrite, f.btnPASRead,   f.btnPASWrite,
-            f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash};
 }
 
 } // namespace
@@ -175,18 +170,12 @@ QStringList LinkBench::blockSnapshot(char letter) const
 
 bool LinkBench::hasConnectedSet() const
 {
-    bool on = !m_form->btnPortConnect->isEnabled() && m_form->btnPortDisconnect->isEnabled();
-    for (QPushButton *button : blockButtons(*m_form))
-        on = on && button->isEnabled();
-    return on;
+    return torvane::test::hasConnectedSet(*m_form);
 }
 
 bool LinkBench::hasDisconnectedSet() const
 {
-    bool off = m_form->btnPortConnect->isEnabled() && !m_form->btnPortDisconnect->isEnabled();
-    for (QPushButton *button : blockButtons(*m_form))
-        off = off && !button->isEnabled();
-    return off;
+    return torvane::test::hasDisconnectedSet(*m_form);
 }
 
 QByteArray writeFrame(char letter, const QByteArray &deviceValues)

@@ -8,6 +8,7 @@
 //                 (--pull closed:reply:2:300)
 #include "settings/FieldId.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/WindowButtons.h"
 #include "ui/MainForm.h"
 
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <memory>
 
 using namespace torvane;
+using torvane::test::hasConnectedSet;
+using torvane::test::hasDisconnectedSet;
 
 class e2e_windows_window : public QObject
 {
@@ -31,9 +34,6 @@ private slots:
     void pulledLead();
 
 private:
-    QList<QPushButton *> blockButtons() const;
-    bool connectedSet() const;
-    bool disconnectedSet() const;
     void connectController();
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -41,29 +41,6 @@ private:
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     std::unique_ptr<TMainForm> m_form;
 };
-
-QList<QPushButton *> e2e_windows_window::blockButtons() const
-{
-    const TMainForm &f = *m_form;
-    return {f.btnBasRead, f.btnBasWrite, f.btnPASRead,   f.btnPASWrite,
-            f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash};
-}
-
-bool e2e_windows_window::connectedSet() const
-{
-    bool on = !m_form->btnPortConnect->isEnabled() && m_form->btnPortDisconnect->isEnabled();
-    for (QPushButton *button : blockButtons())
-        on = on && button->isEnabled();
-    return on;
-}
-
-bool e2e_windows_window::disconnectedSet() const
-{
-    bool off = m_form->btnPortConnect->isEnabled() && !m_form->btnPortDisconnect->isEnabled();
-    for (QPushButton *button : blockButtons())
-        off = off && !button->isEnabled();
-    return off;
-}
 
 void e2e_windows_window::init()
 {
@@ -90,7 +67,7 @@ void e2e_windows_window::cleanup()
 void e2e_windows_window::connectController()
 {
     click(m_form->btnPortConnect);
-    QTRY_VERIFY_WITH_TIMEOUT(connectedSet(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasConnectedSet(*m_form), 15000);
     QVERIFY2(m_boxes->count() == 0, qPrintable(m_boxes->last().text));
     // The identity, as the emulator's 48 V, 25 A controller gives it.
     QCOMPARE(m_form->text(FieldId::lbMaxCurr), QStringLiteral("25A"));
@@ -118,7 +95,7 @@ void e2e_windows_window::readAndWrite()
     click(m_form->btnBasRead);
     QVERIFY(m_boxes->waitForCount(3, 20000));
     QCOMPARE(m_form->text(FieldId::cbbBasLowBat), QStringLiteral("41"));
-    QVERIFY(connectedSet());
+    QVERIFY(hasConnectedSet(*m_form));
 }
 
 // The controller refuses Throttle Handle: the field's message and where the chain stopped,
@@ -133,7 +110,7 @@ void e2e_windows_window::rejection()
     QCOMPARE(m_boxes->last().informative,
              QStringLiteral("Written: Basic, Pedal Assist.\nRefused: Throttle Handle.\nNot "
                             "sent: none."));
-    QVERIFY(connectedSet());
+    QVERIFY(hasConnectedSet(*m_form));
     // The first write of the connection kept a copy of the controller's blocks first.
     const QStringList copies = QDir(m_backups.path()).entryList({QStringLiteral("*.el")});
     QCOMPARE(copies.size(), qsizetype(1));
@@ -151,7 +128,7 @@ void e2e_windows_window::pulledLead()
     QCOMPARE(m_boxes->last().text, QStringLiteral("Connection to controller lost!"));
     QVERIFY2(m_boxes->last().informative.contains(QStringLiteral("Read: Basic")),
              qPrintable(m_boxes->last().informative));
-    QTRY_VERIFY_WITH_TIMEOUT(disconnectedSet(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasDisconnectedSet(*m_form), 5000);
     QCOMPARE(m_boxes->count(), 1);
 }
 
