@@ -142,8 +142,12 @@ void TComm::deliverChunk(const QByteArray &chunk, quint64 generation)
 void TComm::deliverLineLost(quint64 generation)
 {
     // A StopComm or a new open since then has settled the matter already.
-    if (generation == m_generation)
-        emit lineLost();
+    if (generation != m_generation)
+        return;
+    // The connection ended with the device: a lock kept on it would only turn away a
+    // program that opens the device which next takes its name.
+    m_lock.reset();
+    emit lineLost();
 }
 
 } // namespace torvane

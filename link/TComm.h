@@ -27,7 +27,7 @@ class SerialWorker;
 // The port stays ours for the whole connection: StartComm takes a PortLock before it
 // opens (a port another instance holds is refused as in use, naming the holder), and
 // StopComm lets it go only once control is back in the event loop, so the close and
-// reopen after each reply keeps it.
+// reopen after each reply keeps it. A lost line lets it go as lineLost arrives.
 class TComm : public QObject, public CommPortApi
 {
     Q_OBJECT

@@ -370,7 +370,10 @@ void tst_CliE2e::commands()
     QFETCH(QStringList, stdoutHas);
 
     ControllerEmulator emulator;
-    QVERIFY(emulator.start());
+    // A pulled lead's name stays gone under a link, where a bare terminal's number may
+    // go to another test's terminal at once.
+    QVERIFY(emulator.start(scenario == Scenario::PulledDuringWrite ? path(QStringLiteral("ttyLEAD"))
+                                                                   : QString()));
     const QString port = emulator.portName();
     std::unique_ptr<torvane::PortAnnouncement> announcement;
     if (scenario == Scenario::Announced)

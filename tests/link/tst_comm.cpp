@@ -4,6 +4,7 @@
 #include "emulator/ControllerEmulator.h"
 #include "link/CommsError.h"
 #include "link/FrameCodec.h"
+#include "link/PortLock.h"
 #include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
 #include "link/TComm.h"
@@ -45,10 +46,13 @@ struct Burst
 using Bursts = QList<Burst>;
 
 // The master side of a pseudo-terminal in raw mode; its slave is the port under test.
+// With linkPath, the slave is offered under that name (a symbolic link), which goes with
+// the master: the kernel hands a freed terminal's number to the next one opened, so a
+// bare name could lead a reopen to another test's terminal.
 class PtyPeer
 {
 public:
-    PtyPeer()
+    explicit PtyPeer(const QString &linkPath = {})
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY);
         if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
@@ -58,6 +62,10 @@ public:
         cfmakeraw(&raw);
         tcsetattr(m_master, TCSANOW, &raw);
         m_slave = QString::fromLocal8Bit(ptsname(m_master));
+        if (!linkPath.isEmpty() && QFile::link(m_slave, linkPath)) {
+            m_link = linkPath;
+            m_slave = linkPath;
+        }
     }
     ~PtyPeer()
     {
@@ -120,6 +128,9 @@ public:
     // The far end goes away, as when a USB adapter is pulled.
     void closeMaster()
     {
+        if (!m_link.isEmpty())
+            QFile::remove(m_link);
+        m_link.clear();
         if (m_master >= 0)
             ::close(m_master);
         m_master = -1;
@@ -139,6 +150,7 @@ private:
 
     int m_master = -1;
     QString m_slave;
+    QString m_link;
     std::thread m_writer;
 };
 
@@ -577,7 +589,14 @@ void TstComm::destructionReleasesPort()
 
 void TstComm::lostLine()
 {
-    PtyPeer peer;
+    QTemporaryDir folder;
+    PtyPeer peer(folder.filePath(QStringLiteral("ttyLEAD")));
+    const QString device = QFileInfo(peer.slavePath()).canonicalFilePath();
+    // Held open here, the terminal keeps its number past the master's close: no other
+    // test's terminal takes it, nor the lock on it.
+    const int keepNumber = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(keepNumber >= 0);
+    const auto release = qScopeGuard([keepNumber] { ::close(keepNumber); });
     TComm comm;
     QStringList events;
     connect(&comm, &TComm::ReceiveData, &comm, [&events](const QByteArray &chunk) {
@@ -595,6 +614,9 @@ void TstComm::lostLine()
     QTRY_VERIFY_WITH_TIMEOUT(!comm.isOpen(), 1000);
     QVERIFY(!comm.WriteCommData("x", 1));
     QTRY_COMPARE_WITH_TIMEOUT(events, QStringList({"chunk last words", "lost"}), 1000);
+    // The connection's lock went with the device, before any StopComm: the next terminal
+    // or adapter to take its name is free to open.
+    QVERIFY(PortLock(device).tryLock());
 
     // A port left spinning on its read error would burn a whole core meanwhile.
     const double cpuBefore = cpuSeconds();
@@ -608,7 +630,8 @@ void TstComm::lostLine()
 
 void TstComm::closedPortTellsNoLoss()
 {
-    PtyPeer peer;
+    QTemporaryDir folder;
+    PtyPeer peer(folder.filePath(QStringLiteral("ttyLEAD")));
     TComm comm;
     QSignalSpy lost(&comm, &TComm::lineLost);
     comm.setCommName(peer.slavePath());
@@ -664,8 +687,9 @@ void TstComm::repliesOfEmulator()
 
 void TstComm::emulatorCablePulled()
 {
+    QTemporaryDir folder;
     ControllerEmulator emulator;
-    QVERIFY(emulator.start());
+    QVERIFY(emulator.start(folder.filePath(QStringLiteral("ttyLEAD"))));
     TComm comm;
     comm.setCommName(emulator.portName());
     comm.StartComm();

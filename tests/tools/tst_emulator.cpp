@@ -601,6 +601,11 @@ void tst_Emulator::repeatedReply()
 
 void tst_Emulator::pullCable()
 {
+    // Under a link: a bare terminal's freed number may go to another test's terminal
+    // at once, and its name with it.
+    QTemporaryDir folder;
+    emu->stop();
+    QVERIFY(emu->start(folder.filePath(QStringLiteral("ttyLEAD"))));
     const QString path = emu->portName();
     Client client(path);
     QVERIFY(client.isOpen());

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +62,9 @@ private:
     // "Disconnect", a fresh controller, "Connect" and "Read Flash": all as new.
     void recoverWithNewController();
 
+    // The controllers' ports are offered under names here: a pulled lead's name stays
+    // gone, where a bare terminal's number may go to another test's terminal at once.
+    QTemporaryDir m_folder;
     std::unique_ptr<LinkBench> m_bench;
 };
 
@@ -73,7 +77,7 @@ void tst_E2eFaults::initTestCase()
 void tst_E2eFaults::init()
 {
     m_bench = std::make_unique<LinkBench>();
-    QVERIFY(m_bench->start());
+    QVERIFY(m_bench->start(m_folder.filePath(QStringLiteral("ttyLEAD"))));
 }
 
 void tst_E2eFaults::cleanup()
@@ -180,7 +184,7 @@ void tst_E2eFaults::recoverWithNewController()
     TMainForm &f = b.form();
     LinkBench::click(f.btnPortDisconnect);
     QVERIFY(b.hasDisconnectedSet());
-    QVERIFY(b.replaceEmulator());
+    QVERIFY(b.replaceEmulator(m_folder.filePath(QStringLiteral("ttyLEAD-replaced"))));
     QVERIFY(b.connectController());
     QCOMPARE(f.next_op, opIdle);
 

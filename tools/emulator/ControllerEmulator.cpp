@@ -447,12 +447,14 @@ bool ControllerEmulator::Private::pull(Loss loss, Clock::time_point at)
         sendDue(at);
     switch (loss) {
     case Loss::Closed:
+        // The name goes before the terminal does, so that no open through it can reach
+        // a terminal that takes the freed number.
+        if (!linkPath.isEmpty())
+            QFile::remove(linkPath);
         // Unwatch first: our own close of the slave is not the program's.
         closeFd(inotifyFd);
         closeFd(lineFd);
         closeFd(slaveFd);
-        if (!linkPath.isEmpty())
-            QFile::remove(linkPath);
         break;
     case Loss::HungUp: {
         // New opens fail from now on, as those of an adapter that is gone; then every
