@@ -63,6 +63,13 @@ void loadPictures()
     // Once: the resources registered, then their decoding started.
     static const bool started = [] {
         registerPictureResources();
+#ifdef Q_OS_WIN
+        // A process whose first PNG was decoded on another thread than this one never
+        // ends under Wine: its C++ runtime waits at unload on an object nothing will
+        // signal. One small picture decoded here first avoids that, at a fraction of a
+        // millisecond.
+        decode(iconFile(kIconSizes[0]));
+#endif
         startPictures = std::make_unique<BackgroundTask<Decoded>>(decodeStartPictures);
         return true;
     }();
