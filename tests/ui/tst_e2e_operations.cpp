@@ -7,6 +7,7 @@
 #include "support/ChainReports.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/WindowButtons.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
 
@@ -19,18 +20,13 @@
 #include <functional>
 
 using namespace torvane;
+using torvane::test::blockButtons;
 using torvane::test::silentChainDetails;
 using enum NextOp;
 using torvane::test::LinkBench;
 using Fault = ControllerEmulator::Fault;
 
 namespace {
-
-QList<QPushButton *> blockButtons(TMainForm &f)
-{
-    return {f.btnBasRead, f.btnBasWrite, f.btnPASRead,   f.btnPASWrite,
-            f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash};
-}
 
 // The write frames (0x16, letter, ...) the emulator received, as their letters.
 QByteArray writtenLetters(const ControllerEmulator &emulator)

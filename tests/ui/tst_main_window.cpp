@@ -10,6 +10,7 @@
 #include "support/MessageBoxWatcher.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
+#include "support/WindowButtons.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
 #include "ui/ClickableLabel.h"
@@ -47,6 +48,7 @@
 
 using namespace torvane;
 using enum NextOp;
+using torvane::test::blockButtons;
 
 namespace {
 
@@ -302,9 +304,8 @@ void tst_MainWindow::startUpState()
     QCOMPARE(f.TimerConnect->interval(), 500);
 
     QVERIFY(f.btnPortConnect->isEnabled());
-    for (QPushButton *off :
-         {f.btnPortDisconnect, f.btnBasRead, f.btnBasWrite, f.btnPASRead, f.btnPASWrite,
-          f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash})
+    const QList<QPushButton *> offButtons = blockButtons(f) << f.btnPortDisconnect;
+    for (QPushButton *off : offButtons)
         QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
     QVERIFY(!f.mnSave->isEnabled());
     for (QAction *on : {f.mnSaveAs, f.mnLoad, f.mnExit, f.mnHelpFile})
@@ -825,8 +826,7 @@ void tst_MainWindow::rescanChangesOnlyThePortList()
     QCOMPARE(f.next_op, opReadAll);
     QVERIFY(!f.btnPortConnect->isEnabled());
     QVERIFY(f.btnPortDisconnect->isEnabled());
-    for (QPushButton *block : {f.btnBasRead, f.btnBasWrite, f.btnPASRead, f.btnPASWrite,
-                               f.btnThrRead, f.btnThrWrite, f.btnReadFlash, f.btnWriteFlash})
+    for (QPushButton *block : blockButtons(f))
         QVERIFY2(block->isEnabled(), qPrintable(block->objectName()));
     QCOMPARE(m_boxes->count(), 0);
 
