@@ -290,21 +290,29 @@ void tst_E2eOperations::exitDuringWriteFlash()
     QVERIFY(b.connectController());
 
     b.boxes().queueAnswer(leave ? QMessageBox::Yes : QMessageBox::No);
+    // The question's box runs the event loop: on a machine that holds the program back
+    // for a moment, the last reply can come and end the chain before the question is
+    // answered. Success is then the word, and leaving comes after it.
+    bool endedBeforeAnswer = false;
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) {
+        if (b.boxes().count() == 2)
+            endedBeforeAnswer = b.boxes().boxes().front().answer == QMessageBox::NoButton;
+    });
     atMoment(b, replies, offsetMs, [&] { f.mnExit->trigger(); });
     LinkBench::click(f.btnWriteFlash);
     QVERIFY2(b.boxes().waitForCount(2, 10000), qPrintable(b.lineRecord()));
     QTest::qWait(1000); // a request sent after leaving would show here
+    b.boxes().setOnShown({});
 
     const auto shown = b.boxes().boxes();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Write Flash is under way. Leave anyway?"));
-    if (!leave) {
-        QVERIFY(f.isVisible());
+    QCOMPARE(f.isVisible(), !leave);
+    if (!leave || endedBeforeAnswer) {
         QCOMPARE(shown[1].text, QStringLiteral("Flash write successful"));
         QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
         return;
     }
-    QVERIFY(!f.isVisible());
     QCOMPARE(shown[1].text, QStringLiteral("Operation interrupted!"));
     QCOMPARE(shown[1].caption, QStringLiteral("ERROR"));
     const QString details = shown[1].informative;
