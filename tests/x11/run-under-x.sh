@@ -77,6 +77,10 @@ done
 [ -n "$started" ] || exit 1
 
 export QT_QPA_PLATFORM=xcb
+# No session bus: without one named, the first menu bar has libdbus launch a bus for this
+# display, and a launch that stalls holds the window's constructor for good. A bus that
+# cannot be reached is given up at once, and the menu stays in the window.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 status=0
 "$@" || status=$?
 exit $status
