@@ -1,5 +1,6 @@
 #include "link/ConnectionCheck.h"
 
+#include "link/PortNodeAccess.h"
 #include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
 #include "link/SystemTree.h"
@@ -295,6 +296,75 @@ void checkGroups(const CheckInput &input, CheckResult &result)
     }
 }
 
+// The user's name for an id, from the password file; empty when it is not there.
+QString userNameOf(const QString &root, uint uid)
+{
+    QFile file(root + QStringLiteral("/etc/passwd"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u':');
+        if (fields.size() >= 4 && fields[2].toUInt() == uid && !fields[2].isEmpty())
+            return fields[0];
+    }
+    return {};
+}
+
+// A port whose device file no group of the user may use, and no group could: only a
+// rule that gives it to a group when it appears helps (the group check covers a port
+// whose group would do).
+void checkPortNodes(const CheckInput &input, CheckResult &result)
+{
+    if (input.isRoot || input.userName.isEmpty())
+        return;
+    const QList<GroupEntry> groups = readGroups(input.root);
+    const QDir dev(input.root + QStringLiteral("/dev"));
+    const QFileInfoList devices =
+        dev.entryInfoList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                          QDir::System | QDir::Files, QDir::Name);
+    for (const QFileInfo &device : devices) {
+        const NodeAccess node = readNodeAccess(device.filePath());
+        if (!node.known || mayReadWrite(node, input.userId, input.processGroups) ||
+            groupMayReadWrite(node))
+            continue;
+        const QString port = QStringLiteral("/dev/") + device.fileName();
+        const auto adapter =
+            std::find_if(result.adapters.begin(), result.adapters.end(),
+                         [&](const UsbSerialAdapter &a) { return a.port == port; });
+        const auto groupOf = [&](uint gid) {
+            const auto group = std::find_if(groups.begin(), groups.end(),
+                                            [&](const GroupEntry &g) { return g.gid == gid; });
+            return group == groups.end() ? QString() : group->name;
+        };
+        QStringList fix = udevRuleCommands(
+            adapter == result.adapters.end() ? QString() : adapter->usbId, device.fileName());
+        const auto dialout = std::find_if(groups.begin(), groups.end(), [](const GroupEntry &g) {
+            return g.name == QLatin1String("dialout");
+        });
+        const bool inDialout = dialout != groups.end() &&
+                               (dialout->members.contains(input.userName) ||
+                                input.processGroups.contains(dialout->gid) ||
+                                primaryGroup(input.root, input.userName) == qint64(dialout->gid));
+        if (!inDialout)
+            fix << QStringLiteral("sudo usermod -aG dialout %1").arg(input.userName);
+        result.findings << CheckFinding{
+            Kind::PortClosed,
+            QStringLiteral("%1 is %2: it gives the user %3 no right to read and write it, and "
+                           "no group that could.")
+                .arg(
+                    port,
+                    describeNode(node, userNameOf(input.root, node.ownerId), groupOf(node.groupId)),
+                    input.userName),
+            QStringLiteral("Joining a group does not help: the port's device file gives read "
+                           "and write to no group a user may join. A udev rule gives the lead's "
+                           "port to the group \"dialout\" each time it is plugged in."),
+            fix,
+            inDialout ? QStringLiteral("Then unplug the lead and plug it in again.")
+                      : QStringLiteral("Then log out and in again, and unplug the lead and plug "
+                                       "it in again.")};
+    }
+}
+
 void checkLockFiles(const CheckInput &input, CheckResult &result)
 {
     for (const QString &folder : systemtree::lockFolders(input.root)) {
@@ -330,6 +400,7 @@ CheckResult runConnectionCheck(const CheckInput &input)
     checkAdapters(input, result);
     checkModemManager(input, result);
     checkGroups(input, result);
+    checkPortNodes(input, result);
     checkLockFiles(input, result);
     return result;
 }
@@ -404,6 +475,7 @@ CheckInput liveCheckInput()
     input.userName = currentUserName();
 #ifdef Q_OS_UNIX
     input.isRoot = ::geteuid() == 0;
+    input.userId = ::getuid();
     const int count = ::getgroups(0, nullptr);
     std::vector<gid_t> groups(size_t(std::max(count, 0)));
     if (count > 0 && ::getgroups(count, groups.data()) == count)

@@ -1,5 +1,7 @@
 #include "link/PortOpenFailure.h"
 
+#include "link/PortNodeAccess.h"
+#include "link/SerialPortList.h"
 #include "link/SystemTree.h"
 
 #include <QDir>
@@ -82,6 +84,16 @@ PortOpenFailure diagnoseOpenFailure(const QString &portName, QSerialPort::Serial
     failure.reason = classifyOpenFailure(exists, exists && mayReadAndWrite(location), error);
     if (exists)
         failure.group = info.group();
+    if (failure.reason == PortOpenFailure::Reason::PermissionDenied) {
+        // The device file itself: a port no group may use needs a rule, not a group.
+        const NodeAccess node = readNodeAccess(location);
+        failure.node = describeNode(node, info.owner(), info.group());
+        failure.groupHelps = !node.known || groupMayReadWrite(node);
+        for (const SerialPortEntry &entry : serialPortEntries()) {
+            if (portDeviceLocation(entry.name) == location)
+                failure.usbId = entry.usbId;
+        }
+    }
     if (failure.reason == PortOpenFailure::Reason::InUse)
         failure.holder = portHolder(location);
 #endif
@@ -113,6 +125,21 @@ QString openFailureDetails(const PortOpenFailure &failure)
                  kCheckHint;
         break;
     case Reason::PermissionDenied: {
+        if (!failure.groupHelps) {
+            const QString user =
+                failure.userName.isEmpty() ? QStringLiteral("$USER") : failure.userName;
+            reason =
+                QStringLiteral("Permission denied: the port's device file is %1, so no "
+                               "group gives the user %2 access to it. A udev rule gives the "
+                               "lead's port to the group \"dialout\":\n    %3\nthen unplug "
+                               "the lead and plug it in again (and, if %2 is not in "
+                               "\"dialout\" yet: sudo usermod -aG dialout %2, then log out "
+                               "and in again).")
+                    .arg(failure.node, user,
+                         udevRuleCommands(failure.usbId, QFileInfo(failure.portName).fileName())
+                             .join(QStringLiteral("\n    ")));
+            break;
+        }
         // Serial devices belong to the group "dialout" on Debian and its kin.
         const QString group = failure.group.isEmpty() || failure.group == QLatin1String("root")
                                   ? QStringLiteral("dialout")

@@ -25,6 +25,11 @@ struct PortOpenFailure
     QString group;      // the group that owns the device, for the permission hint
     QString holder;     // who holds a busy port, "brltty (pid 812)"; empty when unknown
     QString userName;   // the user running the program, for the permission hint
+    // The permission hint's device file: "crw------- root root", and whether joining its
+    // group would give access (else a udev rule for the adapter, usbId "1a86:7523", does).
+    QString node;
+    bool groupHelps = true;
+    QString usbId;
 };
 
 // The device file a port name stands for: the name itself when it is a path, else the

@@ -103,7 +103,9 @@ void TComm::StartComm()
     case SerialWorker::OpenResult::Opened:
         return;
     case SerialWorker::OpenResult::NotASerialDevice:
-        throw ECommsError(QStringLiteral("File handle is not a comm handle "),
+        // The reason in the program's words: the port layer's own text says nothing a
+        // user can act on.
+        throw ECommsError(QStringLiteral("Error opening serial port: not a serial device"),
                           openFailureDetails(failure));
     case SerialWorker::OpenResult::Failed:
         break;

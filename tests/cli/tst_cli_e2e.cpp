@@ -312,7 +312,7 @@ void tst_CliE2e::commands_data()
         << QStringList{"\"error\": \\{\\s+\"code\": 3,\\s+\"message\": \"{dir}/ttyNONE: Error"};
     QTest::newRow("not a serial device")
         << args("read -p /dev/null") << S::Plain << 3
-        << QStringList{"/dev/null: File handle is not a comm handle",
+        << QStringList{"/dev/null: Error opening serial port: not a serial device.\n",
                        "  This is not a serial device."}
         << QStringList{};
     QTest::newRow("busy port") << args("write -p {port} {profile}") << S::Busy << 3

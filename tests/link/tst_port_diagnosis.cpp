@@ -2,6 +2,7 @@
 // busy port, each finding shown by a made-up system tree (sysfs, /proc, /dev, /etc,
 // lock folders), and the reasons given beneath a failed open.
 #include "link/ConnectionCheck.h"
+#include "link/PortNodeAccess.h"
 #include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace torvane;
@@ -96,6 +99,10 @@ private slots:
     void services();
     void groups_data();
     void groups();
+    void nodeAccess_data();
+    void nodeAccess();
+    void portNodes_data();
+    void portNodes();
     void lockFiles();
     void holderOfBusyPort();
     void reportText();
@@ -215,10 +222,11 @@ void TstPortDiagnosis::groups()
     FakeSystem system;
     system.file("/dev/ttyUSB0");
     const QString device = system.root() + "/dev/ttyUSB0";
-    QFile::setPermissions(
-        device, worldOpen
-                    ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther
-                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    QFile::setPermissions(device, worldOpen
+                                      ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther
+                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::WriteGroup);
     // Whatever group the made-up device has, /etc/group calls it "dialout"; run as root,
     // the device is given a group of its own first.
     if (QFileInfo(device).groupId() == 0 && ::chown(qPrintable(device), uid_t(-1), 20) != 0)
@@ -245,6 +253,167 @@ void TstPortDiagnosis::groups()
 
     // Root may use every port: no group finding for it.
     QVERIFY(runConnectionCheck(CheckInput{system.root(), "root", {0}, true}).findings.isEmpty());
+}
+
+namespace {
+
+using Acl = std::vector<NodeAccess::AclEntry>;
+
+// An access list as the system keeps it in system.posix_acl_access.
+QByteArray aclValue(const Acl &entries)
+{
+    QByteArray value(4 + 8 * int(entries.size()), '\0');
+    qToLittleEndian<quint32>(2, value.data());
+    char *at = value.data() + 4;
+    for (const NodeAccess::AclEntry &e : entries) {
+        qToLittleEndian<quint16>(e.tag, at);
+        qToLittleEndian<quint16>(e.perm, at + 2);
+        qToLittleEndian<quint32>(e.id, at + 4);
+        at += 8;
+    }
+    return value;
+}
+
+} // namespace
+
+// Who may use a device file, by owner, group, mode and access list; the user is 1000,
+// in the groups 1000 and 20.
+void TstPortDiagnosis::nodeAccess_data()
+{
+    using E = NodeAccess::AclEntry;
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<QByteArray>("acl");
+    QTest::addColumn<bool>("userMay");
+    QTest::addColumn<bool>("aGroupMay"); // joining the group would help someone
+
+    const QByteArray none;
+    QTest::newRow("root's alone") << 0u << 0u << 0600u << none << false << false;
+    QTest::newRow("root's, group root may") << 0u << 0u << 0660u << none << false << false;
+    QTest::newRow("dialout's, user in it") << 0u << 20u << 0660u << none << true << true;
+    QTest::newRow("uucp's, user not in it") << 0u << 14u << 0660u << none << false << true;
+    QTest::newRow("dialout may only read") << 0u << 20u << 0640u << none << false << false;
+    QTest::newRow("the user's own") << 1000u << 0u << 0600u << none << true << false;
+    QTest::newRow("open to all") << 0u << 0u << 0666u << none << true << false;
+    // Others' rights count only for a user in none of the file's groups.
+    QTest::newRow("open to others, not to the user's group")
+        << 0u << 20u << 0606u << none << false << false;
+    QTest::newRow("a named user in the list") << 0u << 0u << 0660u
+                                              << aclValue({{E::UserObj, 6, 0},
+                                                           {E::User, 6, 1000},
+                                                           {E::GroupObj, 6, 0},
+                                                           {E::Mask, 6, 0},
+                                                           {E::Other, 0, 0}})
+                                              << true << false;
+    QTest::newRow("a named user, masked out") << 0u << 0u << 0640u
+                                              << aclValue({{E::UserObj, 6, 0},
+                                                           {E::User, 6, 1000},
+                                                           {E::GroupObj, 6, 0},
+                                                           {E::Mask, 4, 0},
+                                                           {E::Other, 0, 0}})
+                                              << false << false;
+    QTest::newRow("a named group in the list") << 0u << 0u << 0660u
+                                               << aclValue({{E::UserObj, 6, 0},
+                                                            {E::GroupObj, 0, 0},
+                                                            {E::Group, 6, 20},
+                                                            {E::Mask, 6, 0},
+                                                            {E::Other, 0, 0}})
+                                               << true << true;
+    QTest::newRow("a list of another version is none")
+        << 0u << 0u << 0600u << QByteArray::fromHex("0300000002000600e8030000") << false << false;
+}
+
+void TstPortDiagnosis::nodeAccess()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    QFETCH(QByteArray, acl);
+    QFETCH(bool, userMay);
+    QFETCH(bool, aGroupMay);
+    NodeAccess node;
+    node.known = true;
+    node.ownerId = owner;
+    node.groupId = group;
+    node.mode = mode;
+    node.acl = parsePosixAcl(acl);
+    QCOMPARE(mayReadWrite(node, 1000, {1000, 20}), userMay);
+    QCOMPARE(groupMayReadWrite(node), aGroupMay);
+}
+
+// A port whose device file no group may use: the finding names the file's owner, group
+// and mode and gives the udev rule for the lead's adapter.
+void TstPortDiagnosis::portNodes_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("adapter"); // the port's adapter is in sysfs
+    QTest::addColumn<bool>("inDialout");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("fix");
+
+    const QString closed = QString::number(int(Kind::PortClosed));
+    const QString notInGroup = QString::number(int(Kind::NotInGroup));
+    const QString rule = "echo 'SUBSYSTEM==\"tty\", %1, GROUP=\"dialout\", MODE=\"0660\"' | sudo "
+                         "tee /etc/udev/rules.d/70-serial-lead.rules";
+    const QString byId = rule.arg("ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\"");
+    const QString reload = "sudo udevadm control --reload-rules";
+    QTest::newRow("crw------- root root, user in dialout")
+        << 0600u << true << true << QStringList{closed} << QStringList{byId, reload};
+    QTest::newRow("crw------- root root, user not in dialout")
+        << 0600u << true << false << QStringList{closed}
+        << QStringList{byId, reload, "sudo usermod -aG dialout tech"};
+    QTest::newRow("adapter unknown: the rule names the device")
+        << 0600u << false << true << QStringList{closed}
+        << QStringList{rule.arg("KERNEL==\"ttyUSB0\""), reload};
+    QTest::newRow("its group may: the group is the fix")
+        << 0660u << true << false << QStringList{notInGroup}
+        << QStringList{"sudo usermod -aG dialout tech"};
+    QTest::newRow("open to all") << 0666u << true << false << QStringList{} << QStringList{};
+}
+
+void TstPortDiagnosis::portNodes()
+{
+    QFETCH(uint, mode);
+    QFETCH(bool, adapter);
+    QFETCH(bool, inDialout);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, fix);
+
+    FakeSystem system;
+    system.file("/dev/ttyUSB0");
+    if (adapter)
+        system.usbDevice("1-1", "1a86", "7523", "USB Serial", "ttyUSB0", "ch341");
+    const QString device = system.root() + "/dev/ttyUSB0";
+    QVERIFY(::chmod(qPrintable(device), mode) == 0);
+    // The made-up device's group is "dialout" unless it is root's; the user, 1000, owns
+    // nothing here.
+    const uint gid = QFileInfo(device).groupId();
+    if (mode == 0660 && gid == 0 && ::chown(qPrintable(device), uid_t(-1), 20) != 0)
+        QSKIP("the made-up device can only belong to the group root here");
+    const uint fileGid = QFileInfo(device).groupId();
+    const uint dialoutGid = fileGid == 0 ? 20 : fileGid;
+    system.file("/etc/group", QStringLiteral("root:x:0:\ndialout:x:%1:%2\n")
+                                  .arg(dialoutGid)
+                                  .arg(inDialout ? "tech" : "anna")
+                                  .toUtf8());
+    system.file("/etc/passwd", "tech:x:1000:1000:Tech,,,:/home/tech:/bin/bash\n");
+    QList<uint> groups{1000};
+    if (inDialout)
+        groups << dialoutGid;
+    CheckInput input{system.root(), QStringLiteral("tech"), groups, false};
+    input.userId = 1000;
+    const CheckResult result = runConnectionCheck(input);
+    QCOMPARE(kinds(result), found);
+    if (found.isEmpty())
+        return;
+    QCOMPARE(result.findings.first().fix, fix);
+    if (found.first() == QString::number(int(Kind::PortClosed))) {
+        const QString summary = result.findings.first().summary;
+        QVERIFY2(summary.startsWith("/dev/ttyUSB0 is -rw------- ") &&
+                     summary.contains("gives the user tech no right to read and write it"),
+                 qPrintable(summary));
+    }
 }
 
 void TstPortDiagnosis::lockFiles()
@@ -381,6 +550,16 @@ void TstPortDiagnosis::openFailureTexts_data()
         << "Port: /dev/ttyUSB0\nPermission denied: the user tech may not use this port. Add the "
            "user to the group \"dialout\":\n    sudo usermod -aG dialout tech\nthen log out and "
            "in again.";
+    QTest::newRow("permission, no group may use the device")
+        << int(R::PermissionDenied) << "-"
+        << ""
+        << "Port: /dev/ttyUSB0\nPermission denied: the port's device file is crw------- root "
+           "root, so no group gives the user tech access to it. A udev rule gives the lead's port "
+           "to the group \"dialout\":\n    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
+           "ATTRS{idProduct}==\"7523\", GROUP=\"dialout\", MODE=\"0660\"' | sudo tee "
+           "/etc/udev/rules.d/70-serial-lead.rules\n    sudo udevadm control --reload-rules\nthen "
+           "unplug the lead and plug it in again (and, if tech is not in \"dialout\" yet: sudo "
+           "usermod -aG dialout tech, then log out and in again).";
     QTest::newRow("busy, holder known")
         << int(R::InUse) << "dialout"
         << "minicom (pid 77)"
@@ -404,6 +583,12 @@ void TstPortDiagnosis::openFailureTexts()
     failure.reason = PortOpenFailure::Reason(reason);
     failure.group = group;
     failure.holder = holder;
+    if (group == QLatin1String("-")) { // the device file gives no group access
+        failure.group = QStringLiteral("root");
+        failure.node = QStringLiteral("crw------- root root");
+        failure.groupHelps = false;
+        failure.usbId = QStringLiteral("1a86:7523");
+    }
     failure.userName = QStringLiteral("tech");
     QCOMPARE(openFailureDetails(failure), details);
 }

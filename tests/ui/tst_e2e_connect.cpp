@@ -243,9 +243,10 @@ void tst_E2eConnect::openFailure_data()
         << QStringLiteral("/dev/torvane-no-such-port") << false << cannotOpen;
     QTest::newRow("empty port list") << QString() << false << cannotOpen;
     QTest::newRow("port in use") << QString() << true << cannotOpen;
-    // Ends in a space, which sorts before '.': no full stop is added.
-    QTest::newRow("not a serial port") << QStringLiteral("/dev/null") << false
-                                       << QStringLiteral("File handle is not a comm handle ");
+    // In the program's words, the reason beneath.
+    QTest::newRow("not a serial port")
+        << QStringLiteral("/dev/null") << false
+        << QStringLiteral("Error opening serial port: not a serial device.");
 }
 
 void tst_E2eConnect::openFailure()
