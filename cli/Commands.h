@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
 #include "cli/Verification.h"
+#include "cli/WriteOutcome.h"
 
 #include <QStringList>
 #include <vector>
@@ -14,6 +15,7 @@ struct ProfileReading;
 
 namespace torvane::cli {
 
+class CliError;
 class Console;
 class InterruptWatch;
 class LinkSession;
@@ -59,5 +61,12 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
 
 // The blocks ("Basic", ...) whose values the session has sent since it last forgot them.
 QStringList blocksSent(const LinkSession &session);
+
+// What a write did: after success, every block sent written; after a failure, the
+// failure's own outcome, or without one the blocks sent as written and the rest as not
+// sent. Each with the backup made, if any.
+WriteOutcome outcomeOfSuccess(const LinkSession &session, const QString &backup);
+WriteOutcome outcomeOfFailure(const CliError &error, const LinkSession &session,
+                              const QString &backup);
 
 } // namespace torvane::cli

@@ -139,8 +139,24 @@ QByteArray diffJson(const QString &port, const QString &profile,
                             {QStringLiteral("differences"), rows}});
 }
 
+void addWriteOutcome(QJsonObject &object, const WriteOutcome &outcome)
+{
+    object.insert(QStringLiteral("written"), QJsonArray::fromStringList(outcome.written));
+    object.insert(QStringLiteral("refused"), QJsonArray::fromStringList(outcome.refused));
+    object.insert(QStringLiteral("sentNoAnswer"), QJsonArray::fromStringList(outcome.sentNoAnswer));
+    object.insert(QStringLiteral("notSent"), QJsonArray::fromStringList(outcome.notSent));
+    const std::optional<FieldId> field = outcome.refusedField;
+    object.insert(QStringLiteral("refusedField"),
+                  field ? QJsonValue(parameter(*field, pageCaption(fieldDef(*field).page),
+                                               fieldCaption(*field), fieldUnit(*field)))
+                        : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("backup"), outcome.backup.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                     : QJsonValue(outcome.backup));
+}
+
 QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
-                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches)
+                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches,
+                     const WriteOutcome &outcome)
 {
     QJsonArray rows;
     for (const Mismatch &m : mismatches) {
@@ -150,19 +166,23 @@ QByteArray writeJson(const QString &port, const QString &profile, const FieldAcc
         object.insert(QStringLiteral("readBack"), valueOf(m.field, m.readBack));
         rows.append(object);
     }
-    return text(QJsonObject{{QStringLiteral("port"), port},
-                            {QStringLiteral("profile"), profile},
-                            {QStringLiteral("controller"), identityJson(fields)},
-                            {QStringLiteral("result"), result},
-                            {QStringLiteral("verified"), verified},
-                            {QStringLiteral("mismatches"), rows}});
+    QJsonObject object{{QStringLiteral("port"), port},
+                       {QStringLiteral("profile"), profile},
+                       {QStringLiteral("controller"), identityJson(fields)},
+                       {QStringLiteral("result"), result},
+                       {QStringLiteral("verified"), verified},
+                       {QStringLiteral("mismatches"), rows}};
+    addWriteOutcome(object, outcome);
+    return text(object);
 }
 
-QByteArray errorJson(ExitCode code, const QString &message)
+QByteArray errorJson(ExitCode code, const QString &message,
+                     const std::optional<WriteOutcome> &outcome)
 {
-    return text(
-        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), int(code)},
-                                                          {QStringLiteral("message"), message}}}});
+    QJsonObject error{{QStringLiteral("code"), int(code)}, {QStringLiteral("message"), message}};
+    if (outcome)
+        addWriteOutcome(error, *outcome);
+    return text(QJsonObject{{QStringLiteral("error"), error}});
 }
 
 } // namespace torvane::cli

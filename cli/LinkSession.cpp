@@ -253,7 +253,25 @@ void LinkSession::onEnded(const OperationReport &report)
         finish();
         return;
     }
-    fail(errorOf(report));
+    CliError error = errorOf(report);
+    if (report.kind == OperationKind::Backup) {
+        // Read, not kept: the write had not begun.
+        WriteOutcome outcome;
+        for (const OperationReport::Block &block : report.blocks)
+            outcome.notSent << pageCaption(pageOfBlock(block.letter));
+        error.setOutcome(outcome);
+    } else if (report.writes()) {
+        using enum BlockOutcome;
+        error.setOutcome({report.blocksWith(Done),
+                          report.blocksWith(Refused),
+                          report.blocksWith(SentNoAnswer),
+                          report.blocksWith(NotSent),
+                          report.end == OperationEnd::Rejected && m_feedback.rejectionComplete()
+                              ? m_feedback.rejection().field
+                              : std::nullopt,
+                          {}});
+    }
+    fail(std::move(error));
 }
 
 CliError LinkSession::errorOf(const OperationReport &ended) const

@@ -63,12 +63,11 @@ void ShiftLog::append(const Entry &entry)
         {QStringLiteral("controller"), identityJson(*entry.identity)},
         {QStringLiteral("profile"), QFileInfo(m_profile).absoluteFilePath()},
         {QStringLiteral("profileSha256"), m_profileHash},
-        {QStringLiteral("backup"),
-         entry.backup.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(entry.backup)},
         {QStringLiteral("result"), resultName(entry.result)},
         {QStringLiteral("blocks"), QJsonArray::fromStringList(entry.blocks)},
         {QStringLiteral("seconds"), qRound(entry.seconds * 10) / 10.0},
     };
+    addWriteOutcome(line, entry.outcome);
     const QByteArray bytes = jsonLine(line) + '\n';
     bool written = m_file.write(bytes) == bytes.size();
 #ifdef Q_OS_UNIX

@@ -22,14 +22,14 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
                            bool verify, bool force, bool clamp, Console &console,
                            std::vector<Mismatch> *mismatchesOut)
 {
-    if (profile.madeFor) {
-        const QString why = recordMismatch(*profile.madeFor, fields);
-        if (!why.isEmpty() && !force)
-            throw CliError(exitBadUsage,
-                           why + QStringLiteral(" Nothing was sent; --force writes it anyway."));
-        if (!why.isEmpty())
-            console.message(why + QStringLiteral(" Written anyway (--force)."));
-    }
+    // A profile made for another controller is written with --force, or with --clamp,
+    // which fits every value to this one. Said once it is sure to be written.
+    const QString otherController =
+        profile.madeFor ? recordMismatch(*profile.madeFor, fields) : QString();
+    if (!otherController.isEmpty() && !force && !clamp)
+        throw CliError(exitBadUsage,
+                       otherController + QStringLiteral(" Nothing was sent; --force writes it "
+                                                        "anyway."));
     // After the handshake, as a technician would load it once connected: the low-battery
     // list and the current-limit maximum are the controller's. What the controller cannot
     // take is refused, or with --clamp brought within its limits as the window does.
@@ -49,6 +49,11 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
                                                        "values within its limits.")
                                       : QStringLiteral("\nNothing was sent.")));
     }
+    if (!otherController.isEmpty())
+        console.message(otherController + (force
+                                               ? QStringLiteral(" Written anyway (--force).")
+                                               : QStringLiteral(" Written within this "
+                                                                "controller's limits (--clamp).")));
     for (const LimitBreach &change : bringWithinLimits(fields, limits))
         console.message(QStringLiteral("Clamped: ") + describeChange(change));
     // The same last word before each block as in the window.
@@ -92,6 +97,32 @@ QStringList blocksSent(const LinkSession &session)
     return blocks;
 }
 
+WriteOutcome outcomeOfSuccess(const LinkSession &session, const QString &backup)
+{
+    WriteOutcome outcome;
+    outcome.written = blocksSent(session);
+    outcome.backup = backup;
+    return outcome;
+}
+
+WriteOutcome outcomeOfFailure(const CliError &error, const LinkSession &session,
+                              const QString &backup)
+{
+    // A failure without a report of the chain's (a profile that does not fit, a block that
+    // cannot be encoded): what was sent counts as written, the rest as not sent.
+    WriteOutcome outcome = error.outcome().value_or(WriteOutcome{});
+    if (!error.outcome()) {
+        outcome.written = blocksSent(session);
+        for (const char letter : {'R', 'S', 'T'}) {
+            const QString block = pageCaption(pageOfBlock(letter));
+            if (!outcome.written.contains(block))
+                outcome.notSent << block;
+        }
+    }
+    outcome.backup = backup;
+    return outcome;
+}
+
 ExitCode runWrite(const CommandContext &context)
 {
     const CliOptions &options = context.options;
@@ -112,26 +143,28 @@ ExitCode runWrite(const CommandContext &context)
     QElapsedTimer clock;
     clock.start();
     const QDateTime started = QDateTime::currentDateTime();
-    const auto record = [&](ExitCode result) {
+    const auto record = [&](ExitCode result, const WriteOutcome &outcome) {
         log.append({started, options.port, &fields, result, blocksSent(session),
-                    clock.elapsed() / 1000.0, backups.made()});
+                    clock.elapsed() / 1000.0, outcome});
     };
     ExitCode result = exitSuccess;
     std::vector<Mismatch> mismatches;
     try {
         result = programController(session, fields, profile, options.verify, options.force,
                                    options.clamp, context.console, &mismatches);
-    } catch (const CliError &e) {
+    } catch (CliError &e) {
         session.close();
-        record(e.code());
+        e.setOutcome(outcomeOfFailure(e, session, backups.made()));
+        record(e.code(), *e.outcome());
         throw;
     }
     session.close();
-    record(result);
+    const WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
+    record(result, outcome);
     if (options.json) {
         context.console.out(
             QString::fromUtf8(writeJson(options.port, options.profile, fields, resultName(result),
-                                        options.verify, mismatches))
+                                        options.verify, mismatches, outcome))
                 .trimmed());
     }
     return result;

@@ -37,11 +37,12 @@ ExitCode runCommand(const CommandContext &context)
 
 // A failed command: its line on standard error, and with --json its JSON on standard
 // output, where the script reads its results.
-ExitCode failed(Console &console, ExitCode code, const QString &message)
+ExitCode failed(Console &console, ExitCode code, const QString &message,
+                const std::optional<WriteOutcome> &outcome = {})
 {
     console.message(message);
     if (QCoreApplication::arguments().contains(QLatin1String("--json")))
-        console.out(QString::fromUtf8(errorJson(code, message)).trimmed());
+        console.out(QString::fromUtf8(errorJson(code, message, outcome)).trimmed());
     return code;
 }
 
@@ -63,7 +64,7 @@ ExitCode run(Console &console)
         return runCommand({options, console, interrupts});
     } catch (const CliError &e) {
         // Reached after every port has been closed and the progress line cleared.
-        return failed(console, e.code(), e.message());
+        return failed(console, e.code(), e.message(), e.outcome());
     } catch (const std::exception &e) {
         return failed(console, exitBadUsage,
                       QStringLiteral("torvane-cli: %1").arg(QString::fromUtf8(e.what())));

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,6 +45,8 @@ enum class Scenario
     CtrlCWhileReading,    // SIGINT once the Basic block has been asked for
     TermWhileWriting,     // SIGTERM once the Pedal Assist block has been sent
     TwoControllers,       // --repeat: one controller, then another of a different model
+    QuickSwap,            // as TwoControllers, the lead empty for a moment only (0.3 s)
+    SameModelSwap,        // --repeat: another controller of the same model, after 2.5 s
     OffList,              // holds a 30 V cut-off (48 V list: 38-43) and 50 km/h
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
                           // once the first is done
@@ -97,7 +100,7 @@ void tst_CliE2e::commands_data()
     QTest::addColumn<QStringList>("arguments"); // {port}, {profile}, {dir} are filled in
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("stderrHas");
+    QTest::addColumn<QStringList>("stderrHas"); // "!text": standard error lacks it
     QTest::addColumn<QStringList>("stdoutHas"); // patterns: columns are padded with blanks
 
     const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
@@ -117,7 +120,8 @@ void tst_CliE2e::commands_data()
                        "\\n  7    standard output or standard error could not be written",
                        "\\n  130  interrupted by Ctrl\\+C"};
     QTest::newRow("ports lists the announced emulator")
-        << args("ports") << S::Announced << 0 << QStringList{} << QStringList{"{port}"};
+        << args("ports") << S::Announced << 0 << QStringList{}
+        << QStringList{"(?m)^{port}\\tOffered by a program of this session"}; // cut -f1
     QTest::newRow("ports as JSON") << args("ports --json") << S::Announced << 0 << QStringList{}
                                    << QStringList{"\"ports\": \\[", "\"{port}\""};
     QTest::newRow("info") << args("info -p {port}") << S::Plain << 0 << QStringList{}
@@ -185,6 +189,17 @@ void tst_CliE2e::commands_data()
                        "Waiting for the next controller on {port} (Ctrl+C ends).",
                        "Total: 2 controller(s), 2 succeeded, 0 failed."}
         << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
+    QTest::newRow("repeat notices a controller swapped in a moment")
+        << args("write -p {port} {profile} --repeat") << S::QuickSwap << 0
+        << QStringList{"Another controller answered on {port}.",
+                       "Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
+    // One of the same model and firmware is told only by the lead going silent: the
+    // shortest gap the manual names.
+    QTest::newRow("repeat takes the same model after the lead was empty for 2.5 s")
+        << args("write -p {port} {profile} --repeat") << S::SameModelSwap << 0
+        << QStringList{"Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringList{"  M250  V3.4.5.6  OK  [^\n]*\n[^\n]*  M250  V3.4.5.6  OK  "};
     QTest::newRow("repeat keeps the profile read at its start")
         << args("write -p {port} {profile} --repeat") << S::ProfileEmptiedMidRun << 0
         << QStringList{"Total: 2 controller(s), 2 succeeded, 0 failed."}
@@ -229,6 +244,12 @@ void tst_CliE2e::commands_data()
     QTest::newRow("write of a profile for another controller with --force")
         << args("write -p {port} {dir}/made24.el --force") << S::Plain << 0
         << QStringList{"Written anyway (--force).", "Verified"} << QStringList{};
+    QTest::newRow("write --clamp fits a profile for another controller")
+        << args("write -p {port} {dir}/big24.el --clamp") << S::Plain << 0
+        << QStringList{"it was made for a 24V controller",
+                       "Written within this controller's limits (--clamp).",
+                       "Clamped: Current Limit [A] (Basic): from 30 to 25", "Verified"}
+        << QStringList{};
     QTest::newRow("diff compares what the controller holds")
         << args("diff -p {port} {profile}") << S::OffList << 1 << QStringList{}
         << QStringList{"Basic +Low Battery Protection +V +30 +42\n",
@@ -286,6 +307,19 @@ void tst_CliE2e::commands_data()
                        "one's maximum current is 25A (made for M150 V1.0.0.0, saved "
                        "2026-11-30). Nothing was sent; --force writes it anyway."}
         << QStringList{};
+    // Refused for its limits: no word that it was written.
+    QTest::newRow("write --force of a profile beyond the limits says one thing")
+        << args("write -p {port} {dir}/big24.el --force") << S::Plain << 2
+        << QStringList{"The profile does not fit this controller's limits:",
+                       "Nothing was sent; --clamp brings these values within its limits.",
+                       "!Written anyway"}
+        << QStringList{};
+    QTest::newRow("repeat: a controller the profile does not fit fails, the run goes on")
+        << args("write -p {port} {dir}/made24.el --repeat") << S::TwoControllers << 2
+        << QStringList{"Not done: the profile does not fit this controller (see above). Unplug "
+                       "it and set it aside.",
+                       "Total: 2 controller(s), 0 succeeded, 2 failed."}
+        << QStringList{"  M250  V3.4.5.6  BAD-PROFILE  ", "  NEXT  V9.8.7.6  BAD-PROFILE  "};
     QTest::newRow("write refuses a file that is no profile")
         << args("write -p {port} {dir}/empty.el --allow-defaults") << S::Plain << 2
         << QStringList{"File \"{dir}/empty.el\" holds none of the sections of a profile"}
@@ -333,6 +367,21 @@ void tst_CliE2e::commands_data()
                        "Written: Basic.", "Refused: Pedal Assist.", "Not sent: Throttle Handle."}
         << QStringList{};
 
+    QTest::newRow("a refusal as JSON: the blocks, the field and the backup apart")
+        << args("write -p {port} {profile} --json --backup-dir {dir}/json-backups") << S::Rejects
+        << 5 << QStringList{}
+        << QStringList{"\"written\": \\[\\s*\"Basic\"\\s*\\]",
+                       "\"refused\": \\[\\s*\"Pedal Assist\"\\s*\\]",
+                       "\"sentNoAnswer\": \\[\\s*\\]",
+                       "\"notSent\": \\[\\s*\"Throttle Handle\"\\s*\\]",
+                       "\"refusedField\": \\{[^}]*\"key\": \"SC\"",
+                       "\"backup\": \"{dir}/json-backups/M250-"};
+    QTest::newRow("a profile refused for its controller as JSON: nothing sent")
+        << args("write -p {port} {dir}/made24.el --json") << S::Plain << 2 << QStringList{}
+        << QStringList{"\"written\": \\[\\s*\\]",
+                       "\"notSent\": \\[\\s*\"Basic\",\\s*\"Pedal Assist\",\\s*\"Throttle "
+                       "Handle\"\\s*\\]",
+                       "\"refusedField\": null", "\"backup\": null"};
     QTest::newRow("repeat: a refusal says what to do, not done")
         << args("write -p {port} {profile} --repeat") << S::Rejects << 5
         << QStringList{"Not done: this controller refused a value of the profile."}
@@ -432,6 +481,12 @@ void tst_CliE2e::commands()
         path(QStringLiteral("made24.el")),
         kProfile + "[Controller]\r\nModel=M150\r\nFirmware=V1.0.0.0\r\nNominalVoltage=24V\r\n"
                    "MaxCurrent=30\r\nDate=2026-11-30\r\n"));
+    // The same controller record, and a current limit beyond this controller's 25 A.
+    QVERIFY(torvane::test::writeFile(
+        path(QStringLiteral("big24.el")),
+        torvane::test::completeProfile({"Basic/LBP=42", "Basic/LC=30", "Basic/ALC3=40"}) +
+            "[Controller]\r\nModel=M150\r\nFirmware=V1.0.0.0\r\nNominalVoltage=24V\r\n"
+            "MaxCurrent=30\r\nDate=2026-11-30\r\n"));
     const auto fill = [&](QString text) {
         return text.replace(QLatin1String("{port}"), port)
             .replace(QLatin1String("{profile}"), profile.fileName())
@@ -453,8 +508,11 @@ void tst_CliE2e::commands()
     QVERIFY(tool.waitForStarted());
     QByteArray out;
     const auto waitForOutLines = [&](int lines) {
-        while (out.count('\n') < lines && tool.state() == QProcess::Running)
-            if (tool.waitForReadyRead(20000))
+        QElapsedTimer waited;
+        waited.start();
+        while (out.count('\n') < lines && tool.state() == QProcess::Running &&
+               waited.elapsed() < 60000)
+            if (tool.waitForReadyRead(1000))
                 out += tool.readAllStandardOutput();
         return out.count('\n') >= lines;
     };
@@ -484,6 +542,8 @@ void tst_CliE2e::commands()
         ::kill(pid_t(tool.processId()), SIGTERM);
         break;
     case Scenario::TwoControllers:
+    case Scenario::QuickSwap:
+    case Scenario::SameModelSwap:
     case Scenario::ProfileEmptiedMidRun: {
         QVERIFY(waitForOutLines(1));
         if (scenario == Scenario::ProfileEmptiedMidRun) {
@@ -492,9 +552,11 @@ void tst_CliE2e::commands()
             QVERIFY(profile.setPermissions(QFileDevice::Permissions()));
         }
         ControllerEmulator::Identity next;
-        next.model = "NEXT";
-        next.firmware = "9876";
-        emulator.swapController(next, 2500);
+        if (scenario != Scenario::SameModelSwap) {
+            next.model = "NEXT";
+            next.firmware = "9876";
+        }
+        emulator.swapController(next, scenario == Scenario::QuickSwap ? 300 : 2500);
         QVERIFY(waitForOutLines(2));
         // Ctrl+C while waiting for the third: the run ends with its total.
         QTest::qWait(500);
@@ -515,8 +577,12 @@ void tst_CliE2e::commands()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == exitCode,
              qPrintable(QStringLiteral("exit %1\n").arg(tool.exitCode()) + both));
-    for (const QString &text : stderrHas)
-        QVERIFY2(stdErr.contains(fill(text)), qPrintable(fill(text) + "\n" + both));
+    for (const QString &text : stderrHas) {
+        if (text.startsWith(u'!'))
+            QVERIFY2(!stdErr.contains(fill(text.mid(1))), qPrintable(fill(text) + "\n" + both));
+        else
+            QVERIFY2(stdErr.contains(fill(text)), qPrintable(fill(text) + "\n" + both));
+    }
     for (const QString &text : stdoutHas) {
         const QRegularExpression pattern(fill(text));
         QVERIFY2(stdOut.contains(pattern), qPrintable(fill(text) + "\n" + both));
@@ -538,7 +604,8 @@ void tst_CliE2e::commands()
     }
     // A profile refused is refused before the port is touched.
     // A profile for another controller is refused once the controller has answered.
-    if (exitCode == 2 && !arguments.contains(path(QStringLiteral("made24.el"))))
+    if (exitCode == 2 && !arguments.contains(path(QStringLiteral("made24.el"))) &&
+        !arguments.contains(path(QStringLiteral("big24.el"))))
         QVERIFY2(emulator.portEvents().empty(), qPrintable(both));
     if (exitCode == 2)
         QCOMPARE(emulator.block('R') + emulator.block('S') + emulator.block('T'), heldBefore);
@@ -564,11 +631,13 @@ void tst_CliE2e::commands()
         QVERIFY2(!stdErr.contains(QLatin1String("Done: unplug")), qPrintable(both));
     // Standard error is no terminal here: no progress line. Nothing else the tool prints
     // holds a control character a terminal would act on.
-    for (const QString &text : {stdOut, stdErr}) {
+    // Standard output's fields may stand apart by tabs (ports, for cut -f1).
+    for (const auto &[text, tabs] : {std::pair{stdOut, true}, std::pair{stdErr, false}}) {
         for (const QChar c : text)
-            QVERIFY2(c == QLatin1Char('\n') || (c >= QChar(0x20) && c != QChar(0x7f) &&
-                                                (c < QChar(0x80) || c > QChar(0x9f))),
-                     qPrintable(both));
+            QVERIFY2(
+                c == QLatin1Char('\n') || (c == QLatin1Char('\t') && tabs) ||
+                    (c >= QChar(0x20) && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
+                qPrintable(both));
     }
     // Whatever ended the command, every open of the port was followed by its close (a
     // pulled line has no port left to close).
@@ -895,8 +964,20 @@ void tst_CliE2e::shiftLog()
     {
         const char *result;
         QStringList blocks;
-    } expected[] = {{"ok", {"Basic", "Pedal Assist", "Throttle Handle"}},
-                    {"rejected", {"Basic", "Pedal Assist"}}};
+        QStringList written, refused, notSent;
+        const char *refusedKey; // of "refusedField", null when none
+    } expected[] = {{"ok",
+                     {"Basic", "Pedal Assist", "Throttle Handle"},
+                     {"Basic", "Pedal Assist", "Throttle Handle"},
+                     {},
+                     {},
+                     nullptr},
+                    {"rejected",
+                     {"Basic", "Pedal Assist"},
+                     {"Basic"},
+                     {"Pedal Assist"},
+                     {"Throttle Handle"},
+                     "SC"}};
     for (int i = 0; i < 2; ++i) {
         QJsonParseError error;
         const QJsonObject entry = QJsonDocument::fromJson(lines[i], &error).object();
@@ -915,6 +996,13 @@ void tst_CliE2e::shiftLog()
                 backup != QJsonDocument::fromJson(lines[0]).object()["backup"].toString());
         QCOMPARE(entry["result"].toString(), QLatin1String(expected[i].result));
         QCOMPARE(entry["blocks"].toVariant().toStringList(), expected[i].blocks);
+        QCOMPARE(entry["written"].toVariant().toStringList(), expected[i].written);
+        QCOMPARE(entry["refused"].toVariant().toStringList(), expected[i].refused);
+        QCOMPARE(entry["notSent"].toVariant().toStringList(), expected[i].notSent);
+        QCOMPARE(entry["refusedField"].isNull(), expected[i].refusedKey == nullptr);
+        if (expected[i].refusedKey != nullptr)
+            QCOMPARE(entry["refusedField"]["key"].toString(),
+                     QLatin1String(expected[i].refusedKey));
         QVERIFY2(entry["seconds"].toDouble() > 0, lines[i].constData());
     }
 }
