@@ -44,7 +44,8 @@ const QCommandLineOption
 const QCommandLineOption
     kClamp(QStringLiteral("clamp"),
            QStringLiteral("write: bring values beyond what the controller states within its "
-                          "limits, each change listed, instead of refusing the profile."));
+                          "limits, each change listed, instead of refusing the profile (also "
+                          "one made for another controller)."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
                                               "numbers, each with its unit and profile key."));
@@ -230,7 +231,8 @@ QString helpText()
                "range, refuses it (exit 2, each key named with its line) before anything is\n"
                "sent; --allow-defaults uses it with the values listed instead. A profile\n"
                "saved from a controller of another nominal voltage, or of a larger maximum\n"
-               "current than the connected one, is not written (exit 2) unless --force.\n"
+               "current than the connected one, is not written (exit 2) unless --force or\n"
+               "--clamp.\n"
                "Once the controller has answered, write refuses (exit 2, each field named)\n"
                "a current limit above its maximum current, a low-battery value not in its\n"
                "voltage's list or any value outside its field's range; --clamp brings\n"

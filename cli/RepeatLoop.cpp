@@ -117,12 +117,14 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             // One line on standard output per controller: text, or with --json a JSON line.
             const auto summary = [&](ExitCode result) {
                 if (options.json) {
-                    console.out(QString::fromUtf8(jsonLine(QJsonObject{
+                    QJsonObject line{
                         {QStringLiteral("time"), startedAt.toUTC().toString(Qt::ISODateWithMs)},
                         {QStringLiteral("port"), options.port},
                         {QStringLiteral("controller"), identityJson(fields)},
                         {QStringLiteral("result"), resultName(result)},
-                        {QStringLiteral("seconds"), qRound(clock.elapsed() / 100.0) / 10.0}})));
+                        {QStringLiteral("seconds"), qRound(clock.elapsed() / 100.0) / 10.0}};
+                    addWriteOutcome(line, outcome);
+                    console.out(QString::fromUtf8(jsonLine(line)));
                     return;
                 }
                 console.out(QStringLiteral("%1  %2  %3  %4  %5 s")
