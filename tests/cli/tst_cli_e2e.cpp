@@ -229,9 +229,10 @@ void tst_CliE2e::commands_data()
     QTest::newRow("repeat as JSON lines, quietly")
         << args("write -p {port} {profile} --repeat --json -q") << S::OddIdentity << 0
         << QStringList{}
-        << QStringList{"^\\{\"backup\":\"[^\n]*\"controller\":\\{[^\n]*\"model\":\"M\\\\n50\"[^\n]*"
-                       "\"result\":\"ok\"[^\n]*\"written\":\\[\"Basic\",\"Pedal Assist\",\"Throttle "
-                       "Handle\"\\]\\}\n$"};
+        << QStringList{
+               "^\\{\"backup\":\"[^\n]*\"controller\":\\{[^\n]*\"model\":\"M\\\\n50\"[^\n]*"
+               "\"result\":\"ok\"[^\n]*\"written\":\\[\"Basic\",\"Pedal Assist\",\"Throttle "
+               "Handle\"\\]\\}\n$"};
     QTest::newRow("repeat log line with control bytes in the identity")
         << args("write -p {port} {profile} --repeat") << S::OddIdentity << 0 << QStringList{}
         << QStringList{"^[^\n]*  M\\\\n50  V3\\.\\\\x9b\\.5\\.6  OK  [^\n]*\n$"};
