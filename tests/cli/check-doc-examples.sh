@@ -5,7 +5,7 @@
 # profiles they name are made beforehand. An example passes with exit 0 (also 1 for
 # diff and ports --check, whose 1 is a finding); a --repeat run is ended with Ctrl+C
 # after its first controller. Examples with jq are skipped, and said so, where jq is not
-# installed.
+# installed; the manual page alike where man is not.
 # usage: check-doc-examples.sh <torvane-cli> <torvane-emulator> <man page .1.gz or ""> <doc>...
 set -uo pipefail
 cli=$(realpath "$1") emulator=$(realpath "$2") manpage=${3:+$(realpath -m "$3")}
@@ -25,7 +25,7 @@ examples_of() {
     local doc=$1
     case $doc in
     *.1.gz)
-        MANWIDTH=80 man -l "$doc" 2>/dev/null | col -b |
+        MANWIDTH=80 man -l "$doc" 2>/dev/null | sed 's/.\x08//g' |
             sed -n '/^EXAMPLES/,/^[A-Z]/p' | sed -n 's/^ \{7\}\(torvane-cli .*\)$/\1/p'
         ;;
     *)
@@ -95,6 +95,10 @@ run_example() {
 for doc in "$manpage" "${docs[@]}"; do
     if [ -z "$doc" ]; then
         echo "SKIP: no manual page is made here (help2man is not installed)"
+        continue
+    fi
+    if [[ $doc == *.1.gz ]] && ! command -v man >/dev/null; then
+        echo "SKIP: man is not installed, so the manual page cannot be shown"
         continue
     fi
     if [ ! -f "$doc" ]; then
