@@ -18,6 +18,7 @@ struct CheckInput
     QString userName;
     QList<uint> processGroups; // the group ids this program runs with
     bool isRoot = false;       // root may use every port
+    uint userId = 0;           // who would remove a stale lock file
 };
 
 // One obstacle found, with the exact commands that remove it.
@@ -32,6 +33,7 @@ struct CheckFinding
         GroupNotInSession, // in the group, but this login session began before that
         StaleLockFile,     // a serial lock file of a program that has ended
         NoComPort,         // Windows: no port of a known USB serial chip
+        BadLockFile,       // a named pipe, link, device or huge file named as a lock file
     };
     Kind kind;
     QString summary;     // one line: what is wrong
