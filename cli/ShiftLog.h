@@ -18,7 +18,8 @@ QString resultName(ExitCode code);
 // leaves a record: when, on which port, which controller, which profile (its name and
 // the SHA-256 of its bytes), the backup file (null: none was made), the result, the
 // blocks whose values were sent and the seconds it took. Each line is synced before
-// the next controller is programmed.
+// the next controller is programmed. Each record begins on a line of its own, and one
+// the disk cannot take whole is taken back: the log never holds half a record.
 class ShiftLog
 {
 public:
@@ -36,7 +37,8 @@ public:
         double seconds = 0;
         QString backup; // the backup made before writing, empty for none
     };
-    // Throws CliError(exitOutputFailed) when the line cannot be written.
+    // Throws CliError(exitOutputFailed), with the system's reason, when the line cannot
+    // be written; the log is then as it was before.
     void append(const Entry &entry);
 
 private:
