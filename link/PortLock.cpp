@@ -100,12 +100,14 @@ QString PortLock::openName(const QString &portName)
     return portName;
 }
 
-bool PortLock::clearWay(const QString &path)
+bool PortLock::clearWay(const QString &path, bool judgeHolder)
 {
     if (path.isEmpty())
         return true;
     const systemtree::LockFileState state = systemtree::readLockFile(path);
     const LockVerdict verdict = judgeLockFile(QString(), state);
+    if (!judgeHolder && verdict.kind != LockVerdict::Kind::Unholdable)
+        return true;
     switch (verdict.kind) {
     case LockVerdict::Kind::Free:
         return true;
@@ -139,10 +141,12 @@ bool PortLock::tryLock()
     // since handed to another process does not keep the port.
     const QString serial = m_serialFile ? m_serialFile->fileName() : QString();
     const QString perOpen = serial.isEmpty() ? QString() : serialLockFileOf(openName(m_portName));
-    for (const QString &path : {m_file->fileName(), serial, perOpen}) {
-        if (!clearWay(path))
-            return false;
-    }
+    if (!clearWay(m_file->fileName(), true) || !clearWay(serial, true))
+        return false;
+    // The per-open one is Qt's to judge (a connection that just ended may still hold it
+    // for a moment); only what is no lock file at all is refused here.
+    if (!clearWay(perOpen, false))
+        return false;
     if (!m_file->tryLock(0))
         return false;
     if (!m_serialFile || m_serialFile->tryLock(0))

@@ -53,8 +53,9 @@ public:
 
 private:
     static QString holderOf(const QLockFile &file);
-    // Clears a lock file out of the way, or says why it stays and refuses the port.
-    bool clearWay(const QString &path);
+    // Clears a lock file out of the way, or says why it stays and refuses the port; a
+    // live holder refuses it too when judgeHolder is set.
+    bool clearWay(const QString &path, bool judgeHolder);
 
     QString m_portName;
     std::unique_ptr<QLockFile> m_file;

@@ -423,6 +423,7 @@ void tst_CliE2e::commands()
         QFile lock(serialLock);
         QVERIFY(lock.open(QIODevice::WriteOnly) &&
                 lock.write(QByteArray::number(sleeper.processId()).rightJustified(10) + '\n') > 0 &&
+                lock.flush() &&
                 lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                  QFileDevice::FileModificationTime));
         break;
