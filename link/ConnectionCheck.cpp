@@ -311,9 +311,8 @@ void checkLockFiles(const CheckInput &input, CheckResult &result)
                 continue;
             const QString path = shown(input.root, lock.filePath());
             const QString device = lock.fileName().mid(5).replace(u'_', u'/');
-            const QString remove =
-                lockRemovalCommand(lock.filePath(), state, input.userId, input.isRoot);
-            const QString fix = remove.left(remove.size() - lock.filePath().size()) + path;
+            const QString fix = lockRemovalCommand(
+                path, mayRemoveLockFile(lock.filePath(), state, input.userId, input.isRoot));
             const bool bad = verdict.kind == LockVerdict::Kind::Unholdable;
             result.findings << CheckFinding{
                 bad ? Kind::BadLockFile : Kind::StaleLockFile,

@@ -56,25 +56,30 @@ LockVerdict judgeLockFile(const QString &root, const systemtree::LockFileState &
     return verdict;
 }
 
-QString lockRemovalCommand(const QString &path, const systemtree::LockFileState &state, uint userId,
-                           bool isRoot)
+bool mayRemoveLockFile(const QString &path, const systemtree::LockFileState &state, uint userId,
+                       bool isRoot)
 {
-    bool may = isRoot;
+    if (isRoot)
+        return true;
 #ifdef Q_OS_UNIX
     struct stat folder;
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!may && ::stat(QFile::encodeName(parent).constData(), &folder) == 0) {
-        const bool writable = folder.st_uid == userId ? (folder.st_mode & S_IWUSR) != 0
-                                                      : (folder.st_mode & S_IWOTH) != 0;
-        const bool sticky = (folder.st_mode & S_ISVTX) != 0;
-        may = writable && (!sticky || state.ownerId == userId || folder.st_uid == userId);
-    }
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return false;
+    const bool writable =
+        folder.st_uid == userId ? (folder.st_mode & S_IWUSR) != 0 : (folder.st_mode & S_IWOTH) != 0;
+    const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+    return writable && (!sticky || state.ownerId == userId || folder.st_uid == userId);
 #else
+    Q_UNUSED(path);
     Q_UNUSED(state);
     Q_UNUSED(userId);
-    may = true;
+    return true;
 #endif
-    return (may ? QStringLiteral("rm %1") : QStringLiteral("sudo rm %1")).arg(path);
+}
+
+QString lockRemovalCommand(const QString &path, bool mayRemove)
+{
+    return (mayRemove ? QStringLiteral("rm %1") : QStringLiteral("sudo rm %1")).arg(path);
 }
 
 QString lockFileObstacle(const QString &path, const LockVerdict &verdict, const QString &removal)

@@ -27,11 +27,14 @@ struct LockVerdict
 // number the system has since handed to another process ("sleep") holds nothing.
 LockVerdict judgeLockFile(const QString &root, const systemtree::LockFileState &state);
 
-// The command that removes the lock file at path, as the user types it: "rm PATH", or
-// "sudo rm PATH" when the user (userId, or root) may not remove it: another user's file
-// in a folder only its owners may remove from, or a folder the user may not write.
-QString lockRemovalCommand(const QString &path, const systemtree::LockFileState &state, uint userId,
-                           bool isRoot);
+// Whether the user (userId, or root) may remove the lock file at path: not another
+// user's file in a folder only its owners may remove from, nor one in a folder the user
+// may not write.
+bool mayRemoveLockFile(const QString &path, const systemtree::LockFileState &state, uint userId,
+                       bool isRoot);
+
+// The command that removes the lock file shown as path: "rm PATH", or "sudo rm PATH".
+QString lockRemovalCommand(const QString &path, bool mayRemove);
 
 // The lines shown beneath "Error opening serial port" for a lock file that keeps the
 // port and that no one is holding: what is wrong with it, and the command that removes it.

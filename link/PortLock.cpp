@@ -124,8 +124,9 @@ bool PortLock::clearWay(const QString &path, bool judgeHolder)
     case LockVerdict::Kind::Unholdable:
         break;
     }
-    m_obstacle =
-        lockFileObstacle(path, verdict, lockRemovalCommand(path, state, currentUserId(), false));
+    m_obstacle = lockFileObstacle(
+        path, verdict,
+        lockRemovalCommand(path, mayRemoveLockFile(path, state, currentUserId(), false)));
     return false;
 }
 
