@@ -261,10 +261,11 @@ QString helpText()
                "  5    the controller rejected a value\n"
                "  6    the line went silent (no reply within 3 s) or was lost in the middle\n"
                "  7    standard output or standard error could not be written (closed, disk\n"
-               "       full), or write's backup could not be saved (nothing was written);\n"
-               "       a command that failed for its own reason keeps that code\n"
-               "  130  interrupted by Ctrl+C or SIGTERM; the blocks written and not sent\n"
-               "       are listed and the port is closed. With --repeat, Ctrl+C ends\n"
+               "       full, a reader gone, over the file size limit), write's backup or\n"
+               "       read's -o profile could not be saved (nothing was written); a command\n"
+               "       that failed for its own reason keeps that code\n"
+               "  130  interrupted by Ctrl+C, SIGTERM or SIGHUP; the blocks written and not\n"
+               "       sent are listed and the port is closed. With --repeat, Ctrl+C ends\n"
                "       the run with a total and 0 when every controller succeeded, else the\n"
                "       code of the last one that failed (130 if one was being programmed)\n");
 }

@@ -19,8 +19,9 @@ QString resultName(ExitCode code);
 // leaves a record: when, on which port, which controller, which profile (its name and
 // the SHA-256 of its bytes), the result, the blocks whose values were sent, the seconds
 // it took, and the write's outcome (addWriteOutcome: the blocks by what came back, the
-// field refused, the backup file or null). Each line is synced before
-// the next controller is programmed.
+// field refused, the backup file or null). Each line is synced before the next
+// controller is programmed. Each record begins on a line of its own, and one the disk
+// cannot take whole is taken back: the log never holds half a record.
 class ShiftLog
 {
 public:
@@ -38,7 +39,8 @@ public:
         double seconds = 0;
         WriteOutcome outcome;
     };
-    // Throws CliError(exitOutputFailed) when the line cannot be written.
+    // Throws CliError(exitOutputFailed), with the system's reason, when the line cannot
+    // be written; the log is then as it was before.
     void append(const Entry &entry);
 
 private:

@@ -1,6 +1,7 @@
 #include "link/ConnectionCheck.h"
 
 #include "link/PortNodeAccess.h"
+#include "link/LockFileCheck.h"
 #include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
 #include "link/SystemTree.h"
@@ -369,24 +370,31 @@ void checkLockFiles(const CheckInput &input, CheckResult &result)
 {
     for (const QString &folder : systemtree::lockFolders(input.root)) {
         const QDir dir(folder);
-        for (const QFileInfo &lock : dir.entryInfoList({QStringLiteral("LCK..*")},
-                                                       QDir::Files | QDir::System, QDir::Name)) {
-            const qint64 pid = systemtree::lockFilePid(lock.filePath());
-            if (systemtree::processAlive(input.root, pid))
+        const QFileInfoList entries = dir.entryInfoList(
+            {QStringLiteral("LCK..*")},
+            QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &lock : entries) {
+            // Read without waiting: a named pipe there would hold the check for ever.
+            const systemtree::LockFileState state = systemtree::readLockFile(lock.filePath());
+            const LockVerdict verdict = judgeLockFile(input.root, state);
+            if (verdict.kind == LockVerdict::Kind::Held && state.pid > 0)
                 continue;
             const QString path = shown(input.root, lock.filePath());
             const QString device = lock.fileName().mid(5).replace(u'_', u'/');
-            const bool own = QFileInfo(folder).isWritable() &&
-                             (input.isRoot || lock.ownerId() == currentUserId());
+            const QString fix = lockRemovalCommand(
+                path, mayRemoveLockFile(lock.filePath(), state, input.userId, input.isRoot));
+            const bool bad = verdict.kind == LockVerdict::Kind::Unholdable;
             result.findings << CheckFinding{
-                Kind::StaleLockFile,
-                QStringLiteral("A stale lock file holds /dev/%1: %2.").arg(device, path),
-                pid > 0 ? QStringLiteral("Process %1, which made it, has ended; programs that "
-                                         "honour lock files take the port for busy.")
-                              .arg(pid)
-                        : QStringLiteral("It names no process; programs that honour lock files "
-                                         "take the port for busy."),
-                {(own ? QStringLiteral("rm %1") : QStringLiteral("sudo rm %1")).arg(path)},
+                bad ? Kind::BadLockFile : Kind::StaleLockFile,
+                (bad ? QStringLiteral("The lock file of /dev/%1 is no lock file: %2.")
+                     : QStringLiteral("A stale lock file holds /dev/%1: %2."))
+                    .arg(device, path),
+                bad ? verdict.why
+                    : (state.pid > 0 ? verdict.why.chopped(1)
+                                     : QStringLiteral("It names no process")) +
+                          QStringLiteral(
+                              "; programs that honour lock files take the port for busy."),
+                {fix},
                 {}};
         }
     }
@@ -473,9 +481,9 @@ CheckInput liveCheckInput()
 {
     CheckInput input;
     input.userName = currentUserName();
+    input.userId = currentUserId();
 #ifdef Q_OS_UNIX
     input.isRoot = ::geteuid() == 0;
-    input.userId = ::getuid();
     const int count = ::getgroups(0, nullptr);
     std::vector<gid_t> groups(size_t(std::max(count, 0)));
     if (count > 0 && ::getgroups(count, groups.data()) == count)

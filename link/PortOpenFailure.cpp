@@ -1,5 +1,6 @@
 #include "link/PortOpenFailure.h"
 
+#include "link/LockFileCheck.h"
 #include "link/PortNodeAccess.h"
 #include "link/SerialPortList.h"
 #include "link/SystemTree.h"
@@ -160,6 +161,9 @@ QString openFailureDetails(const PortOpenFailure &failure)
                                       "program, then connect again.")
                            .arg(failure.holder);
         break;
+    case Reason::LockFile:
+        reason = failure.obstacle;
+        break;
     case Reason::NotASerialDevice:
         reason = QStringLiteral("This is not a serial device. Pick the lead's port from the list "
                                 "(on Linux /dev/ttyUSB0, /dev/ttyACM0 or the like).");
@@ -176,12 +180,14 @@ QString openFailureDetails(const PortOpenFailure &failure)
 QString portHolder(const QString &location, const QString &root)
 {
     using namespace systemtree;
-    // A lock file names its owner; one whose process is gone is stale and names no one.
+    // A lock file names its owner; one whose process is gone, or whose number a later
+    // process has, is stale and names no one.
     const QString lockName = lockFileName(location);
     for (const QString &folder : lockFolders(root)) {
-        const qint64 pid = lockFilePid(folder + QLatin1Char('/') + lockName);
-        if (processAlive(root, pid))
-            return describeProcess(root, pid);
+        const LockVerdict verdict =
+            judgeLockFile(root, readLockFile(folder + QLatin1Char('/') + lockName));
+        if (!verdict.holder.isEmpty())
+            return verdict.holder;
     }
     // A program that opened the device without a lock file: its open files tell, for
     // the processes this user may look into.

@@ -39,7 +39,9 @@ void TComm::takeConnectionLock()
         return;
     PortOpenFailure failure;
     failure.portName = m_commName;
-    failure.reason = PortOpenFailure::Reason::InUse;
+    failure.obstacle = m_lock->obstacle();
+    failure.reason = failure.obstacle.isEmpty() ? PortOpenFailure::Reason::InUse
+                                                : PortOpenFailure::Reason::LockFile;
     failure.holder = m_lock->holder();
     m_lock.reset();
     throw ECommsError(QStringLiteral("Error opening serial port"), openFailureDetails(failure));

@@ -1,6 +1,7 @@
 #include "profile/ProfileCommands.h"
 
 #include "profile/ProfileFile.h"
+#include "profile/WriteError.h"
 #include "settings/ControllerLimits.h"
 
 #include <QDir>
@@ -141,11 +142,20 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
                              QStringLiteral("Question")))
         return;
     // The file in use changes only once it holds the profile: after a failed save, Save
-    // must still go to the file the user had.
-    SaveProfile(target, m_fields);
-    ActiveFile = target;
-    m_window.setSaveEnabled(true);
-    m_window.setCaption(kCaptionPrefix + QFileInfo(ActiveFile).fileName());
+    // must still go to the file the user had. A save the system could not confirm on disk
+    // did replace the file, so the window goes on with it, and the report says so.
+    const auto useTarget = [&] {
+        ActiveFile = target;
+        m_window.setSaveEnabled(true);
+        m_window.setCaption(kCaptionPrefix + QFileInfo(ActiveFile).fileName());
+    };
+    try {
+        SaveProfile(target, m_fields);
+    } catch (const EUnconfirmedWrite &) {
+        useTarget();
+        throw;
+    }
+    useTarget();
 }
 
 QString ProfileCommands::profilesFolder() const

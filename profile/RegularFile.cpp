@@ -319,8 +319,10 @@ void removeStaleSaveCopies(const QString &path)
     }
 }
 
-QString replaceFile(const QString &path, const QByteArray &bytes)
+QString replaceFile(const QString &path, const QByteArray &bytes, bool *replaced)
 {
+    if (replaced != nullptr)
+        *replaced = false;
 #ifdef Q_OS_UNIX
     const QString target = finalTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
@@ -369,6 +371,8 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
         ::unlink(temp.constData());
         return qt_error_string(error);
     }
+    if (replaced != nullptr)
+        *replaced = true;
     // The rename is an entry of the folder: until the folder is synced, a power loss may
     // bring the old profile back. A folder we may not open (write and search rights
     // only) or a file system that cannot sync one is left as it is.
@@ -396,6 +400,8 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         return file.errorString();
+    if (replaced != nullptr)
+        *replaced = true;
     return {};
 #endif
 }

@@ -44,7 +44,9 @@ FileRead readRegularFile(const QString &path);
 // this process may give it away), group and mode stay. Temporary files an earlier save
 // of this program left in the folder when it was killed are removed first. Returns the
 // system's reason on failure, with the old file as it was; an empty text on success.
-QString replaceFile(const QString &path, const QByteArray &bytes);
+// replaced, when given, tells whether the new file took the old one's place even so: the
+// rename was done and only the folder's sync failed.
+QString replaceFile(const QString &path, const QByteArray &bytes, bool *replaced = nullptr);
 
 // Removes the copies a save of path on Windows left beside it when it was killed before
 // its move ("NAME.<32 hex digits>.tmp", see replaceFileWindows), once they are older than

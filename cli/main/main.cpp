@@ -10,6 +10,10 @@
 
 #include <QCoreApplication>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 using namespace torvane::cli;
 
 namespace {
@@ -77,6 +81,13 @@ int main(int argc, char *argv[])
 {
     // Before anything opens a file that could take a closed stream's number.
     reserveStandardStreams();
+#ifdef Q_OS_UNIX
+    // A reader that went (`| head -1`) or a file over the size limit (`ulimit -f`) would
+    // kill the tool in the middle of a write, without its lists, its log line or its
+    // locks let go: the failed write is reported as any other output failure instead.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
     chooseRuntimeFolderQuietly();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));

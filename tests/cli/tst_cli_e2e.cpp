@@ -2,6 +2,7 @@
 // emulated controller over a pseudo-terminal, every command and every exit code.
 #include "emulator/ControllerEmulator.h"
 #include "link/PortAnnouncement.h"
+#include "link/PortLock.h"
 #include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
 #include "settings/FieldStore.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ControllerEmulator::Fault)
@@ -51,6 +55,8 @@ enum class Scenario
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
                           // once the first is done
     OddIdentity,          // the identity holds a terminal command, a newline and a C1 control
+    PipeAsLock,           // a named pipe stands where the port's serial lock file belongs
+    ReusedPidLock,        // the serial lock file names a process started after it was made
 };
 
 const QByteArray kProfile = torvane::test::completeProfile(
@@ -79,6 +85,10 @@ private slots:
     void backups_data();
     void backups();
     void shiftLog();
+    void endingsOfAWrite_data();
+    void endingsOfAWrite();
+    void fileFailures_data();
+    void fileFailures();
     void diffOnATerminal();
     void noNoiseWithoutRuntimeFolder();
 
@@ -128,6 +138,9 @@ void tst_CliE2e::commands_data()
                           << QStringList{"Manufacturer: +TRVN\n", "Model: +M250\n",
                                          "Firmware Ver\\.: +V3\\.4\\.5\\.6\n",
                                          "Nominal Voltage: +48V\n", "Max\\.Current: +25A\n"};
+    QTest::newRow("a lock whose number another program has since got is stale")
+        << args("info -p {port}") << S::ReusedPidLock << 0 << QStringList{}
+        << QStringList{"Model: +M250\n"};
     QTest::newRow("info as JSON") << args("info -p {port} --json") << S::Plain << 0 << QStringList{}
                                   << QStringList{"\"model\": \"M250\"",
                                                  "\"hardwareVersion\": \"V1.2\""};
@@ -351,6 +364,14 @@ void tst_CliE2e::commands_data()
         << QStringList{"/dev/null: Error opening serial port: not a serial device.\n",
                        "  This is not a serial device."}
         << QStringList{};
+    // A lock file that is no lock file is named with its remedy, and never waited on.
+    QTest::newRow("a named pipe as the port's lock file")
+        << args("info -p {port} --timeout 3") << S::PipeAsLock << 3
+        << QStringList{"{port}: Error opening serial port.",
+                       "The port's lock file {lock} is in the way. It is a named pipe, not a "
+                       "lock file",
+                       "    rm {lock}"}
+        << QStringList{};
     QTest::newRow("busy port") << args("write -p {port} {profile}") << S::Busy << 3
                                << QStringList{"{port}: Error opening serial port.",
                                               "  The port is in use by another program"}
@@ -432,6 +453,35 @@ void tst_CliE2e::commands()
     QSerialPort holder(port);
     if (scenario == Scenario::Busy)
         QVERIFY(holder.open(QIODevice::ReadWrite));
+    // What any local user may leave in the shared lock folder, taken away at the end.
+    const QString serialLock = torvane::PortLock::serialLockFilePath(port);
+    QProcess sleeper;
+    const auto removeLock = qScopeGuard([&] {
+        if (scenario == Scenario::PipeAsLock || scenario == Scenario::ReusedPidLock)
+            QFile::remove(serialLock);
+        sleeper.kill();
+        sleeper.waitForFinished();
+    });
+    switch (scenario) {
+    case Scenario::PipeAsLock:
+        QVERIFY(!serialLock.isEmpty());
+        QCOMPARE(::mkfifo(QFile::encodeName(serialLock).constData(), 0666), 0);
+        break;
+    case Scenario::ReusedPidLock: {
+        // Made an hour ago by a process long gone, whose number `sleep` has now.
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(sleeper.waitForStarted());
+        QFile lock(serialLock);
+        QVERIFY(lock.open(QIODevice::WriteOnly) &&
+                lock.write(QByteArray::number(sleeper.processId()).rightJustified(10) + '\n') > 0 &&
+                lock.flush() &&
+                lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        break;
+    }
+    default:
+        break;
+    }
     switch (scenario) {
     case Scenario::Silent:
         emulator.setFault(ControllerEmulator::Fault::Silent);
@@ -492,7 +542,8 @@ void tst_CliE2e::commands()
     const auto fill = [&](QString text) {
         return text.replace(QLatin1String("{port}"), port)
             .replace(QLatin1String("{profile}"), profile.fileName())
-            .replace(QLatin1String("{dir}"), m_dir.path());
+            .replace(QLatin1String("{dir}"), m_dir.path())
+            .replace(QLatin1String("{lock}"), serialLock);
     };
     for (QString &a : arguments)
         a = fill(a);
@@ -579,6 +630,9 @@ void tst_CliE2e::commands()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == exitCode,
              qPrintable(QStringLiteral("exit %1\n").arg(tool.exitCode()) + both));
+    // The stale lock was taken away, and the tool's own let go at the end.
+    if (scenario == Scenario::ReusedPidLock)
+        QVERIFY(!QFileInfo::exists(serialLock));
     for (const QString &text : stderrHas) {
         if (text.startsWith(u'!'))
             QVERIFY2(!stdErr.contains(fill(text.mid(1))), qPrintable(fill(text) + "\n" + both));
@@ -1007,6 +1061,193 @@ void tst_CliE2e::shiftLog()
                      QLatin1String(expected[i].refusedKey));
         QVERIFY2(entry["seconds"].toDouble() > 0, lines[i].constData());
     }
+}
+
+namespace {
+
+// How a write is cut short from outside.
+enum class Ending
+{
+    Terminated,   // SIGTERM once the Pedal Assist block has been sent
+    HungUp,       // SIGHUP at the same moment: the terminal it ran in was closed
+    ReaderGone,   // its output piped to a reader that has gone (`| head -1`)
+    OverSizeLimit // its output to a file at the size limit (`ulimit -f`)
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Ending)
+
+// Whatever ends a write ends it in a word: the lists said where they can be, the log's
+// record written, the port's locks let go; never a death by signal in the middle.
+void tst_CliE2e::endingsOfAWrite_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result"); // the log record's
+    QTest::addColumn<QStringList>("stderrHas");
+
+    const QStringList lists{"Interrupted.", "Written: Basic", "Not sent: Throttle Handle."};
+    QTest::newRow("SIGTERM") << Ending::Terminated << 130 << "interrupted" << lists;
+    QTest::newRow("SIGHUP") << Ending::HungUp << 130 << "interrupted" << lists;
+    QTest::newRow("reader gone") << Ending::ReaderGone << 7 << "ok" << QStringList{};
+    QTest::newRow("over the file size limit")
+        << Ending::OverSizeLimit << 7 << "ok"
+        << QStringList{"torvane-cli: standard output could not be written: File too large."};
+}
+
+void tst_CliE2e::endingsOfAWrite()
+{
+    QFETCH(Ending, ending);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(QStringList, stderrHas);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    const QString port = emulator.portName();
+    const QString profile = path(QStringLiteral("endings.el"));
+    QVERIFY(torvane::test::writeFile(profile, kProfile));
+    const QString log = path(QStringLiteral("endings.jsonl"));
+    QFile::remove(log);
+
+    QProcess tool;
+    int reader[2] = {-1, -1};
+    if (ending == Ending::ReaderGone) {
+        QCOMPARE(::pipe2(reader, O_CLOEXEC), 0);
+        tool.setChildProcessModifier([writer = reader[1]] {
+            ::dup2(writer, STDOUT_FILENO);
+            ::dup2(writer, STDERR_FILENO);
+        });
+    } else if (ending == Ending::OverSizeLimit) {
+        // Standard output appends to a file already at the limit; the log and the locks
+        // are new files, well within it.
+        const QString out = path(QStringLiteral("endings.out"));
+        QVERIFY(torvane::test::writeFile(out, QByteArray(4096, 'x')));
+        tool.setStandardOutputFile(out, QIODevice::Append);
+        tool.setChildProcessModifier([] {
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    tool.start(QStringLiteral(TORVANE_CLI),
+               {QStringLiteral("write"), QStringLiteral("-p"), port, profile,
+                QStringLiteral("--no-backup"), QStringLiteral("--json"), QStringLiteral("--log"),
+                log});
+    QVERIFY(tool.waitForStarted());
+    if (ending == Ending::ReaderGone) {
+        ::close(reader[1]);
+        ::close(reader[0]);
+    }
+    if (ending == Ending::Terminated || ending == Ending::HungUp) {
+        // The handshake, Basic, then Pedal Assist.
+        QVERIFY(emulator.waitForFrames(3, 20000));
+        ::kill(pid_t(tool.processId()), ending == Ending::HungUp ? SIGHUP : SIGTERM);
+    }
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1\n%2").arg(tool.exitCode()).arg(stdErr)));
+    for (const QString &text : stderrHas)
+        QVERIFY2(stdErr.contains(text), qPrintable(text + "\n" + stdErr));
+
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(lines[0]).object()["result"].toString(), result);
+    QVERIFY(!QFileInfo::exists(torvane::PortLock::lockFilePath(port)));
+    QVERIFY(!QFileInfo::exists(torvane::PortLock::serialLockFilePath(port)));
+}
+
+// A file the tool cannot write is said with the system's reason and exit 7, and a
+// record the disk cannot take whole leaves the shift log as it was.
+void tst_CliE2e::fileFailures_data()
+{
+    QTest::addColumn<QString>("arguments");    // {port}, {dir}, {long} (a name of 300 letters)
+    QTest::addColumn<QByteArray>("logBefore"); // the shift log's text before
+    QTest::addColumn<int>("sizeLimit");        // on every file the tool writes; 0 for none
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::addColumn<bool>("recordAdded"); // else the log is as it was
+
+    const QByteArray earlier = "{\"earlier\": \"" + QByteArray(2990, 'x') + "\"}\n";
+    QTest::newRow("read -o into a missing folder")
+        << "read -p {port} -o {dir}/nowhere/p.el" << QByteArray() << 0 << 7
+        << "The profile was not saved: Unable to write to {dir}/nowhere/p.el (No such file or "
+           "directory)"
+        << false;
+    QTest::newRow("read -o with too long a name")
+        << "read -p {port} -o {dir}/{long}.el" << QByteArray() << 0 << 7 << "(File name too long)"
+        << false;
+    QTest::newRow("read -o over the file size limit")
+        << "read -p {port} -o {dir}/limited.el" << QByteArray() << 300 << 7
+        << "Unable to write to {dir}/limited.el (File too large)" << false;
+    QTest::newRow("a log record over the file size limit")
+        << "write -p {port} {dir}/failures.el --no-backup --log {dir}/failures.jsonl" << earlier
+        << int(earlier.size()) + 200 << 7
+        << "The shift log {dir}/failures.jsonl cannot be written: File too large" << false;
+    QTest::newRow("a log that ends in the middle of a line")
+        << "write -p {port} {dir}/failures.el --no-backup --log {dir}/failures.jsonl"
+        << QByteArray("{\"cut\": ") << 0 << 0 << "" << true;
+    QTest::newRow("a log with too long a name")
+        << "write -p {port} {dir}/failures.el --no-backup --log {dir}/{long}.jsonl" << QByteArray()
+        << 0 << 7 << "cannot be written: File name too long" << false;
+}
+
+void tst_CliE2e::fileFailures()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QByteArray, logBefore);
+    QFETCH(int, sizeLimit);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrHas);
+    QFETCH(bool, recordAdded);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    QVERIFY(torvane::test::writeFile(path(QStringLiteral("failures.el")), kProfile));
+    const QString log = path(QStringLiteral("failures.jsonl"));
+    QFile::remove(log);
+    if (!logBefore.isNull())
+        QVERIFY(torvane::test::writeFile(log, logBefore));
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("{port}"), emulator.portName())
+            .replace(QLatin1String("{dir}"), m_dir.path())
+            .replace(QLatin1String("{long}"), QString(300, u'n'));
+    };
+
+    QProcess tool;
+    if (sizeLimit > 0) {
+        tool.setChildProcessModifier([sizeLimit] {
+            const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    tool.start(QStringLiteral(TORVANE_CLI), fill(arguments).split(u' '));
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1\n%2").arg(tool.exitCode()).arg(stdErr)));
+    QVERIFY2(stdErr.contains(fill(stderrHas)), qPrintable(stdErr));
+
+    const QByteArray after = readAll(log);
+    if (!recordAdded) {
+        QCOMPARE(after, logBefore);
+        return;
+    }
+    // The earlier text ended on a line of its own; the record is one whole JSON line.
+    QVERIFY2(after.startsWith(logBefore + '\n'), after.constData());
+    const QList<QByteArray> lines = after.mid(logBefore.size() + 1).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QJsonParseError error;
+    QCOMPARE(QJsonDocument::fromJson(lines[0], &error).object()["result"].toString(),
+             QStringLiteral("ok"));
 }
 
 // diff without differences tells a person at a terminal so; piped it stays silent (see

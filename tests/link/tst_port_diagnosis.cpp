@@ -2,10 +2,13 @@
 // busy port, each finding shown by a made-up system tree (sysfs, /proc, /dev, /etc,
 // lock folders), and the reasons given beneath a failed open.
 #include "link/ConnectionCheck.h"
+#include "link/LockFileCheck.h"
 #include "link/PortNodeAccess.h"
 #include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
+#include "support/FileFaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +53,20 @@ public:
     FakeSystem &process(int pid, const QByteArray &name)
     {
         return file(QStringLiteral("/proc/%1/comm").arg(pid), name + '\n');
+    }
+    // A process that began at started (ms since the epoch): its stat line gives its start
+    // in clock ticks after the boot time of /proc/stat, as the kernel's does.
+    FakeSystem &processStartedAt(int pid, const QByteArray &name, qint64 started)
+    {
+        const qint64 boot = started / 1000 - 86400;
+        const qint64 ticks = (started - boot * 1000) * ::sysconf(_SC_CLK_TCK) / 1000;
+        QByteArray stat = QByteArray::number(pid) + " (" + name + ") S 1";
+        for (int field = 5; field <= 21; ++field)
+            stat += " 0";
+        file(QStringLiteral("/proc/%1/stat").arg(pid),
+             stat + ' ' + QByteArray::number(ticks) + " 0 0\n");
+        file("/proc/stat", "cpu  1 2 3\nbtime " + QByteArray::number(boot) + "\nprocesses 9\n");
+        return process(pid, name);
     }
     // A USB device of sysfs with one interface; port is its tty ("" for none), driver
     // the driver bound to the interface ("" for none).
@@ -104,6 +121,8 @@ private slots:
     void portNodes_data();
     void portNodes();
     void lockFiles();
+    void lockFilesNobodyHolds_data();
+    void lockFilesNobodyHolds();
     void holderOfBusyPort();
     void reportText();
     void portsCheck_data();
@@ -441,6 +460,114 @@ void TstPortDiagnosis::lockFiles()
     FakeSystem linked;
     linked.file("/run/lock/LCK..ttyS0", "4242\n").link("/var/lock", linked.root() + "/run/lock");
     QCOMPARE(check(linked).findings.size(), 1);
+}
+
+// What stands where ttyUSB0's lock file belongs: judged without waiting on it or
+// following it, and neither a trap (a named pipe that would hold every reader for ever)
+// nor a lie (a number the system has since given to another program).
+void TstPortDiagnosis::lockFilesNobodyHolds_data()
+{
+    QTest::addColumn<QString>("file");     // a lock's text, or "pipe", "link", "folder", "huge"
+    QTest::addColumn<int>("startedAfter"); // seconds from the lock's writing to pid 77's start;
+                                           // no process 77 for -9999
+    QTest::addColumn<uint>("owner");       // the lock file's owner; the user is 1000
+    QTest::addColumn<int>("verdict");      // LockVerdict::Kind
+    QTest::addColumn<QString>("says");     // in the verdict and the check's finding
+    QTest::addColumn<QString>("fix");      // the check's command, empty for no finding
+
+    using V = LockVerdict::Kind;
+    const QString rm = "rm /run/lock/LCK..ttyUSB0";
+    QTest::newRow("held by the process that made it") << "77\n"
+                                                      << -60 << 1000u << int(V::Held) << ""
+                                                      << "";
+    QTest::newRow("its process began a moment before the clock's second turned")
+        << "77\n"
+        << 1 << 1000u << int(V::Held) << ""
+        << "";
+    QTest::newRow("the number now belongs to a later program")
+        << "77\n"
+        << 3600 << 1000u << int(V::Stale)
+        << "now belongs to sleep (pid 77), started after the lock was made" << rm;
+    QTest::newRow("its process has ended")
+        << "      77\n"
+        << -9999 << 1000u << int(V::Stale) << "Process 77, which made it, has ended" << rm;
+    QTest::newRow("another user's, its process ended")
+        << "77\n"
+        << -9999 << 0u << int(V::Stale) << "has ended"
+        << "sudo " + rm;
+    QTest::newRow("a named pipe") << "pipe" << -9999 << 1000u << int(V::Unholdable)
+                                  << "It is a named pipe, not a lock file" << rm;
+    QTest::newRow("a link to a device") << "link" << -9999 << 1000u << int(V::Unholdable)
+                                        << "It is a symbolic link, not a lock file" << rm;
+    QTest::newRow("a folder") << "folder" << -9999 << 1000u << int(V::Unholdable)
+                              << "It is a folder, not a lock file" << rm;
+    QTest::newRow("a huge file") << "huge" << -9999 << 1000u << int(V::Unholdable)
+                                 << "It is a file of 5000000 bytes, not a lock file" << rm;
+}
+
+void TstPortDiagnosis::lockFilesNobodyHolds()
+{
+    QFETCH(QString, file);
+    QFETCH(int, startedAfter);
+    QFETCH(uint, owner);
+    QFETCH(int, verdict);
+    QFETCH(QString, says);
+    QFETCH(QString, fix);
+
+    FakeSystem system;
+    system.folder("/run/lock");
+    const QString lock = system.root() + "/run/lock/LCK..ttyUSB0";
+    // The lock folder as systems have it: anyone may add, only owners remove.
+    QVERIFY(::chmod(qPrintable(system.root() + "/run/lock"), 01777) == 0);
+    const QByteArray native = QFile::encodeName(lock);
+    if (file == "pipe")
+        QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+    else if (file == "link")
+        system.link("/run/lock/LCK..ttyUSB0", "/dev/zero");
+    else if (file == "folder")
+        system.folder("/run/lock/LCK..ttyUSB0");
+    else if (file == "huge")
+        system.file("/run/lock/LCK..ttyUSB0", QByteArray(5000000, '7'));
+    else
+        system.file("/run/lock/LCK..ttyUSB0", file.toLatin1());
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-7200);
+    if (file != "pipe" && file != "link" && file != "folder") {
+        QFile f(lock);
+        QVERIFY(f.open(QIODevice::ReadWrite) &&
+                f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    if (::lchown(native.constData(), owner, uid_t(-1)) != 0)
+        QSKIP("the lock file cannot be given to another user here");
+    if (startedAfter != -9999)
+        system.processStartedAt(77, "sleep", written.addSecs(startedAfter).toMSecsSinceEpoch());
+
+    // Nothing here may open the pipe and wait for a writer: the watch would let such a
+    // reader go (so that the test fails instead of hanging) and tell.
+    std::unique_ptr<torvane::test::PipeWatch> watch;
+    if (file == "pipe")
+        watch = std::make_unique<torvane::test::PipeWatch>(lock);
+
+    const LockVerdict judged = judgeLockFile(system.root(), systemtree::readLockFile(lock));
+    QCOMPARE(int(judged.kind), verdict);
+    QVERIFY2(judged.why.contains(says), qPrintable(judged.why));
+    // The busy port's holder is named only when the lock is held.
+    QCOMPARE(portHolder("/dev/ttyUSB0", system.root()),
+             judged.kind == LockVerdict::Kind::Held ? QStringLiteral("sleep (pid 77)") : QString());
+    const CheckResult result =
+        runConnectionCheck(CheckInput{system.root(), QStringLiteral("tech"), {1000}, false, 1000});
+    if (watch)
+        QVERIFY2(!watch->readerSeen(), "a lock file that is a named pipe was opened to be read");
+    if (fix.isEmpty()) {
+        QVERIFY(result.findings.isEmpty());
+        return;
+    }
+    QCOMPARE(result.findings.size(), 1);
+    const CheckFinding &finding = result.findings.first();
+    QCOMPARE(finding.kind, verdict == int(LockVerdict::Kind::Unholdable) ? Kind::BadLockFile
+                                                                         : Kind::StaleLockFile);
+    QVERIFY2(finding.summary.contains("/run/lock/LCK..ttyUSB0"), qPrintable(finding.summary));
+    QVERIFY2(finding.explanation.contains(says), qPrintable(finding.explanation));
+    QCOMPARE(finding.fix, QStringList{fix});
 }
 
 void TstPortDiagnosis::holderOfBusyPort()
