@@ -94,7 +94,10 @@ private:
 
 CheckResult check(const FakeSystem &system, QList<uint> groups = {1000})
 {
-    return runConnectionCheck(CheckInput{system.root(), QStringLiteral("tech"), groups, false});
+    // The made-up tree's files are the test's own, as a user's lock files are his.
+    CheckInput input{system.root(), QStringLiteral("tech"), groups, false};
+    input.userId = ::getuid();
+    return runConnectionCheck(input);
 }
 
 QStringList kinds(const CheckResult &result)
