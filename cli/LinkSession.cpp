@@ -281,7 +281,11 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
                                                  pageCaption(r.page)),
                                         lists));
         }
-        return CliError(exitRejected, withDetails(ended.message, lists));
+        return CliError(exitRejected,
+                        withDetails(ended.message,
+                                    ended.cause.isEmpty()
+                                        ? lists
+                                        : lists + QStringLiteral("\nCause: %1.").arg(ended.cause)));
     case OperationEnd::NoAnswer:
         return CliError(exitLineLost,
                         withDetails(QStringLiteral("No reply from the controller while %1 "

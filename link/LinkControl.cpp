@@ -364,7 +364,9 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
         return;
     // A reply too short for what it is taken for would be decoded from positions that
     // hold no received byte, and those values could later be written to the controller.
-    if (buffer.size() < codec::RequiredReplyLength(first, isWriting(next_op)))
+    // A write's answer is judged whole instead: anything but its acknowledgement ends it.
+    const bool writeAck = block && isWriting(next_op);
+    if (!writeAck && buffer.size() < codec::RequiredReplyLength(first, false))
         return;
     if (block && !answersOutstandingRequest(letter))
         return;
@@ -376,7 +378,7 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
     else if (isReading(next_op))
         handleReadReply(letter);
     else
-        handleWriteAck(letter);
+        handleWriteAck(m_op->awaited(), buffer);
 }
 
 // A reply answers at most one request: a controller that sends a reply twice must not
@@ -484,13 +486,19 @@ void LinkControl::handleReadReply(char letter)
               {letter, Transfer::Read, OperationEnd::Done, {}}, m_session);
 }
 
-void LinkControl::handleWriteAck(char letter)
+void LinkControl::handleWriteAck(char letter, const QByteArray &reply)
 {
     // The row is the one of the moment the reply arrived; the rejection report below is
     // modal, and whatever is handled under it must not pick a different row.
     const bool chain = next_op == opWriteAll;
     const quint64 session = m_session;
-    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, m_buffer);
+    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, reply);
+    if (verdict.outcome == codec::AckOutcome::NotAnAck) {
+        // Whether the controller stored the block is unknown: it stays "sent, no answer".
+        finish(OperationEnd::Rejected, report::notAcknowledgedText(letter),
+               report::answerCause(reply));
+        return;
+    }
     const bool accepted = verdict.outcome == codec::AckOutcome::Accepted;
     m_op->answered(letter, accepted);
     // The rejection report, if any, comes before any other step. Within Write Flash it

@@ -94,7 +94,8 @@ private:
     // The handlers of a block's read reply and of its write acknowledgement, for each
     // of the three blocks.
     void handleReadReply(char letter);
-    void handleWriteAck(char letter);
+    // letter: the block just written; reply: the whole chunk that answered it.
+    void handleWriteAck(char letter, const QByteArray &reply);
 
     // The follow-up of a reply is a short list of steps taken in order; the lists are
     // tables beside the handlers.

@@ -70,6 +70,21 @@ QString notAcceptedText(char letter)
     return QStringLiteral("The controller did not accept the %1 block!").arg(blockName(letter));
 }
 
+QString notAcknowledgedText(char letter)
+{
+    return QStringLiteral("The controller did not acknowledge the %1 block!")
+        .arg(blockName(letter));
+}
+
+QString answerCause(const QByteArray &reply)
+{
+    constexpr int kShown = 16;
+    QString bytes = QString::fromLatin1(reply.left(kShown).toHex(' ').toUpper());
+    if (reply.size() > kShown)
+        bytes += QStringLiteral(" …");
+    return QStringLiteral("the answer was %1 byte(s): %2").arg(reply.size()).arg(bytes);
+}
+
 QString backupFailedText()
 {
     return QStringLiteral("The backup could not be saved; nothing was written!");

@@ -48,6 +48,7 @@ enum class Scenario
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
                           // once the first is done
     OddIdentity,          // the identity holds a terminal command, a newline and a C1 control
+    ReadReplyAsAck,       // answers each write with the block's read reply, stores nothing
 };
 
 const QByteArray kProfile = torvane::test::completeProfile(
@@ -333,6 +334,15 @@ void tst_CliE2e::commands_data()
                        "Written: Basic.", "Refused: Pedal Assist.", "Not sent: Throttle Handle."}
         << QStringList{};
 
+    // Only the acknowledgement itself accepts a block: a read reply's second byte is the
+    // accepting code, and the controller stored nothing.
+    QTest::newRow("a write answered with a read reply")
+        << args("write -p {port} {profile} --no-verify") << S::ReadReplyAsAck << 5
+        << QStringList{"The controller did not acknowledge the Basic block!", "Written: none.",
+                       "Sent, no answer: Basic.", "Not sent: Pedal Assist, Throttle Handle.",
+                       "Cause: the answer was 26 byte(s): 52 18 28 14 0A"}
+        << QStringList{};
+
     QTest::newRow("repeat: a refusal says what to do, not done")
         << args("write -p {port} {profile} --repeat") << S::Rejects << 5
         << QStringList{"Not done: this controller refused a value of the profile."}
@@ -393,6 +403,9 @@ void tst_CliE2e::commands()
     }
     case Scenario::ChangesValue:
         emulator.alterOnWrite('R', 5, 99);
+        break;
+    case Scenario::ReadReplyAsAck:
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::ReadReplyAsAck);
         break;
     case Scenario::OffList: {
         QByteArray basic = emulator.block('R');

@@ -200,6 +200,8 @@ private slots:
     void oneOperationAtATime();
     void endsOfWriteFlash_data();
     void endsOfWriteFlash();
+    void wrongAcknowledgement_data();
+    void wrongAcknowledgement();
 };
 
 void TestLinkControl::connectHandshake()
@@ -577,7 +579,6 @@ void TestLinkControl::droppedChunk_data()
     QTest::newRow("short R") << opReadOne << none << basicReply().left(25);
     QTest::newRow("short S") << opReadAll << none << pasReply().left(12);
     QTest::newRow("short T") << opReadOne << none << throttleReply().left(7);
-    QTest::newRow("ack without status") << opWriteOne << none << QByteArray("R");
     QTest::newRow("empty") << opReadOne << none << QByteArray();
     QTest::newRow("empty after a reply") << opReadOne << basicReply() << QByteArray();
     QTest::newRow("short after a reply") << opReadOne << basicReply() << basicReply().left(3);
@@ -1117,6 +1118,56 @@ void TestLinkControl::endsOfWriteFlash()
     rig.link.CommPortReceiveData(ack('T', 6));
     QVERIFY(rig.log.isEmpty());
     QCOMPARE(ends.size(), 1);
+}
+
+void TestLinkControl::wrongAcknowledgement_data()
+{
+    QTest::addColumn<NextOp>("op");
+    QTest::addColumn<QByteArray>("asked"); // the chain's blocks up to the one the chunk answers
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("details"); // beneath "The controller did not acknowledge ..."
+
+    const QString single = "Writing Basic was under way; whether the controller stored it is "
+                           "unknown.\nCause: the answer was ";
+    QTest::newRow("letter alone") << opWriteOne << QByteArray("R") << QByteArray("R")
+                                  << single + "1 byte(s): 52";
+    QTest::newRow("another block's acknowledgement")
+        << opWriteOne << QByteArray("R") << ack('S', 11) << single + "2 byte(s): 53 0B";
+    QTest::newRow("trailing byte")
+        << opWriteOne << QByteArray("R") << ack('R', 24) + '\0' << single + "3 byte(s): 52 18 00";
+    QTest::newRow("read reply in Write Flash")
+        << opWriteAll << QByteArray("RS") << pasReply()
+        << "Write Flash was under way.\nWritten: Basic.\nSent, no answer: Pedal Assist.\nNot "
+           "sent: Throttle Handle.\nCause: the answer was 13 byte(s): 53 00 02 03 19 07 04 3C "
+           "0E C8 08 00 63";
+}
+
+// Only the whole acknowledgement of the block just written accepts it; anything else
+// ends the write at once in one report, and the block's fate stays unknown.
+void TestLinkControl::wrongAcknowledgement()
+{
+    QFETCH(NextOp, op);
+    QFETCH(QByteArray, asked);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, details);
+
+    Rig rig;
+    QStringList ends;
+    rig.link.setOperationEnded([&](const OperationReport &report) {
+        ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report.message);
+    });
+    rig.ask(op, asked);
+    const QString text = QStringLiteral("The controller did not acknowledge the %1 block!")
+                             .arg(asked.endsWith('R') ? "Basic" : "Pedal Assist");
+    rig.link.CommPortReceiveData(chunk);
+    QCOMPARE(rig.log, QStringList{Recorder::messageEntry(text, QStringLiteral("ERROR"),
+                                                         MessageIcon::Error, details)});
+    QCOMPARE(ends, QStringList{QStringLiteral("%1 %2").arg(int(OperationEnd::Rejected)).arg(text)});
+    QCOMPARE(rig.nextOp, opIdle);
+    // The proper acknowledgement coming late changes nothing.
+    rig.log.clear();
+    rig.link.CommPortReceiveData(ack(asked.back(), asked.back() == 'R' ? 24 : 11));
+    QVERIFY(rig.log.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLinkControl)

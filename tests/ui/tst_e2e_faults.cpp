@@ -124,8 +124,8 @@ void tst_E2eFaults::replyNotTaken_data()
         << button("btnBasRead") << Fault::SplitReply << -1 << 2 << opReadOne;
     QTest::newRow("split Pedal Assist reply")
         << button("btnPASRead") << Fault::SplitReply << -1 << 2 << opReadOne;
-    QTest::newRow("split Basic acknowledgement")
-        << button("btnBasWrite") << Fault::SplitReply << -1 << 2 << opWriteOne;
+    // A write's acknowledgement cut in two is no acknowledgement: its first chunk ends the
+    // write (the link control's test of wrong acknowledgements has it).
     QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << opIdle;
 }
 
