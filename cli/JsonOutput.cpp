@@ -139,8 +139,22 @@ QByteArray diffJson(const QString &port, const QString &profile,
                             {QStringLiteral("differences"), rows}});
 }
 
+QJsonArray changesJson(const std::vector<ValueChange> &changes)
+{
+    QJsonArray rows;
+    for (const ValueChange &c : changes) {
+        QJsonObject object = parameter(c.field, pageCaption(fieldDef(c.field).page),
+                                       fieldCaption(c.field), fieldUnit(c.field));
+        object.insert(QStringLiteral("from"), valueOf(c.field, c.from));
+        object.insert(QStringLiteral("to"), valueOf(c.field, c.to));
+        rows.append(object);
+    }
+    return rows;
+}
+
 QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
-                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches)
+                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches,
+                     const std::vector<ValueChange> &changes)
 {
     QJsonArray rows;
     for (const Mismatch &m : mismatches) {
@@ -155,7 +169,8 @@ QByteArray writeJson(const QString &port, const QString &profile, const FieldAcc
                             {QStringLiteral("controller"), identityJson(fields)},
                             {QStringLiteral("result"), result},
                             {QStringLiteral("verified"), verified},
-                            {QStringLiteral("mismatches"), rows}});
+                            {QStringLiteral("mismatches"), rows},
+                            {QStringLiteral("changes"), changesJson(changes)}});
 }
 
 QByteArray errorJson(ExitCode code, const QString &message)

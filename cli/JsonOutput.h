@@ -2,10 +2,11 @@
 
 #include "cli/ExitCode.h"
 #include "cli/ParameterRows.h"
-#include "cli/Verification.h"
 #include "link/SerialPortList.h"
+#include "link/WriteVerification.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -19,10 +20,14 @@ QByteArray infoJson(const QString &port, const FieldAccess &fields);
 QByteArray readJson(const QString &port, const FieldAccess &fields);
 QByteArray diffJson(const QString &port, const QString &profile,
                     const std::vector<ParameterDifference> &differences);
-// write: the result word ("ok", "mismatch"), whether the values were read back, and
-// each value read back that differs from the one written.
+// write: the result word ("ok", "mismatch"), whether the values were read back, each
+// value read back that differs from the one written, and what the write changed
+// against the backup taken before it (changesJson).
 QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
-                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches);
+                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches,
+                     const std::vector<ValueChange> &changes);
+// Each change as a parameter with "from" and "to".
+QJsonArray changesJson(const std::vector<ValueChange> &changes);
 // A command that failed: {"error": {"code": 3, "message": "..."}}.
 QByteArray errorJson(ExitCode code, const QString &message);
 

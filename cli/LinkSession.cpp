@@ -104,10 +104,7 @@ bool LinkSession::tryConnect(const QString &port, int timeoutMs)
 
 void LinkSession::readAll()
 {
-    if (m_verifying)
-        m_link.verifyAll();
-    else
-        m_link.transferAll(Transfer::Read);
+    m_link.transferAll(Transfer::Read);
     run(0);
 }
 
@@ -205,9 +202,10 @@ void LinkSession::onRequest(const QByteArray &frame)
     } else {
         const Operation *op = m_link.blockOperation();
         const bool backup = op != nullptr && op->kind() == OperationKind::Backup;
-        m_stage = blockStage(backup        ? "backing up"
-                             : m_verifying ? "verifying"
-                                           : "reading",
+        const bool readBack = op != nullptr && op->kind() == OperationKind::Verify;
+        m_stage = blockStage(backup     ? "backing up"
+                             : readBack ? "verifying"
+                                        : "reading",
                              request.letter);
     }
     m_console.progress(m_stage);
@@ -249,7 +247,12 @@ void LinkSession::onLineLost()
 
 void LinkSession::onEnded(const OperationReport &report)
 {
-    if (report.end == OperationEnd::Done) {
+    m_lastReport = report;
+    // A write's success message and what its read-back found are said as notes, quiet
+    // under -q; a read's held values are said always.
+    m_feedback.setInformativeAsNote(report.writes());
+    // Values read back that differ are the write command's to name, field by field.
+    if (report.end == OperationEnd::Done || !report.mismatches.empty()) {
         finish();
         return;
     }

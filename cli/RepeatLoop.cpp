@@ -81,9 +81,10 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             clock.start();
             const QDateTime startedAt = QDateTime::currentDateTime();
             const QString started = startedAt.toString(Qt::ISODate);
+            std::vector<ValueChange> changes;
             const auto record = [&](ExitCode result) {
                 log.append({startedAt, options.port, &fields, result, blocksSent(session),
-                            clock.elapsed() / 1000.0, backups.made()});
+                            clock.elapsed() / 1000.0, backups.made(), changes});
             };
             // One log line each: a newline the controller sends must not split it.
             const QString model = escapedText(fields.text(FieldId::lbModel));
@@ -106,7 +107,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             ExitCode result = exitSuccess;
             try {
                 result = programController(session, fields, profile, options.verify, options.force,
-                                           options.clamp, console);
+                                           options.clamp, console, nullptr, &changes);
             } catch (const CliError &e) {
                 if (e.code() == exitInterrupted) {
                     summary(exitInterrupted);

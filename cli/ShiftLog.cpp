@@ -67,6 +67,7 @@ void ShiftLog::append(const Entry &entry)
          entry.backup.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(entry.backup)},
         {QStringLiteral("result"), resultName(entry.result)},
         {QStringLiteral("blocks"), QJsonArray::fromStringList(entry.blocks)},
+        {QStringLiteral("changes"), changesJson(entry.changes)},
         {QStringLiteral("seconds"), qRound(entry.seconds * 10) / 10.0},
     };
     const QByteArray bytes = jsonLine(line) + '\n';

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cli/ExitCode.h"
+#include "link/WriteVerification.h"
 #include "settings/FieldAccess.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace torvane::cli {
 
@@ -17,8 +19,8 @@ QString resultName(ExitCode code);
 // write --log FILE: one JSON line appended per controller written, so that a shift
 // leaves a record: when, on which port, which controller, which profile (its name and
 // the SHA-256 of its bytes), the backup file (null: none was made), the result, the
-// blocks whose values were sent and the seconds it took. Each line is synced before
-// the next controller is programmed.
+// blocks whose values were sent, what changed against the backup and the seconds it took. Each line
+// is synced before the next controller is programmed.
 class ShiftLog
 {
 public:
@@ -35,6 +37,7 @@ public:
         QStringList blocks;
         double seconds = 0;
         QString backup; // the backup made before writing, empty for none
+        std::vector<ValueChange> changes; // what the write changed against that backup
     };
     // Throws CliError(exitOutputFailed) when the line cannot be written.
     void append(const Entry &entry);

@@ -4,7 +4,6 @@
 #include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
 #include "cli/ShiftLog.h"
-#include "cli/Verification.h"
 #include "cli/WriteBackups.h"
 #include "profile/ProfileReading.h"
 #include "settings/BlockTable.h"
@@ -20,7 +19,8 @@ namespace torvane::cli {
 
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, bool force, bool clamp, Console &console,
-                           std::vector<Mismatch> *mismatchesOut)
+                           std::vector<Mismatch> *mismatchesOut,
+                           std::vector<ValueChange> *changesOut)
 {
     if (profile.madeFor) {
         const QString why = recordMismatch(*profile.madeFor, fields);
@@ -55,30 +55,23 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
     session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, fields);
     });
-    session.setVerifying(false);
+    session.link().setReadBackAfterWrite(verify);
     session.writeAll();
     if (!verify)
         return exitSuccess;
-
-    const FieldStore sent = fields;
-    session.setVerifying(true);
-    session.readAll();
-    const std::vector<Mismatch> mismatches = compareReadBack(
-        [&session](char letter) {
-            return std::pair{session.sentValues(letter), session.readValues(letter)};
-        },
-        sent, fields);
+    // The link read the blocks back and compared them; the success message said so.
+    const OperationReport &report = session.lastReport();
     if (mismatchesOut != nullptr)
-        *mismatchesOut = mismatches;
-    if (mismatches.empty()) {
-        console.note(QStringLiteral("Verified: every value read back is the value written."));
+        *mismatchesOut = report.mismatches;
+    if (changesOut != nullptr && report.changes)
+        *changesOut = *report.changes;
+    if (report.mismatches.empty())
         return exitSuccess;
-    }
-    for (const Mismatch &mismatch : mismatches)
+    for (const Mismatch &mismatch : report.mismatches)
         console.message(QStringLiteral("Read-back differs: ") + describeMismatch(mismatch));
     console.message(QStringLiteral("Verification failed: %1 value(s) read back differ from what "
                                    "was written.")
-                        .arg(mismatches.size()));
+                        .arg(report.mismatches.size()));
     return exitDifferent;
 }
 
@@ -112,15 +105,16 @@ ExitCode runWrite(const CommandContext &context)
     QElapsedTimer clock;
     clock.start();
     const QDateTime started = QDateTime::currentDateTime();
+    std::vector<ValueChange> changes;
     const auto record = [&](ExitCode result) {
         log.append({started, options.port, &fields, result, blocksSent(session),
-                    clock.elapsed() / 1000.0, backups.made()});
+                    clock.elapsed() / 1000.0, backups.made(), changes});
     };
     ExitCode result = exitSuccess;
     std::vector<Mismatch> mismatches;
     try {
         result = programController(session, fields, profile, options.verify, options.force,
-                                   options.clamp, context.console, &mismatches);
+                                   options.clamp, context.console, &mismatches, &changes);
     } catch (const CliError &e) {
         session.close();
         record(e.code());
@@ -131,7 +125,7 @@ ExitCode runWrite(const CommandContext &context)
     if (options.json) {
         context.console.out(
             QString::fromUtf8(writeJson(options.port, options.profile, fields, resultName(result),
-                                        options.verify, mismatches))
+                                        options.verify, mismatches, changes))
                 .trimmed());
     }
     return result;

@@ -81,7 +81,7 @@ QString answerCause(const QByteArray &reply)
     constexpr int kShown = 16;
     QString bytes = QString::fromLatin1(reply.left(kShown).toHex(' ').toUpper());
     if (reply.size() > kShown)
-        bytes += QStringLiteral(" …");
+        bytes += QStringLiteral(" \u2026");
     return QStringLiteral("the answer was %1 byte(s): %2").arg(reply.size()).arg(bytes);
 }
 
@@ -170,6 +170,8 @@ QString details(const OperationReport *report)
     }
     if (!report->cause.isEmpty())
         text += QStringLiteral("\nCause: %1").arg(report->cause);
+    if (!report->note.isEmpty())
+        text += QLatin1Char('\n') + report->note;
     return text;
 }
 

@@ -1,13 +1,12 @@
 // Read-back verification compares device values, not what the window would show: a
 // change that shows alike must still be reported, and named by its parameter.
-#include "cli/Verification.h"
+#include "link/WriteVerification.h"
 #include "settings/BlockCodec.h"
 #include "settings/FieldStore.h"
 
 #include <QTest>
 
 using namespace torvane;
-using namespace torvane::cli;
 
 namespace {
 
@@ -35,7 +34,7 @@ FieldStore decoded(const std::map<char, QByteArray> &blocks)
 
 } // namespace
 
-class tst_Verification : public QObject
+class tst_WriteVerification : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +43,7 @@ private slots:
     void compare();
 };
 
-void tst_Verification::compare_data()
+void tst_WriteVerification::compare_data()
 {
     QTest::addColumn<QByteArray>("sentBasic");
     QTest::addColumn<QByteArray>("readBasic");
@@ -83,7 +82,7 @@ void tst_Verification::compare_data()
                        "30 (device value nothing)"};
 }
 
-void tst_Verification::compare()
+void tst_WriteVerification::compare()
 {
     QFETCH(QByteArray, sentBasic);
     QFETCH(QByteArray, readBasic);
@@ -108,5 +107,5 @@ void tst_Verification::compare()
     QCOMPARE(described, expected);
 }
 
-QTEST_GUILESS_MAIN(tst_Verification)
-#include "tst_verification.moc"
+QTEST_GUILESS_MAIN(tst_WriteVerification)
+#include "tst_write_verification.moc"
