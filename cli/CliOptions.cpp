@@ -57,7 +57,7 @@ const QCommandLineOption kCheck(QStringLiteral("check"),
                                                "listed or opened, and how to fix it."));
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("Quiet: no progress line and no notes (\"Flash "
-                                               "write successful\", \"Verified\" ...); "
+                                               "write successful\", what it changed ...); "
                                                "results and errors only."));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("Show this help and exit."));
@@ -218,7 +218,8 @@ QString helpText()
                "                          it (\".el\" is added to a name without it).\n"
                "  write -p PORT FILE.el   Load the profile, back the controller's values up,\n"
                "                          write all three blocks, read them back and compare\n"
-               "                          every value (--no-verify skips the read-back;\n"
+               "                          every value, and name what changed against the\n"
+               "                          backup (--no-verify skips the read-back;\n"
                "                          --repeat programs one controller after another\n"
                "                          until Ctrl+C).\n"
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"

@@ -41,6 +41,8 @@ class tst_WriteVerification : public QObject
 private slots:
     void compare_data();
     void compare();
+    void changes_data();
+    void changes();
 };
 
 void tst_WriteVerification::compare_data()
@@ -105,6 +107,36 @@ void tst_WriteVerification::compare()
     for (const Mismatch &m : mismatches)
         described.append(describeMismatch(m));
     QCOMPARE(described, expected);
+}
+
+void tst_WriteVerification::changes_data()
+{
+    QTest::addColumn<bool>("backup"); // a backup was taken before the write
+    QTest::addColumn<QByteArray>("readBasic");
+    QTest::addColumn<QString>("note");
+
+    const QString match = QStringLiteral("The values were read back and match.");
+    QTest::newRow("no backup at hand") << false << with(kBasic, 1, 22) << match;
+    QTest::newRow("nothing changed") << true << kBasic << match + "\nNo value changed.";
+    QTest::newRow("two values changed")
+        << true << with(with(kBasic, 1, 22), 22, 0x30)
+        << match + QStringLiteral("\nChanged: Current Limit [A] 20 \u2192 22; Wheel Diameler "
+                                  "[Inch] 26 \u2192 24.");
+}
+
+// What a write changed is told against the backup taken before it, as the window shows
+// both, for the blocks written only.
+void tst_WriteVerification::changes()
+{
+    QFETCH(bool, backup);
+    QFETCH(QByteArray, readBasic);
+    QFETCH(QString, note);
+    const FieldStore before = decoded({{'R', kBasic}, {'S', kPedal}});
+    const FieldStore after = decoded({{'R', readBasic}, {'S', with(kPedal, 0, 2)}});
+    std::optional<std::vector<ValueChange>> changes;
+    if (backup)
+        changes = changedValues(QStringLiteral("R"), before, after);
+    QCOMPARE(readBackNote(changes), note);
 }
 
 QTEST_GUILESS_MAIN(tst_WriteVerification)
