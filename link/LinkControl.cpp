@@ -508,8 +508,9 @@ void LinkControl::concludeReadBack()
     QStringList lines;
     for (const Mismatch &mismatch : result.mismatches)
         lines << describeMismatch(mismatch);
+    // The backup names itself and how to put it back.
     if (!m_backupNote.isEmpty())
-        lines << QStringLiteral("To restore the controller's values: %1").arg(m_backupNote);
+        lines << m_backupNote;
     finish(OperationEnd::Rejected, readBackDiffersText(), {}, &result, lines.join(u'\n'));
 }
 

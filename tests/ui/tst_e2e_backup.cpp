@@ -68,6 +68,7 @@ private slots:
     void leadPulledDuringTheBackup_data();
     void leadPulledDuringTheBackup();
     void aboutNamesTheFolder();
+    void valuesNotKeptNameTheBackup();
 
 private:
     QStringList backups() const
@@ -190,6 +191,26 @@ void tst_E2eBackup::firstWriteBacksUp()
     QCOMPARE(b.fieldSnapshot(), pages);
     QCOMPARE(b.boxes().count(), 1);
     QVERIFY(b.hasConnectedSet());
+}
+
+// A controller that acknowledges and keeps nothing: the read-back's error box names
+// each value and the backup that puts the old ones back; never a success.
+void tst_E2eBackup::valuesNotKeptNameTheBackup()
+{
+    LinkBench &b = *m_bench;
+    b.emulator().setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
+    QVERIFY(press(QStringLiteral("btnThrWrite")));
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.text, QStringLiteral("The values read back differ from those written!"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    const QStringList files = backups();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(box.informative.contains(QStringLiteral("(Throttle Handle): sent ")) &&
+                 box.informative.contains(
+                     QDir::toNativeSeparators(QDir(m_backups).filePath(files.first()))),
+             qPrintable(box.informative));
+    QCOMPARE(b.emulator().block('T'), controllerValues('T'));
+    QCOMPARE(b.boxes().count(), 1);
 }
 
 void tst_E2eBackup::whenNoBackupIsMade_data()
