@@ -58,7 +58,7 @@ const QCommandLineOption kCheck(QStringLiteral("check"),
                                                "listed or opened, and how to fix it."));
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("Quiet: no progress line and no notes (\"Flash "
-                                               "write successful\", \"Verified\" ...); "
+                                               "write successful\", what it changed ...); "
                                                "results and errors only."));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("Show this help and exit."));
@@ -219,7 +219,8 @@ QString helpText()
                "                          it (\".el\" is added to a name without it).\n"
                "  write -p PORT FILE.el   Load the profile, back the controller's values up,\n"
                "                          write all three blocks, read them back and compare\n"
-               "                          every value (--no-verify skips the read-back;\n"
+               "                          every value, and name what changed against the\n"
+               "                          backup (--no-verify skips the read-back;\n"
                "                          --repeat programs one controller after another\n"
                "                          until Ctrl+C).\n"
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
@@ -258,7 +259,8 @@ QString helpText()
                "  3    the port cannot be opened (missing, busy, not a serial device, no\n"
                "       permission)\n"
                "  4    no controller answered within --timeout\n"
-               "  5    the controller rejected a value\n"
+               "  5    the controller rejected a value, or answered a write with\n"
+               "       something that is not its acknowledgement\n"
                "  6    the line went silent (no reply within 3 s) or was lost in the middle\n"
                "  7    standard output or standard error could not be written (closed, disk\n"
                "       full, a reader gone, over the file size limit), write's backup or\n"

@@ -2,11 +2,12 @@
 
 #include "cli/ExitCode.h"
 #include "cli/ParameterRows.h"
-#include "cli/Verification.h"
 #include "cli/WriteOutcome.h"
 #include "link/SerialPortList.h"
+#include "link/WriteVerification.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -30,9 +31,12 @@ QByteArray writeJson(const QString &port, const QString &profile, const FieldAcc
 QByteArray errorJson(ExitCode code, const QString &message,
                      const std::optional<WriteOutcome> &outcome = {});
 // The outcome's fields, the same wherever a write is told: "written", "refused",
-// "sentNoAnswer" and "notSent" (block lists), "refusedField" (the parameter, or null)
-// and "backup" (the file, or null).
+// "sentNoAnswer" and "notSent" (block lists), "refusedField" (the parameter, or null),
+// "backup" (the file, or null) and "changes" (changesJson).
 void addWriteOutcome(QJsonObject &object, const WriteOutcome &outcome);
+// What the write changed against the backup taken before it: each change as a parameter
+// with "from" and "to".
+QJsonArray changesJson(const std::vector<ValueChange> &changes);
 
 // The controller's identity, numbers with their units apart.
 QJsonObject identityJson(const FieldAccess &fields);

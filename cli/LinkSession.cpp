@@ -104,10 +104,7 @@ bool LinkSession::tryConnect(const QString &port, int timeoutMs)
 
 void LinkSession::readAll()
 {
-    if (m_verifying)
-        m_link.verifyAll();
-    else
-        m_link.transferAll(Transfer::Read);
+    m_link.transferAll(Transfer::Read);
     run(0);
 }
 
@@ -205,9 +202,10 @@ void LinkSession::onRequest(const QByteArray &frame)
     } else {
         const Operation *op = m_link.blockOperation();
         const bool backup = op != nullptr && op->kind() == OperationKind::Backup;
-        m_stage = blockStage(backup        ? "backing up"
-                             : m_verifying ? "verifying"
-                                           : "reading",
+        const bool readBack = op != nullptr && op->kind() == OperationKind::Verify;
+        m_stage = blockStage(backup     ? "backing up"
+                             : readBack ? "verifying"
+                                        : "reading",
                              request.letter);
     }
     m_console.progress(m_stage);
@@ -249,7 +247,12 @@ void LinkSession::onLineLost()
 
 void LinkSession::onEnded(const OperationReport &report)
 {
-    if (report.end == OperationEnd::Done) {
+    m_lastReport = report;
+    // A write's success message and what its read-back found are said as notes, quiet
+    // under -q; a read's held values are said always.
+    m_feedback.setInformativeAsNote(report.writes());
+    // Values read back that differ are the write command's to name, field by field.
+    if (report.end == OperationEnd::Done || !report.mismatches.empty()) {
         finish();
         return;
     }
@@ -269,6 +272,7 @@ void LinkSession::onEnded(const OperationReport &report)
                           report.end == OperationEnd::Rejected && m_feedback.rejectionComplete()
                               ? m_feedback.rejection().field
                               : std::nullopt,
+                          {},
                           {}});
     }
     fail(std::move(error));
@@ -299,7 +303,11 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
                                                  pageCaption(r.page)),
                                         lists));
         }
-        return CliError(exitRejected, withDetails(ended.message, lists));
+        return CliError(exitRejected,
+                        withDetails(ended.message,
+                                    ended.cause.isEmpty()
+                                        ? lists
+                                        : lists + QStringLiteral("\nCause: %1.").arg(ended.cause)));
     case OperationEnd::NoAnswer:
         return CliError(exitLineLost,
                         withDetails(QStringLiteral("No reply from the controller while %1 "

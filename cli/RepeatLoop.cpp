@@ -107,6 +107,7 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             const QDateTime startedAt = QDateTime::currentDateTime();
             const QString started = startedAt.toString(Qt::ISODate);
             WriteOutcome outcome;
+            std::vector<ValueChange> changes;
             const auto record = [&](ExitCode result) {
                 log.append({startedAt, options.port, &fields, result, blocksSent(session),
                             clock.elapsed() / 1000.0, outcome});
@@ -134,10 +135,12 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             ExitCode result = exitSuccess;
             try {
                 result = programController(session, fields, profile, options.verify, options.force,
-                                           options.clamp, console);
+                                           options.clamp, console, nullptr, &changes);
                 outcome = outcomeOfSuccess(session, backups.made());
+                outcome.changes = changes;
             } catch (const CliError &e) {
                 outcome = outcomeOfFailure(e, session, backups.made());
+                outcome.changes = changes;
                 if (e.code() == exitInterrupted) {
                     summary(exitInterrupted);
                     ++failed;

@@ -4,7 +4,6 @@
 #include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
 #include "cli/ShiftLog.h"
-#include "cli/Verification.h"
 #include "cli/WriteBackups.h"
 #include "profile/ProfileReading.h"
 #include "settings/BlockTable.h"
@@ -20,7 +19,8 @@ namespace torvane::cli {
 
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, bool force, bool clamp, Console &console,
-                           std::vector<Mismatch> *mismatchesOut)
+                           std::vector<Mismatch> *mismatchesOut,
+                           std::vector<ValueChange> *changesOut)
 {
     // A profile made for another controller is written with --force, or with --clamp,
     // which fits every value to this one. Said once it is sure to be written.
@@ -60,30 +60,23 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
     session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, fields);
     });
-    session.setVerifying(false);
+    session.link().setReadBackAfterWrite(verify);
     session.writeAll();
     if (!verify)
         return exitSuccess;
-
-    const FieldStore sent = fields;
-    session.setVerifying(true);
-    session.readAll();
-    const std::vector<Mismatch> mismatches = compareReadBack(
-        [&session](char letter) {
-            return std::pair{session.sentValues(letter), session.readValues(letter)};
-        },
-        sent, fields);
+    // The link read the blocks back and compared them; the success message said so.
+    const OperationReport &report = session.lastReport();
     if (mismatchesOut != nullptr)
-        *mismatchesOut = mismatches;
-    if (mismatches.empty()) {
-        console.note(QStringLiteral("Verified: every value read back is the value written."));
+        *mismatchesOut = report.mismatches;
+    if (changesOut != nullptr && report.changes)
+        *changesOut = *report.changes;
+    if (report.mismatches.empty())
         return exitSuccess;
-    }
-    for (const Mismatch &mismatch : mismatches)
+    for (const Mismatch &mismatch : report.mismatches)
         console.message(QStringLiteral("Read-back differs: ") + describeMismatch(mismatch));
     console.message(QStringLiteral("Verification failed: %1 value(s) read back differ from what "
                                    "was written.")
-                        .arg(mismatches.size()));
+                        .arg(report.mismatches.size()));
     return exitDifferent;
 }
 
@@ -143,6 +136,7 @@ ExitCode runWrite(const CommandContext &context)
     QElapsedTimer clock;
     clock.start();
     const QDateTime started = QDateTime::currentDateTime();
+    std::vector<ValueChange> changes;
     const auto record = [&](ExitCode result, const WriteOutcome &outcome) {
         log.append({started, options.port, &fields, result, blocksSent(session),
                     clock.elapsed() / 1000.0, outcome});
@@ -151,15 +145,18 @@ ExitCode runWrite(const CommandContext &context)
     std::vector<Mismatch> mismatches;
     try {
         result = programController(session, fields, profile, options.verify, options.force,
-                                   options.clamp, context.console, &mismatches);
+                                   options.clamp, context.console, &mismatches, &changes);
     } catch (CliError &e) {
         session.close();
-        e.setOutcome(outcomeOfFailure(e, session, backups.made()));
+        WriteOutcome failed = outcomeOfFailure(e, session, backups.made());
+        failed.changes = changes;
+        e.setOutcome(failed);
         record(e.code(), *e.outcome());
         throw;
     }
     session.close();
-    const WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
+    WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
+    outcome.changes = changes;
     record(result, outcome);
     if (options.json) {
         context.console.out(

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "link/WriteVerification.h"
 #include "settings/FieldId.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace torvane::cli {
 
@@ -19,6 +21,7 @@ struct WriteOutcome
     QStringList notSent;
     std::optional<FieldId> refusedField;
     QString backup; // empty: none was made
+    std::vector<ValueChange> changes;
 };
 
 } // namespace torvane::cli

@@ -5,6 +5,7 @@
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
+#include "link/ReadBack.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
 #include "settings/UserFeedback.h"
@@ -37,8 +38,6 @@ public:
     // "Write Flash", the chain of all three. Ignored while a block operation runs.
     void transferBlock(char letter, Transfer transfer);
     void transferAll(Transfer transfer);
-    // The command-line tool's read-back after a write: "Read Flash" reported as such.
-    void verifyAll();
     void CommPortReceiveData(const QByteArray &buffer);
     // The port lost its line and closed itself: reports what was under way and leaves
     // the state Disconnect leaves.
@@ -74,6 +73,11 @@ public:
     // hold all three blocks as read from this controller since then.
     bool backupDue() const;
 
+    // Whether a write that the controller accepted is read back before it ends: its
+    // success message then says the values match and what changed against the backup,
+    // and a value read back that differs ends it Rejected, each field named.
+    void setReadBackAfterWrite(bool readBack) { m_readBackAfterWrite = readBack; }
+
     // The block operation under way, null when none (the handshake is not one).
     const Operation *blockOperation() const;
     bool busy() const { return blockOperation() != nullptr; }
@@ -94,7 +98,8 @@ private:
     // The handlers of a block's read reply and of its write acknowledgement, for each
     // of the three blocks.
     void handleReadReply(char letter);
-    void handleWriteAck(char letter);
+    // letter: the block just written; reply: the whole chunk that answered it.
+    void handleWriteAck(char letter, const QByteArray &reply);
 
     // The follow-up of a reply is a short list of steps taken in order; the lists are
     // tables beside the handlers.
@@ -106,6 +111,9 @@ private:
     void startBackup(OperationKind writeKind, std::vector<char> letters);
     // The backup read is done: keep it, then begin the write it came before.
     void keepBackupThenWrite();
+    // The write was accepted: read its blocks back, then compare.
+    void readBackWritten();
+    void concludeReadBack();
     void send(char letter, Transfer transfer);
     void handOver(const QByteArray &frame, char letter);
     // The block whose reply is followed up, which way its chain runs, and how the
@@ -127,8 +135,8 @@ private:
     void lineLost(const QString &text, const QString &cause = QString());
     // Ends the operation under way: idle, the callback, then a box with text (none
     // when text is empty or the program is stopping).
-    void finish(OperationEnd end, const QString &text = QString(),
-                const QString &cause = QString());
+    void finish(OperationEnd end, const QString &text = QString(), const QString &cause = QString(),
+                const ReadBack::Result *readBack = nullptr, const QString &note = QString());
 
     NextOp &next_op;
     CommPortApi &m_port;
@@ -161,6 +169,13 @@ private:
     bool m_backupKept = false;
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message
+    QString m_backupNote;  // the connection's backup, named when a read-back differs
+
+    // The read-back at the end of a write.
+    bool m_readBackAfterWrite = false;
+    ReadBack m_readBack;
+    std::optional<Operation> m_writtenOp; // the write whose blocks are being read back
+    QString m_writeSuccessText;           // its success message, shown once they match
 };
 
 } // namespace torvane

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "link/WriteVerification.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace torvane {
 
 // What an operation is: the handshake, one block read or written, one of the two
-// chains, the command-line tool's read-back after a write, or the read of all three
-// blocks kept as a backup before the first write of a connection.
+// chains, the read-back of the blocks a write put, or the read of all three blocks kept
+// as a backup before the first write of a connection.
 enum class OperationKind
 {
     Connect,
@@ -55,6 +58,14 @@ struct OperationReport
     QString message;           // the text of the end's box ("Connection to controller
                                // lost!"), empty when the end shows none of its own
     bool identified = false;   // Connect: the controller's identity had arrived
+    QString note;              // beneath the lists: what the read-back found, the backup
+
+    // A write read back: every value that differs from the one sent (empty when all
+    // match), and what changed against the backup taken before it (none when no backup
+    // was at hand).
+    bool readBack = false;
+    std::vector<Mismatch> mismatches;
+    std::optional<std::vector<ValueChange>> changes;
 
     bool writes() const;
     bool chain() const;

@@ -70,6 +70,21 @@ QString notAcceptedText(char letter)
     return QStringLiteral("The controller did not accept the %1 block!").arg(blockName(letter));
 }
 
+QString notAcknowledgedText(char letter)
+{
+    return QStringLiteral("The controller did not acknowledge the %1 block!")
+        .arg(blockName(letter));
+}
+
+QString answerCause(const QByteArray &reply)
+{
+    constexpr int kShown = 16;
+    QString bytes = QString::fromLatin1(reply.left(kShown).toHex(' ').toUpper());
+    if (reply.size() > kShown)
+        bytes += QStringLiteral(" \u2026");
+    return QStringLiteral("the answer was %1 byte(s): %2").arg(reply.size()).arg(bytes);
+}
+
 QString backupFailedText()
 {
     return QStringLiteral("The backup could not be saved; nothing was written!");
@@ -155,6 +170,8 @@ QString details(const OperationReport *report)
     }
     if (!report->cause.isEmpty())
         text += QStringLiteral("\nCause: %1").arg(report->cause);
+    if (!report->note.isEmpty())
+        text += QLatin1Char('\n') + report->note;
     return text;
 }
 

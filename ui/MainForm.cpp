@@ -53,6 +53,8 @@ TMainForm::TMainForm(QWidget *parent)
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
+    // Every write is read back and compared before it counts as done.
+    m_link.setReadBackAfterWrite(true);
     m_link.setOperationEnded([this](const OperationReport &report) { operationEnded(report); });
     // The last word before a block goes out: nothing beyond the controller's limits.
     m_link.setWriteGate([this](char letter, const QByteArray &frame) {

@@ -57,6 +57,8 @@ enum class Scenario
     OddIdentity,          // the identity holds a terminal command, a newline and a C1 control
     PipeAsLock,           // a named pipe stands where the port's serial lock file belongs
     ReusedPidLock,        // the serial lock file names a process started after it was made
+    ReadReplyAsAck,       // answers each write with the block's read reply, stores nothing
+    KeepsNothing,         // acknowledges each write and stores nothing
 };
 
 const QByteArray kProfile = torvane::test::completeProfile(
@@ -184,11 +186,14 @@ void tst_CliE2e::commands_data()
         << args("write -p {port} {profile} -q") << S::Plain << 0 << QStringList{} << QStringList{};
     QTest::newRow("write as JSON")
         << args("write -p {port} {profile} --json") << S::Plain << 0 << QStringList{}
-        << QStringList{"\"result\": \"ok\"", "\"verified\": true", "\"mismatches\": \\[\\s*\\]"};
+        << QStringList{"\"result\": \"ok\"", "\"verified\": true", "\"mismatches\": \\[\\s*\\]",
+                       "\"changes\": \\[\\s+\\{\\s+\"caption\": \"Low Battery Protection\","
+                       "\\s+\"field\": \"cbbBasLowBat\",\\s+\"from\": 40,\\s+\"key\": "
+                       "\"LBP\",\\s+\"page\": \"Basic\",\\s+\"to\": 42,"};
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0
-        << QStringList{"Flash write successful",
-                       "Verified: every value read back is the value written."}
+        << QStringList{"Flash write successful\nThe values were read back and match.\n"
+                       "Changed: Low Battery Protection [V] 40 \u2192 42; "}
         << QStringList{};
     QTest::newRow("write without verification")
         << args("write -p {port} {profile} --no-verify") << S::Plain << 0
@@ -226,7 +231,7 @@ void tst_CliE2e::commands_data()
                        "{dir}/unusable.el:35: [Pedal Assist] CD=20: out of range (1 to 8); takes 8",
                        "{dir}/unusable.el:41: [Throttle Handle] MODE=-1: not a list item (0 to "
                        "1); takes the default 0",
-                       "Verified"}
+                       "The values were read back and match."}
         << QStringList{};
 
     // Bytes a controller sends are shown, never acted on: escaped in text, one log line
@@ -258,17 +263,24 @@ void tst_CliE2e::commands_data()
                        "Throttle Handle +Mode +Speed +Current\n"};
     QTest::newRow("write of a profile for another controller with --force")
         << args("write -p {port} {dir}/made24.el --force") << S::Plain << 0
-        << QStringList{"Written anyway (--force).", "Verified"} << QStringList{};
+        << QStringList{"Written anyway (--force).", "The values were read back and match."} << QStringList{};
     QTest::newRow("write --clamp fits a profile for another controller")
         << args("write -p {port} {dir}/big24.el --clamp") << S::Plain << 0
         << QStringList{"it was made for a 24V controller",
                        "Written within this controller's limits (--clamp).",
-                       "Clamped: Current Limit [A] (Basic): from 30 to 25", "Verified"}
+                       "Clamped: Current Limit [A] (Basic): from 30 to 25", "The values were read back and match."}
         << QStringList{};
     QTest::newRow("diff compares what the controller holds")
         << args("diff -p {port} {profile}") << S::OffList << 1 << QStringList{}
         << QStringList{"Basic +Low Battery Protection +V +30 +42\n",
                        "Pedal Assist +Speed Limit +50km/h \\(not in the list\\) +25km/h\n"};
+    // Acknowledged, but nothing kept: only the read-back tells.
+    QTest::newRow("write: the controller keeps nothing")
+        << args("write -p {port} {profile}") << S::KeepsNothing << 1
+        << QStringList{"Read-back differs: Low Battery Protection [V] (Basic): sent 42, read "
+                       "back 40",
+                       "Verification failed: "}
+        << QStringList{};
     QTest::newRow("write: the controller keeps another value")
         << args("write -p {port} {profile}") << S::ChangesValue << 1
         << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): sent 40, read "
@@ -405,6 +417,15 @@ void tst_CliE2e::commands_data()
                        "\"notSent\": \\[\\s*\"Basic\",\\s*\"Pedal Assist\",\\s*\"Throttle "
                        "Handle\"\\s*\\]",
                        "\"refusedField\": null", "\"backup\": null"};
+    // Only the acknowledgement itself accepts a block: a read reply's second byte is the
+    // accepting code, and the controller stored nothing.
+    QTest::newRow("a write answered with a read reply")
+        << args("write -p {port} {profile} --no-verify") << S::ReadReplyAsAck << 5
+        << QStringList{"The controller did not acknowledge the Basic block!", "Written: none.",
+                       "Sent, no answer: Basic.", "Not sent: Pedal Assist, Throttle Handle.",
+                       "Cause: the answer was 26 byte(s): 52 18 28 14 0A"}
+        << QStringList{};
+
     QTest::newRow("repeat: a refusal says what to do, not done")
         << args("write -p {port} {profile} --repeat") << S::Rejects << 5
         << QStringList{"Not done: this controller refused a value of the profile."}
@@ -494,6 +515,12 @@ void tst_CliE2e::commands()
     }
     case Scenario::ChangesValue:
         emulator.alterOnWrite('R', 5, 99);
+        break;
+    case Scenario::ReadReplyAsAck:
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::ReadReplyAsAck);
+        break;
+    case Scenario::KeepsNothing:
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
         break;
     case Scenario::OffList: {
         QByteArray basic = emulator.block('R');
@@ -833,7 +860,7 @@ void tst_CliE2e::backups_data()
     QTest::newRow("into the window's data folder, named on the console")
         << args("write -p {port} {profile}") << C::Plain << 0
         << QStringList{"Backup of the controller's values: {backups}/M250-V3.4.5.6-",
-                       "Flash write successful", "Verified"}
+                       "Flash write successful", "The values were read back and match."}
         << data << QStringList{name} << true;
     QTest::newRow("quiet: made, not told") << args("write -p {port} {profile} -q") << C::Plain << 0
                                            << QStringList{} << data << QStringList{name} << true;
@@ -1059,6 +1086,14 @@ void tst_CliE2e::shiftLog()
         if (expected[i].refusedKey != nullptr)
             QCOMPARE(entry["refusedField"]["key"].toString(),
                      QLatin1String(expected[i].refusedKey));
+        // What the write changed against the backup; nothing known of a refused one.
+        const QJsonArray changes = entry["changes"].toArray();
+        QCOMPARE(changes.isEmpty(), i == 1);
+        if (i == 0) {
+            QCOMPARE(changes[0]["key"].toString(), QStringLiteral("LBP"));
+            QCOMPARE(changes[0]["from"].toInt(), 40);
+            QCOMPARE(changes[0]["to"].toInt(), 42);
+        }
         QVERIFY2(entry["seconds"].toDouble() > 0, lines[i].constData());
     }
 }

@@ -68,6 +68,7 @@ private slots:
     void leadPulledDuringTheBackup_data();
     void leadPulledDuringTheBackup();
     void aboutNamesTheFolder();
+    void valuesNotKeptNameTheBackup();
 
 private:
     QStringList backups() const
@@ -159,6 +160,10 @@ void tst_E2eBackup::firstWriteBacksUp()
     QVERIFY2(box.informative.contains(QDir::toNativeSeparators(path)) &&
                  box.informative.contains(QLatin1String("File > Load")),
              qPrintable(box.informative));
+    // Read back and compared, and what changed against the backup named.
+    QVERIFY2(box.informative.startsWith(QLatin1String("The values were read back and match.\n"
+                                                      "Changed: ")),
+             qPrintable(box.informative));
 
     // It holds what the controller held, its identity at the top.
     QFile file(path);
@@ -170,10 +175,13 @@ void tst_E2eBackup::firstWriteBacksUp()
     for (char letter : kLetters)
         QCOMPARE(blockOfProfile(path, letter), controllerValues(letter));
 
-    // The three reads, then the write of the technician's values, not of those read back.
+    // The three reads, then the write of the technician's values, not of those read
+    // back, then the read-back of what was written.
     QList<QByteArray> expected(std::begin(kReads), std::end(kReads));
     for (char letter : written)
         expected << writeFrame(letter, windowValues(letter));
+    for (char letter : written)
+        expected << QByteArray("\x11") + letter;
     QCOMPARE(b.frames(), expected);
     for (char letter : kLetters) {
         QCOMPARE(b.emulator().block(letter),
@@ -183,6 +191,26 @@ void tst_E2eBackup::firstWriteBacksUp()
     QCOMPARE(b.fieldSnapshot(), pages);
     QCOMPARE(b.boxes().count(), 1);
     QVERIFY(b.hasConnectedSet());
+}
+
+// A controller that acknowledges and keeps nothing: the read-back's error box names
+// each value and the backup that puts the old ones back; never a success.
+void tst_E2eBackup::valuesNotKeptNameTheBackup()
+{
+    LinkBench &b = *m_bench;
+    b.emulator().setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
+    QVERIFY(press(QStringLiteral("btnThrWrite")));
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.text, QStringLiteral("The values read back differ from those written!"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    const QStringList files = backups();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(box.informative.contains(QStringLiteral("(Throttle Handle): sent ")) &&
+                 box.informative.contains(
+                     QDir::toNativeSeparators(QDir(m_backups).filePath(files.first()))),
+             qPrintable(box.informative));
+    QCOMPARE(b.emulator().block('T'), controllerValues('T'));
+    QCOMPARE(b.boxes().count(), 1);
 }
 
 void tst_E2eBackup::whenNoBackupIsMade_data()
@@ -221,12 +249,16 @@ void tst_E2eBackup::whenNoBackupIsMade()
     QVERIFY(press(QStringLiteral("btnWriteFlash")));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
     QCOMPARE(backups().size(), backupsBefore + (backupFirst ? 1 : 0));
-    QCOMPARE(b.boxes().last().informative.isEmpty(), !backupFirst);
+    // Always read back; what changed only where this write took a backup.
+    QCOMPARE(b.boxes().last().informative.contains(QLatin1String("Changed: ")), backupFirst);
+    QVERIFY(b.boxes().last().informative.startsWith(
+        QLatin1String("The values were read back and match.")));
     QList<QByteArray> expected;
     if (backupFirst)
         expected = QList<QByteArray>(std::begin(kReads), std::end(kReads));
     for (char letter : kLetters)
         expected << writeFrame(letter, encodeBlock(letter, b.form()));
+    expected << QList<QByteArray>(std::begin(kReads), std::end(kReads));
     QCOMPARE(b.frames(), expected);
     QCOMPARE(b.fieldSnapshot(), pages);
 }

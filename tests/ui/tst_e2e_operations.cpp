@@ -258,7 +258,8 @@ void tst_E2eOperations::secondClickDuringWriteFlash()
     QCOMPARE(b.boxes().count(), 1);
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
     QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
-    QCOMPARE(readRequests(b.emulator()), 0);
+    // Only Write Flash's own read-back asked for the blocks; no second operation did.
+    QCOMPARE(readRequests(b.emulator()), 3);
     QVERIFY(!f.busy());
     QVERIFY(b.hasConnectedSet());
     QVERIFY(f.mnLoad->isEnabled() && f.mnSaveAs->isEnabled());

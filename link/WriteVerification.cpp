@@ -1,10 +1,12 @@
-#include "cli/Verification.h"
+#include "link/WriteVerification.h"
 
 #include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 
-namespace torvane::cli {
+#include <QStringList>
+
+namespace torvane {
 
 namespace {
 
@@ -27,6 +29,8 @@ compareReadBack(const std::function<std::pair<QByteArray, QByteArray>(char)> &va
     std::vector<Mismatch> mismatches;
     for (const char letter : {'R', 'S', 'T'}) {
         const auto [sent, readBack] = valuesOf(letter);
+        if (sent.isEmpty())
+            continue; // not written, so nothing to compare
         for (int p = 0; p < deviceValueCount(letter); ++p) {
             const bool haveBoth = p < sent.size() && p < readBack.size();
             if (haveBoth && sent.at(p) == readBack.at(p))
@@ -63,4 +67,42 @@ QString describeMismatch(const Mismatch &mismatch)
              mismatch.sent, mismatch.readBack);
 }
 
-} // namespace torvane::cli
+std::vector<ValueChange> changedValues(const QString &letters, const FieldAccess &before,
+                                       const FieldAccess &after)
+{
+    std::vector<ValueChange> changes;
+    for (const QChar letter : letters) {
+        for (const FieldId id : fieldsOfBlock(char(letter.unicode()))) {
+            if (before.text(id) != after.text(id))
+                changes.push_back({id, before.text(id), after.text(id)});
+        }
+    }
+    return changes;
+}
+
+QString describeChange(const ValueChange &change)
+{
+    return QStringLiteral("%1 %2 \u2192 %3")
+        .arg(fieldCaptionWithUnit(change.field), change.from, change.to);
+}
+
+QString readBackNote(const std::optional<std::vector<ValueChange>> &changes)
+{
+    QString note = QStringLiteral("The values were read back and match.");
+    if (!changes)
+        return note;
+    if (changes->empty())
+        return note + QStringLiteral("\nNo value changed.");
+    QStringList described;
+    for (const ValueChange &change : *changes)
+        described << describeChange(change);
+    return note + QStringLiteral("\nChanged: ") + described.join(QStringLiteral("; ")) +
+           QLatin1Char('.');
+}
+
+QString readBackDiffersText()
+{
+    return QStringLiteral("The values read back differ from those written!");
+}
+
+} // namespace torvane
