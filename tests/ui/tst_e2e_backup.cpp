@@ -1,7 +1,8 @@
 // The copy of a controller's values the window keeps before its first write, against an
 // emulated controller over a pseudo-terminal: made with the controller's values, named
-// beneath the write's message, not made when the pages hold what was read from this
-// controller, and a backup that cannot be made stops the write with nothing written.
+// beneath the write's message, kept without reading again when the pages hold an unedited
+// read from this controller, and a backup that cannot be made stops the write with
+// nothing written.
 
 #include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
@@ -61,8 +62,8 @@ private slots:
 
     void firstWriteBacksUp_data();
     void firstWriteBacksUp();
-    void whenNoBackupIsMade_data();
-    void whenNoBackupIsMade();
+    void whatTheBackupReads_data();
+    void whatTheBackupReads();
     void failedBackupWritesNothing_data();
     void failedBackupWritesNothing();
     void leadPulledDuringTheBackup_data();
@@ -185,30 +186,49 @@ void tst_E2eBackup::firstWriteBacksUp()
     QVERIFY(b.hasConnectedSet());
 }
 
-void tst_E2eBackup::whenNoBackupIsMade_data()
+void tst_E2eBackup::whatTheBackupReads_data()
 {
     QTest::addColumn<QStringList>("before"); // buttons pressed before Write Flash
+    QTest::addColumn<bool>("edit");          // Current Limit changed after them
     QTest::addColumn<bool>("load");          // a profile loaded after them
     QTest::addColumn<int>("backupsBefore");  // made by what came before
-    QTest::addColumn<bool>("backupFirst");   // Write Flash backs up
-    QTest::newRow("after Read Flash") << QStringList{"btnReadFlash"} << false << 0 << false;
+    QTest::addColumn<bool>("backupMade");    // Write Flash keeps a backup
+    QTest::addColumn<bool>("readsFirst");    // ... reading the three blocks for it
+    QTest::newRow("after Read Flash")
+        << QStringList{"btnReadFlash"} << false << false << 0 << true << false;
     QTest::newRow("after the three READs")
-        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << false << 0 << false;
-    QTest::newRow("after a first write") << QStringList{"btnThrWrite"} << false << 1 << false;
-    QTest::newRow("after one READ only") << QStringList{"btnBasRead"} << false << 0 << true;
+        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << false << false << 0 << true
+        << false;
+    QTest::newRow("after Read Flash and an edit")
+        << QStringList{"btnReadFlash"} << true << false << 0 << true << true;
+    QTest::newRow("after the three READs and an edit")
+        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << true << false << 0 << true
+        << true;
+    QTest::newRow("after one READ only")
+        << QStringList{"btnBasRead"} << false << false << 0 << true << true;
     QTest::newRow("after Read Flash and a Load")
-        << QStringList{"btnReadFlash"} << true << 0 << true;
+        << QStringList{"btnReadFlash"} << false << true << 0 << true << true;
+    QTest::newRow("after a first write")
+        << QStringList{"btnThrWrite"} << false << false << 1 << false << false;
 }
 
-void tst_E2eBackup::whenNoBackupIsMade()
+// Read Flash, Current Limit 22 -> 20, Write Flash: the controller's 22 is kept all the
+// same. The line carries the backup's reads only when the pages are not what was read.
+void tst_E2eBackup::whatTheBackupReads()
 {
     QFETCH(QStringList, before);
+    QFETCH(bool, edit);
     QFETCH(bool, load);
     QFETCH(int, backupsBefore);
-    QFETCH(bool, backupFirst);
+    QFETCH(bool, backupMade);
+    QFETCH(bool, readsFirst);
     LinkBench &b = *m_bench;
     for (const QString &name : before)
         QVERIFY(press(name));
+    if (edit) {
+        QCOMPARE(b.form().value(FieldId::speBasCurrLim), 22);
+        b.form().setValue(FieldId::speBasCurrLim, 20);
+    }
     if (load) {
         const QString profile = m_dir.filePath(QStringLiteral("load.el"));
         QVERIFY(torvane::test::writeFile(profile, torvane::test::completeProfile()));
@@ -216,19 +236,31 @@ void tst_E2eBackup::whenNoBackupIsMade()
     }
     QCOMPARE(backups().size(), backupsBefore);
     const QStringList pages = b.fieldSnapshot();
+    const QStringList earlier = backups();
     b.clearRecords();
 
     QVERIFY(press(QStringLiteral("btnWriteFlash")));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
-    QCOMPARE(backups().size(), backupsBefore + (backupFirst ? 1 : 0));
-    QCOMPARE(b.boxes().last().informative.isEmpty(), !backupFirst);
+    QCOMPARE(backups().size(), backupsBefore + (backupMade ? 1 : 0));
+    QCOMPARE(b.boxes().last().informative.isEmpty(), !backupMade);
     QList<QByteArray> expected;
-    if (backupFirst)
+    if (readsFirst)
         expected = QList<QByteArray>(std::begin(kReads), std::end(kReads));
     for (char letter : kLetters)
         expected << writeFrame(letter, encodeBlock(letter, b.form()));
     QCOMPARE(b.frames(), expected);
     QCOMPARE(b.fieldSnapshot(), pages);
+    if (!backupMade)
+        return;
+    // The new backup holds what the controller held before this write.
+    QStringList made = backups();
+    for (const QString &name : earlier)
+        made.removeOne(name);
+    QCOMPARE(made.size(), 1);
+    const QString path = QDir(m_backups).filePath(made.first());
+    QVERIFY(b.boxes().last().informative.contains(QDir::toNativeSeparators(path)));
+    for (char letter : kLetters)
+        QCOMPARE(blockOfProfile(path, letter), controllerValues(letter));
 }
 
 void tst_E2eBackup::failedBackupWritesNothing_data()
