@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace torvane {
@@ -78,18 +77,21 @@ QString saveBackup(const QString &folder, const FieldAccess &fields, const QDate
 {
     if (!QDir().mkpath(folder))
         throw EWriteError(folder, QStringLiteral("The folder cannot be made there."));
+    // A new profile: there is no earlier file whose other lines would be kept.
+    QByteArray profile;
+    SaveProfile(QString(), fields,
+                [&profile](const QString &, const QByteArray &bytes) { profile = bytes; });
+    const QByteArray bytes = backupIdentityLine(fields, when) + profile;
     const QString name =
         backupFileName(fields.text(FieldId::lbModel), fields.text(FieldId::lbFWVer), when);
+    // Each name is claimed in one step: two writes at the same moment into one folder
+    // (two controllers, two tools) get a file each.
     QString path = QDir(folder).filePath(name);
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n) {
+    for (int n = 2; !writeNewProfileFile(path, bytes); ++n) {
         if (n > 999)
             throw EWriteError(path, QStringLiteral("Every name for this moment is taken."));
         path = QDir(folder).filePath(name.chopped(3) + QStringLiteral("-%1.el").arg(n));
     }
-    const QByteArray identity = backupIdentityLine(fields, when);
-    SaveProfile(path, fields, [&identity](const QString &target, const QByteArray &bytes) {
-        writeProfileFile(target, identity + bytes);
-    });
     return path;
 }
 

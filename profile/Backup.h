@@ -26,9 +26,11 @@ QByteArray backupIdentityLine(const FieldAccess &fields, const QDateTime &when);
 
 // Keeps the fields (a controller's values and identity) as a profile in folder, made when
 // missing, under backupFileName with the identity line at its top. A name already taken
-// gets "-2", "-3" ... before ".el": no backup ever replaces another. Written as Save
-// writes a profile, in one synced step. Returns the file's path; throws EWriteError (the
-// folder or the file, with the system's reason) or EConvertError, with nothing written.
+// gets "-2", "-3" ... before ".el": no backup ever replaces another, and each name is
+// claimed in one step with the whole file synced (writeNewProfileFile), so that two
+// processes at the same moment get a file each. Returns the file's path; throws EWriteError
+// (the folder or the file, with the system's reason) or EConvertError, with nothing
+// written.
 QString saveBackup(const QString &folder, const FieldAccess &fields, const QDateTime &when);
 
 // The lines beneath a write's success message: where the backup is and how to restore it.

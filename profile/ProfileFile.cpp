@@ -124,6 +124,18 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
 #endif
 }
 
+bool writeNewProfileFile(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    return createNewFileWindows(path, bytes);
+#else
+    bool taken = false;
+    if (const QString reason = createNewFile(path, bytes, taken); !reason.isEmpty())
+        throw EWriteError(path, reason);
+    return !taken;
+#endif
+}
+
 QString profileLoadFailureText(const QString &path, const FileRead &read)
 {
     QString why;

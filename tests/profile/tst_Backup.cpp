@@ -6,6 +6,9 @@
 #include "support/ProfileText.h"
 
 #include <QtTest>
+#include <chrono>
+#include <iostream>
+#include <string>
 #include <unistd.h>
 
 using namespace torvane;
@@ -31,6 +34,39 @@ FieldStore controllerFields(const QByteArray &profile = test::completeProfile())
     return fields;
 }
 
+// The test runs itself as the writers of the claim race: with this variable set to a
+// folder it keeps one backup there once told to on its input, and prints its path.
+constexpr char kClaimFolder[] = "TST_BACKUP_CLAIM_FOLDER";
+constexpr char kClaimLimit[] = "TST_BACKUP_CLAIM_LIMIT";
+
+FieldStore claimFields(int currentLimit)
+{
+    return controllerFields(
+        test::completeProfile({QStringLiteral("Basic/LC=%1").arg(currentLimit)}));
+}
+
+int claimWhenTold()
+{
+    const FieldStore fields = claimFields(qEnvironmentVariableIntValue(kClaimLimit));
+    std::cout << "ready" << std::endl;
+    // Told a moment, both writers wait for it on the clock rather than on their input,
+    // which would wake one after the other.
+    std::string go;
+    std::getline(std::cin, go);
+    const auto start =
+        std::chrono::system_clock::time_point(std::chrono::microseconds(std::stoll(go)));
+    while (std::chrono::system_clock::now() < start) {
+    }
+    try {
+        std::cout << saveBackup(qEnvironmentVariable(kClaimFolder), fields, kMoment).toStdString()
+                  << std::endl;
+    } catch (const UserError &e) {
+        std::cout << "failed: " << e.message().toStdString() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 class tst_Backup : public QObject
@@ -42,6 +78,7 @@ private slots:
     void fileName();
     void identityLineStaysOneLine();
     void keepsTheValuesAndNeverReplacesABackup();
+    void twoWritersAtOnceGetAFileEach();
     void refusedFolders_data();
     void refusedFolders();
     void bothToolsShareTheFolder_data();
@@ -117,6 +154,65 @@ void tst_Backup::keepsTheValuesAndNeverReplacesABackup()
     QCOMPARE(kept.readAll(), bytes);
 }
 
+// Two processes keep a backup of the same model in the same second, into one folder, at
+// the same moment, many times over: each gets a file of its own holding its own values.
+void tst_Backup::twoWritersAtOnceGetAFileEach()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int kRounds = 60;
+    const int limits[] = {21, 12};
+    for (int round = 0; round < kRounds; ++round) {
+        const QString folder = dir.filePath(QString::number(round));
+        QVERIFY(QDir().mkpath(folder));
+        std::unique_ptr<QProcess> writers[2];
+        for (int i = 0; i < 2; ++i) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QLatin1String(kClaimFolder), folder);
+            env.insert(QLatin1String(kClaimLimit), QString::number(limits[i]));
+            writers[i] = std::make_unique<QProcess>();
+            writers[i]->setProcessEnvironment(env);
+            writers[i]->start(QCoreApplication::applicationFilePath(), {});
+        }
+        for (auto &writer : writers) {
+            QVERIFY(writer->waitForStarted());
+            while (!writer->canReadLine())
+                QVERIFY(writer->waitForReadyRead(10000));
+            QCOMPARE(writer->readLine().trimmed(), QByteArray("ready"));
+        }
+        const auto start = std::chrono::system_clock::now() + std::chrono::milliseconds(100);
+        const QByteArray go =
+            QByteArray::number(qint64(
+                std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch())
+                    .count())) +
+            '\n';
+        for (auto &writer : writers) {
+            writer->write(go);
+            QVERIFY(writer->waitForBytesWritten(10000)); // handed over now, not at the end
+        }
+        QString paths[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(writers[i]->waitForFinished(10000));
+            paths[i] = QString::fromLocal8Bit(writers[i]->readAllStandardOutput().trimmed());
+            QVERIFY2(writers[i]->exitCode() == 0, qPrintable(paths[i]));
+        }
+        QVERIFY2(paths[0] != paths[1],
+                 qPrintable(QStringLiteral("round %1: both wrote %2").arg(round).arg(paths[0])));
+        // Nothing else is left in the folder: no temporary file, no third name.
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QStringList expected{QFileInfo(paths[0]).fileName(), QFileInfo(paths[1]).fileName()};
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+        QCOMPARE(expected.first(), QStringLiteral("M250-V3.4.5.6-2026-12-16-090507-2.el"));
+        for (int i = 0; i < 2; ++i) {
+            FieldStore loaded = controllerFields();
+            QVERIFY(LoadProfile(paths[i], loaded).ok());
+            QCOMPARE(encodeBlock('R', loaded), encodeBlock('R', claimFields(limits[i])));
+        }
+    }
+}
+
 void tst_Backup::refusedFolders_data()
 {
     QTest::addColumn<QString>("fault");
@@ -165,5 +261,13 @@ void tst_Backup::bothToolsShareTheFolder()
     QCOMPARE(folder, dir.path() + QStringLiteral("/KVX VOVUD ZMO CONTROLLER SOFTWARE/Backups"));
 }
 
-QTEST_GUILESS_MAIN(tst_Backup)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kClaimFolder))
+        return claimWhenTold();
+    tst_Backup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_Backup.moc"
