@@ -6,11 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace torvane {
 
 namespace {
+
+constexpr char kIdentityStart[] = "; Backup of the controller's values";
 
 QString fileNamePart(const QString &text)
 {
@@ -68,7 +71,7 @@ QByteArray backupIdentityLine(const FieldAccess &fields, const QDateTime &when)
         field("Manufacturer", FieldId::lbManuf),      field("Model", FieldId::lbModel),
         field("Hardware", FieldId::lbHWVer),          field("Firmware", FieldId::lbFWVer),
         field("Nominal Voltage", FieldId::lbNomVolt), field("Max Current", FieldId::lbMaxCurr)};
-    return "; Backup of the controller's values, read " +
+    return QByteArray(kIdentityStart) + ", read " +
            when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1() + ": " +
            asciiText(identity.join(QStringLiteral(", "))) + "\r\n";
 }
@@ -93,6 +96,18 @@ QString saveBackup(const QString &folder, const FieldAccess &fields, const QDate
         path = QDir(folder).filePath(name.chopped(3) + QStringLiteral("-%1.el").arg(n));
     }
     return path;
+}
+
+bool isBackupFile(const QString &path, const QByteArray &bytes, const QString &folder)
+{
+    if (bytes.startsWith(kIdentityStart))
+        return true;
+    if (folder.isEmpty())
+        return false;
+    // Compared as the system finds them, so that a link or another spelling of the folder
+    // is the folder too.
+    const QString inside = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !inside.isEmpty() && inside == QFileInfo(folder).canonicalFilePath();
 }
 
 QString backupNote(const QString &path)

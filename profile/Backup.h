@@ -33,6 +33,11 @@ QByteArray backupIdentityLine(const FieldAccess &fields, const QDateTime &when);
 // written.
 QString saveBackup(const QString &folder, const FieldAccess &fields, const QDateTime &when);
 
+// Whether the profile at path, whose text is bytes, is a backup: a record of what a
+// controller held, not a working profile. So it is when it begins with the identity line,
+// or lies in folder (the backups folder, none when empty).
+bool isBackupFile(const QString &path, const QByteArray &bytes, const QString &folder);
+
 // The lines beneath a write's success message: where the backup is and how to restore it.
 QString backupNote(const QString &path);
 

@@ -64,6 +64,7 @@ TMainForm::TMainForm(QWidget *parent)
 void TMainForm::setBackupsFolder(const QString &folder)
 {
     m_backupsFolder = folder;
+    m_profile.setBackupsFolder(folder);
     if (folder.isEmpty()) {
         m_link.setBackupKeeper(nullptr);
         return;
