@@ -55,28 +55,58 @@ QString backupsFolder()
     return data + u'/' + QString::fromLatin1(kApplicationTitle) + QStringLiteral("/Backups");
 }
 
-QString backupFileName(const QString &model, const QString &firmware, const QDateTime &when)
+QString backupFileName(const QString &model, const QString &firmware, const QDateTime &when,
+                       const QString &label)
 {
-    return QStringLiteral("%1-%2-%3.el")
+    const QString part = backupLabelPart(label);
+    return QStringLiteral("%1-%2-%3%4.el")
         .arg(fileNamePart(model), fileNamePart(firmware),
-             when.toString(QStringLiteral("yyyy-MM-dd-hhmmss")));
+             when.toString(QStringLiteral("yyyy-MM-dd-hhmmss")),
+             part.isEmpty() ? QString() : u'-' + part);
 }
 
-QByteArray backupIdentityLine(const FieldAccess &fields, const QDateTime &when)
+QString backupLabelPart(const QString &label)
+{
+    QString part;
+    for (const QChar c : label) {
+        const char16_t u = c.unicode();
+        const bool safe = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                          (u >= u'0' && u <= u'9') || u == u'-' || u == u'_' || u == u'.';
+        if (safe)
+            part += c;
+        else if (!part.endsWith(u'_'))
+            part += u'_';
+    }
+    // A leading dot would hide the file, a trailing one Windows drops; a dash or "_" at
+    // either end only blurs where the label begins.
+    const auto edge = [](QChar c) { return c == u'_' || c == u'.' || c == u'-'; };
+    while (!part.isEmpty() && edge(part.front()))
+        part.remove(0, 1);
+    part.truncate(kBackupLabelLength);
+    while (!part.isEmpty() && edge(part.back()))
+        part.chop(1);
+    return part;
+}
+
+QByteArray backupIdentityLine(const FieldAccess &fields, const QDateTime &when,
+                              const QString &label)
 {
     const auto field = [&](const char *name, FieldId id) {
         return QStringLiteral("%1 %2").arg(QLatin1String(name), fields.text(id));
     };
-    const QStringList identity{
+    QStringList identity{
         field("Manufacturer", FieldId::lbManuf),      field("Model", FieldId::lbModel),
         field("Hardware", FieldId::lbHWVer),          field("Firmware", FieldId::lbFWVer),
         field("Nominal Voltage", FieldId::lbNomVolt), field("Max Current", FieldId::lbMaxCurr)};
+    if (!label.trimmed().isEmpty())
+        identity << QStringLiteral("Label %1").arg(label.trimmed());
     return QByteArray(kIdentityStart) + ", read " +
            when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1() + ": " +
            asciiText(identity.join(QStringLiteral(", "))) + "\r\n";
 }
 
-QString saveBackup(const QString &folder, const FieldAccess &fields, const QDateTime &when)
+QString saveBackup(const QString &folder, const FieldAccess &fields, const QDateTime &when,
+                   const QString &label)
 {
     if (!QDir().mkpath(folder))
         throw EWriteError(folder, QStringLiteral("The folder cannot be made there."));
@@ -84,9 +114,9 @@ QString saveBackup(const QString &folder, const FieldAccess &fields, const QDate
     QByteArray profile;
     SaveProfile(QString(), fields,
                 [&profile](const QString &, const QByteArray &bytes) { profile = bytes; });
-    const QByteArray bytes = backupIdentityLine(fields, when) + profile;
+    const QByteArray bytes = backupIdentityLine(fields, when, label) + profile;
     const QString name =
-        backupFileName(fields.text(FieldId::lbModel), fields.text(FieldId::lbFWVer), when);
+        backupFileName(fields.text(FieldId::lbModel), fields.text(FieldId::lbFWVer), when, label);
     // Each name is claimed in one step: two writes at the same moment into one folder
     // (two controllers, two tools) get a file each.
     QString path = QDir(folder).filePath(name);

@@ -76,6 +76,8 @@ class tst_Backup : public QObject
 private slots:
     void fileName_data();
     void fileName();
+    void labelPart_data();
+    void labelPart();
     void identityLineStaysOneLine();
     void keepsTheValuesAndNeverReplacesABackup();
     void twoWritersAtOnceGetAFileEach();
@@ -89,29 +91,73 @@ void tst_Backup::fileName_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "M250"
-                           << "V3.4.5.6"
-                           << "M250-V3.4.5.6-2026-12-16-090507.el";
-    QTest::newRow("separators and reserved characters") << "a/b\\c"
-                                                        << "V1:2*3?\"<>|"
-                                                        << "a_b_c-V1_2_3_____-2026-12-16-090507.el";
+                           << "V3.4.5.6" << QString() << "M250-V3.4.5.6-2026-12-16-090507.el";
+    QTest::newRow("separators and reserved characters")
+        << "a/b\\c"
+        << "V1:2*3?\"<>|" << QString() << "a_b_c-V1_2_3_____-2026-12-16-090507.el";
     QTest::newRow("controls") << "\x1b[2J"
-                              << "V\n1\u009b"
-                              << "_[2J-V_1_-2026-12-16-090507.el";
+                              << "V\n1\u009b" << QString() << "_[2J-V_1_-2026-12-16-090507.el";
     QTest::newRow("nothing left") << ""
-                                  << ".."
-                                  << "unknown-unknown-2026-12-16-090507.el";
-    QTest::newRow("hidden, trailing dot and blank") << ".M2"
-                                                    << "V1. "
-                                                    << "_M2-V1-2026-12-16-090507.el";
+                                  << ".." << QString() << "unknown-unknown-2026-12-16-090507.el";
+    QTest::newRow("hidden, trailing dot and blank")
+        << ".M2"
+        << "V1. " << QString() << "_M2-V1-2026-12-16-090507.el";
+    QTest::newRow("labelled") << "M250"
+                              << "V3.4.5.6"
+                              << "Bike 42"
+                              << "M250-V3.4.5.6-2026-12-16-090507-Bike_42.el";
+    QTest::newRow("a label of nothing usable") << "M250"
+                                               << "V3.4.5.6"
+                                               << " / "
+                                               << "M250-V3.4.5.6-2026-12-16-090507.el";
 }
 
 void tst_Backup::fileName()
 {
     QFETCH(QString, model);
     QFETCH(QString, firmware);
-    QTEST(backupFileName(model, firmware, kMoment), "name");
+    QFETCH(QString, label);
+    QTEST(backupFileName(model, firmware, kMoment, label), "name");
+}
+
+void tst_Backup::labelPart_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("plain") << "bike-42_a.b"
+                           << "bike-42_a.b";
+    QTest::newRow("blanks") << "Bike 42  Smith"
+                            << "Bike_42_Smith";
+    QTest::newRow("a path up the tree") << "../../etc/passwd"
+                                        << "etc_passwd";
+    QTest::newRow("a Windows path") << "C:\\jobs\\bike"
+                                    << "C_jobs_bike";
+    QTest::newRow("reserved characters") << "a*b?c\"d<e>f|g"
+                                         << "a_b_c_d_e_f_g";
+    QTest::newRow("controls") << "bike\n\t7\x7f"
+                              << "bike_7";
+    QTest::newRow("letters beyond ASCII") << "Fahrrad M\u00fcller \u81ea\u884c\u8f66"
+                                          << "Fahrrad_M_ller";
+    QTest::newRow("hidden, trailing dot") << ".bike."
+                                          << "bike";
+    QTest::newRow("dashes at the ends") << "--bike--"
+                                        << "bike";
+    QTest::newRow("nothing usable") << "*** ///"
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("too long") << QString(40, u'x') << QString(kBackupLabelLength, u'x');
+    QTest::newRow("cut where a blank was")
+        << QString(kBackupLabelLength - 1, u'x') + " bike" << QString(kBackupLabelLength - 1, u'x');
+}
+
+void tst_Backup::labelPart()
+{
+    QFETCH(QString, label);
+    QTEST(backupLabelPart(label), "part");
 }
 
 void tst_Backup::identityLineStaysOneLine()
@@ -122,6 +168,9 @@ void tst_Backup::identityLineStaysOneLine()
              QByteArray("; Backup of the controller's values, read 2026-12-16 09:05:07: "
                         "Manufacturer TRVN, Model M\\x0a5\\xe9, Hardware V1.2, Firmware V3.4.5.6, "
                         "Nominal Voltage 48V, Max Current 25A\r\n"));
+    // The label as given, not as in the file name, and on the same line.
+    QVERIFY(backupIdentityLine(fields, kMoment, QStringLiteral(" Bike 42\n/M\u00fcller "))
+                .endsWith(", Max Current 25A, Label Bike 42\\x0a/M\\xfcller\r\n"));
 }
 
 void tst_Backup::keepsTheValuesAndNeverReplacesABackup()
@@ -152,6 +201,13 @@ void tst_Backup::keepsTheValuesAndNeverReplacesABackup()
     QFile kept(path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), bytes);
+
+    // A label names the bike in the file's name and in its first line.
+    const QString labelled = saveBackup(folder, second, kMoment, QStringLiteral("Bike 42"));
+    QCOMPARE(labelled, folder + QStringLiteral("/M250-V3.4.5.6-2026-12-16-090507-Bike_42.el"));
+    QFile withLabel(labelled);
+    QVERIFY(withLabel.open(QIODevice::ReadOnly));
+    QCOMPARE(withLabel.readLine(), backupIdentityLine(second, kMoment, QStringLiteral("Bike 42")));
 }
 
 // Two processes keep a backup of the same model in the same second, into one folder, at
