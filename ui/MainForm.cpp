@@ -6,6 +6,7 @@
 #include "settings/FieldRules.h"
 #include "settings/RunTimeLists.h"
 #include "ui/Application.h"
+#include "ui/BackupLabelDialog.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
 #include "ui/HelpDocument.h"
@@ -69,8 +70,12 @@ void TMainForm::setBackupsFolder(const QString &folder)
         m_link.setBackupKeeper(nullptr);
         return;
     }
-    m_link.setBackupKeeper([folder](const FieldAccess &controllerValues) {
-        return backupNote(saveBackup(folder, controllerValues, QDateTime::currentDateTime()));
+    m_link.setBackupKeeper([this, folder](const FieldAccess &controllerValues) {
+        const QString path =
+            saveBackup(folder, controllerValues, QDateTime::currentDateTime(), m_backupLabel);
+        // A label names one bike: the next connection's backup is another's.
+        m_backupLabel.clear();
+        return backupNote(path);
     });
 }
 
@@ -114,6 +119,7 @@ void TMainForm::connectEvents()
     connect(mnSave, &QAction::triggered, this, &TMainForm::mnSaveClick);
     connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
     connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
+    connect(mnBackupLabel, &QAction::triggered, this, &TMainForm::mnBackupLabelClick);
 }
 
 ProfileFileDialog &TMainForm::loadFileDialog()
@@ -357,6 +363,11 @@ void TMainForm::mnSaveAsClick()
 void TMainForm::mnLoadClick()
 {
     reportErrors([&] { m_profile.mnLoadClick(); });
+}
+void TMainForm::mnBackupLabelClick()
+{
+    if (const std::optional<QString> label = askBackupLabel(this, m_backupLabel))
+        m_backupLabel = *label;
 }
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {

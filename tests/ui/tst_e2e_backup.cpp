@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ private slots:
     void leadPulledDuringTheBackup_data();
     void leadPulledDuringTheBackup();
     void aboutNamesTheFolder();
+    void labelNamesTheNextBackup();
 
 private:
     QStringList backups() const
@@ -395,6 +397,41 @@ void tst_E2eBackup::aboutNamesTheFolder()
                  informative.contains(QLatin1String("File > Load")) &&
                  informative.contains(QLatin1String("Write Flash")),
              qPrintable(informative));
+}
+
+// File > Backup Label...: the label goes into the next backup's name, made safe, and into
+// its first line as typed; then it is gone, as the next connection is another bike.
+void tst_E2eBackup::labelNamesTheNextBackup()
+{
+    LinkBench &b = *m_bench;
+    QString shown = QStringLiteral("(no dialog)");
+    const auto setLabel = [&](const QString &text) {
+        QTimer::singleShot(0, &b.form(), [&b, &shown, text] {
+            auto *dialog = b.form().findChild<QInputDialog *>(QStringLiteral("BackupLabelDialog"));
+            QVERIFY(dialog != nullptr);
+            shown = dialog->textValue();
+            dialog->setTextValue(text);
+            dialog->accept();
+        });
+        b.form().mnBackupLabel->trigger();
+    };
+    setLabel(QStringLiteral(" Bike 42 / Smith "));
+    QCOMPARE(shown, QString());
+
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
+    const QStringList files = backups();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().startsWith(QLatin1String("M250-V3.4.5.6-")) &&
+                 files.first().endsWith(QLatin1String("-Bike_42_Smith.el")),
+             qPrintable(files.first()));
+    QFile file(QDir(m_backups).filePath(files.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray top = file.readLine();
+    QVERIFY2(top.endsWith("Max Current 25A, Label Bike 42 / Smith\r\n"), top.constData());
+
+    setLabel(QString());
+    QCOMPARE(shown, QString());
 }
 
 QTEST_MAIN(tst_E2eBackup)

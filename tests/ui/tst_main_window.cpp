@@ -413,6 +413,7 @@ void tst_MainWindow::controlsFoundByName_data()
         {"mnSave", "QAction"},
         {"mnSaveAs", "QAction"},
         {"mnLoad", "QAction"},
+        {"mnBackupLabel", "QAction"},
         {"mnExit", "QAction"},
         {"mnHelpFile", "QAction"},
         {"CommPort", "torvane::TComm"},
