@@ -271,6 +271,7 @@ void tst_E2eBackup::failedBackupWritesNothing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("informative");
     QTest::addColumn<bool>("connected"); // after the box
+    QTest::addColumn<bool>("readFirst"); // Read Flash before: the values as read are kept
     QTest::newRow("the folder cannot be made")
         << QStringLiteral("folder")
         << QStringLiteral("The backup could not be saved; nothing "
@@ -278,22 +279,30 @@ void tst_E2eBackup::failedBackupWritesNothing_data()
         << QStringList{"The backup read before writing was under way.",
                        "Read: Basic, Pedal Assist, Throttle Handle.", "Written: none.",
                        "Cause: Unable to write to", "The folder cannot be made there."}
-        << true;
+        << true << false;
+    QTest::newRow("the folder cannot be made, the values kept as read")
+        << QStringLiteral("folder")
+        << QStringLiteral("The backup could not be saved; nothing "
+                          "was written!")
+        << QStringList{"Read: Basic, Pedal Assist, Throttle Handle.", "Written: none.",
+                       "Cause: Unable to write to", "The folder cannot be made there."}
+        << true << true;
     QTest::newRow("the folder may not be written")
         << QStringLiteral("read-only")
         << QStringLiteral("The backup could not be saved; "
                           "nothing was written!")
-        << QStringList{"Written: none.", "Cause: Unable to write to", "Permission denied"} << true;
+        << QStringList{"Written: none.", "Cause: Unable to write to", "Permission denied"} << true
+        << false;
     QTest::newRow("the lead is pulled during the backup read")
         << QStringLiteral("pull") << QStringLiteral("Connection to controller lost!")
         << QStringList{"The backup read before writing was under way.", "Read: Basic.",
                        "Asked for, no answer: Pedal Assist.", "Written: none."}
-        << false;
+        << false << false;
     QTest::newRow("the controller goes silent")
         << QStringLiteral("silent") << QStringLiteral("The controller did not answer!")
         << QStringList{"The backup read before writing was under way.", "Read: none.",
                        "Written: none."}
-        << true;
+        << true << false;
 }
 
 void tst_E2eBackup::failedBackupWritesNothing()
@@ -302,7 +311,13 @@ void tst_E2eBackup::failedBackupWritesNothing()
     QFETCH(QString, text);
     QFETCH(QStringList, informative);
     QFETCH(bool, connected);
+    QFETCH(bool, readFirst);
     LinkBench &b = *m_bench;
+    if (readFirst) {
+        QVERIFY(press(QStringLiteral("btnReadFlash")));
+        b.clearRecords();
+    }
+    const int boxes = b.boxes().count();
     if (fault == QLatin1String("folder")) {
         const QString file = m_dir.filePath(QStringLiteral("a-file"));
         QVERIFY(torvane::test::writeFile(file, "x"));
@@ -328,7 +343,9 @@ void tst_E2eBackup::failedBackupWritesNothing()
     QCOMPARE(box.text, text);
     for (const QString &line : informative)
         QVERIFY2(box.informative.contains(line), qPrintable(box.informative));
-    QCOMPARE(b.boxes().count(), 1);
+    QCOMPARE(b.boxes().count(), boxes + 1);
+    if (readFirst)
+        QCOMPARE(b.frames(), QList<QByteArray>()); // kept as read: nothing on the line
 
     // Nothing reached the controller but the reads, and no backup was left behind.
     for (const QByteArray &frame : b.frames())
