@@ -30,6 +30,10 @@ const QCommandLineOption kBackupDir(QStringLiteral("backup-dir"),
                                     QStringLiteral("write: keep the backups in this folder (made "
                                                    "when missing) instead of the backups folder."),
                                     QStringLiteral("DIR"));
+const QCommandLineOption kLabel(QStringLiteral("label"),
+                                QStringLiteral("write: a bike or job label for the backup's name "
+                                               "and first line."),
+                                QStringLiteral("TEXT"));
 const QCommandLineOption kRepeat(QStringLiteral("repeat"),
                                  QStringLiteral("write: program one controller after another "
                                                 "until Ctrl+C."));
@@ -68,7 +72,7 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kNoBackup, kBackupDir, kRepeat,
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kNoBackup, kBackupDir, kLabel, kRepeat,
                        kAllowDefaults, kForce, kClamp, kJson, kLog, kCheck, kQuiet, kHelp,
                        kVersion});
 }
@@ -155,6 +159,9 @@ CliOptions parseArguments(const QStringList &arguments)
         badUsage(QStringLiteral("--no-backup and --backup-dir exclude each other."));
     if (parser.isSet(kBackupDir) && parser.value(kBackupDir).isEmpty())
         badUsage(QStringLiteral("--backup-dir needs a folder."));
+    onlyFor(kLabel, {Command::Write}, "--label");
+    if (parser.isSet(kNoBackup) && parser.isSet(kLabel))
+        badUsage(QStringLiteral("--label names a backup, which --no-backup does not make."));
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
     onlyFor(kLog, {Command::Write}, "--log");
     onlyFor(kCheck, {Command::Ports}, "--check");
@@ -182,6 +189,7 @@ CliOptions parseArguments(const QStringList &arguments)
     options.repeat = parser.isSet(kRepeat);
     options.backup = !parser.isSet(kNoBackup);
     options.backupDir = parser.value(kBackupDir);
+    options.label = parser.value(kLabel);
     options.json = parser.isSet(kJson);
     options.allowDefaults = parser.isSet(kAllowDefaults);
     options.force = parser.isSet(kForce);
@@ -240,11 +248,11 @@ QString helpText()
                "them within its limits and lists every change.\n"
                "\n"
                "write first reads the controller's three blocks and keeps them as a profile,\n"
-               "named MODEL-FIRMWARE-yyyy-mm-dd-hhmmss.el, in the backups folder (Backups in\n"
-               "the window's data folder, ~/.local/share/KVX VOVUD ZMO CONTROLLER\n"
-               "SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot be made\n"
-               "stops the write before anything is sent (exit 6, or 7 when it cannot be\n"
-               "saved). torvane-cli write -p PORT BACKUP.el restores one.\n"
+               "named MODEL-FIRMWARE-yyyy-mm-dd-hhmmss[-LABEL].el (--label), in the backups\n"
+               "folder (Backups in the window's data folder, ~/.local/share/KVX VOVUD ZMO\n"
+               "CONTROLLER SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot\n"
+               "be made stops the write before anything is sent (exit 6, or 7 when it cannot\n"
+               "be saved). torvane-cli write -p PORT BACKUP.el restores one.\n"
                "\n") +
            options +
            QStringLiteral(

@@ -106,7 +106,7 @@ const Operation *LinkControl::blockOperation() const
 void LinkControl::btnPortConnectClick()
 {
     // A new connection, perhaps to another controller: nothing of it is kept yet.
-    m_readSinceConnect.clear();
+    m_readCopy.forgetReads();
     m_backupKept = false;
     m_wroteSinceConnect = false;
     m_backupNote.clear();
@@ -195,13 +195,7 @@ void LinkControl::transferAll(Transfer transfer)
 
 bool LinkControl::backupDue() const
 {
-    if (!m_keeper || m_backupKept || m_wroteSinceConnect)
-        return false;
-    for (const BlockDef &block : parameterBlocks()) {
-        if (!m_readSinceConnect.contains(QLatin1Char(block.letter)))
-            return true;
-    }
-    return false;
+    return m_keeper && !m_backupKept && !m_wroteSinceConnect;
 }
 
 void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters)
@@ -216,6 +210,17 @@ void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters
     codec::DecodeInfoReply(m_identityReply, *m_backupValues);
     m_afterBackup = PendingWrite{writeKind, std::move(letters)};
     start(OperationKind::Backup, opReadAll, chainLetters());
+    // The pages hold the controller's values unedited: those as read are the backup, and
+    // the line is spared three reads.
+    if (const FieldStore *asRead = m_readCopy.unedited(m_fields)) {
+        m_backupValues = *asRead;
+        for (char letter : chainLetters()) {
+            m_op->sent(letter);
+            m_op->answered(letter, true);
+        }
+        keepBackupThenWrite();
+        return;
+    }
     send(parameterBlocks().front().letter, Transfer::Read);
 }
 
@@ -519,6 +524,7 @@ void LinkControl::HandleInfoReply()
     m_window.stopConnectTimer();
     codec::DecodeInfoReply(m_buffer, m_fields);
     m_identityReply = m_buffer;
+    m_readCopy.connected(m_buffer);
     m_window.setDisconnectEnabled(true);
     m_window.setBlockButtonsEnabled(true);
     next_op = opIdle;
@@ -540,8 +546,7 @@ void LinkControl::handleReadReply(char letter)
         m_readBack.read(letter, m_buffer);
     } else {
         codec::DecodeReadReply(letter, m_buffer, m_fields);
-        if (!m_readSinceConnect.contains(QLatin1Char(letter)))
-            m_readSinceConnect += QLatin1Char(letter);
+        m_readCopy.read(letter, m_buffer);
     }
     m_op->answered(letter, true);
     const BlockFollowUp &followUp = followUpOf(letter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/CommPortApi.h"
+#include "link/ControllerReadCopy.h"
 #include "link/FrameCodec.h"
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
@@ -66,11 +67,12 @@ public:
     using BackupKeeper = std::function<QString(const FieldAccess &controllerValues)>;
     void setBackupKeeper(BackupKeeper keep) { m_keeper = std::move(keep); }
     // The pages no longer hold what was read from the controller (a profile was
-    // loaded): a write that is still the first of the connection backs up first.
-    void pagesReplaced() { m_readSinceConnect.clear(); }
-    // Whether the next WRITE or Write Flash begins with the backup read: a keeper is
-    // set, nothing has been written or backed up since Connect, and the pages do not
-    // hold all three blocks as read from this controller since then.
+    // loaded): a write that is still the first of the connection reads it first.
+    void pagesReplaced() { m_readCopy.forgetReads(); }
+    // Whether the next WRITE or Write Flash keeps a backup first: a keeper is set and
+    // nothing has been written or backed up since Connect, whatever the pages hold. The
+    // backup reads the three blocks first, unless the pages hold an unedited read of all
+    // three from this controller since Connect: those values as read are kept at once.
     bool backupDue() const;
 
     // Whether a write that the controller accepted is read back before it ends: its
@@ -165,7 +167,7 @@ private:
         std::vector<char> letters;
     };
     std::optional<PendingWrite> m_afterBackup;
-    QString m_readSinceConnect; // letters of the blocks the pages hold as read
+    ControllerReadCopy m_readCopy; // what the reads since Connect gave
     bool m_backupKept = false;
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message

@@ -1,5 +1,6 @@
 #include "profile/ProfileCommands.h"
 
+#include "profile/Backup.h"
 #include "profile/ProfileFile.h"
 #include "profile/WriteError.h"
 #include "settings/ControllerLimits.h"
@@ -53,6 +54,12 @@ void ProfileCommands::mnSaveClick()
         m_window.setSaveEnabled(false);
         return;
     }
+    // A backup is the record of what a controller held: what the pages hold now goes to
+    // a file of its own, among the profiles.
+    if (m_activeIsBackup) {
+        m_window.runSaveDialog(profilesFolder());
+        return;
+    }
     // Anything at the path is saved to, so that what is no profile is refused by name.
     if (QFileInfo::exists(ActiveFile))
         SaveProfile(ActiveFile, m_fields);
@@ -91,9 +98,7 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
                                MessageIcon::Error);
         return;
     }
-    ActiveFile = name;
-    m_window.setSaveEnabled(true);
-    m_window.setCaption(kCaptionPrefix + QFileInfo(name).fileName());
+    useFile(name, isBackupFile(name, read.bytes, m_backupsFolder));
     applyReading(reading, m_fields);
     m_madeFor = reading.madeFor;
     // Loaded while a controller is connected: what it cannot take is brought within its
@@ -135,6 +140,12 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
     if (name.isEmpty())
         return;
     const QString target = profileSaveName(name);
+    // Nor is a backup replaced by Save As: it would keep its header over other values.
+    if (const FileRead old = readRegularFile(target);
+        old.ok() && isBackupFile(target, old.bytes, m_backupsFolder)) {
+        throw EWriteError(target, QStringLiteral("It is a backup of a controller's values, which "
+                                                 "is never replaced; choose another name."));
+    }
     // Asked about the file that will really be written: a name in another case, such as
     // "shop.EL", is saved as "shop.EL.el", and that is the file that must not be lost.
     if (fileExists(target) &&
@@ -144,18 +155,22 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
     // The file in use changes only once it holds the profile: after a failed save, Save
     // must still go to the file the user had. A save the system could not confirm on disk
     // did replace the file, so the window goes on with it, and the report says so.
-    const auto useTarget = [&] {
-        ActiveFile = target;
-        m_window.setSaveEnabled(true);
-        m_window.setCaption(kCaptionPrefix + QFileInfo(ActiveFile).fileName());
-    };
     try {
         SaveProfile(target, m_fields);
     } catch (const EUnconfirmedWrite &) {
-        useTarget();
+        useFile(target, isBackupFile(target, {}, m_backupsFolder));
         throw;
     }
-    useTarget();
+    useFile(target, isBackupFile(target, {}, m_backupsFolder));
+}
+
+void ProfileCommands::useFile(const QString &path, bool backup)
+{
+    ActiveFile = path;
+    m_activeIsBackup = backup;
+    m_window.setSaveEnabled(true);
+    m_window.setCaption(kCaptionPrefix + QFileInfo(path).fileName() +
+                        (backup ? QStringLiteral(" (backup)") : QString()));
 }
 
 QString ProfileCommands::profilesFolder() const

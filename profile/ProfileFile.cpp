@@ -162,6 +162,18 @@ QString fileReadFailureReason(const FileRead &read)
     return why.isEmpty() ? QString() : QStringLiteral("The file there ") + why + u'.';
 }
 
+bool writeNewProfileFile(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    return createNewFileWindows(path, bytes);
+#else
+    bool taken = false;
+    if (const QString reason = createNewFile(path, bytes, taken); !reason.isEmpty())
+        throw EWriteError(path, reason);
+    return !taken;
+#endif
+}
+
 QString profileLoadFailureText(const QString &path, const FileRead &read)
 {
     const QString why = whyNotRead(read);

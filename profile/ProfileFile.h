@@ -53,4 +53,9 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
 // (an EWriteError) says that the file was replaced but its folder's sync failed.
 void writeProfileFile(const QString &path, const QByteArray &bytes);
 
+// Writes bytes to a new file at path, never over anything there, in one step that of two
+// processes only one wins (createNewFile, on Windows createNewFileWindows). False, with
+// nothing written, when the name is taken; EWriteError with the system's reason else.
+bool writeNewProfileFile(const QString &path, const QByteArray &bytes);
+
 } // namespace torvane

@@ -6,6 +6,7 @@
 #include "settings/FieldRules.h"
 #include "settings/RunTimeLists.h"
 #include "ui/Application.h"
+#include "ui/BackupLabelDialog.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
 #include "ui/HelpDocument.h"
@@ -66,12 +67,17 @@ TMainForm::TMainForm(QWidget *parent)
 void TMainForm::setBackupsFolder(const QString &folder)
 {
     m_backupsFolder = folder;
+    m_profile.setBackupsFolder(folder);
     if (folder.isEmpty()) {
         m_link.setBackupKeeper(nullptr);
         return;
     }
-    m_link.setBackupKeeper([folder](const FieldAccess &controllerValues) {
-        return backupNote(saveBackup(folder, controllerValues, QDateTime::currentDateTime()));
+    m_link.setBackupKeeper([this, folder](const FieldAccess &controllerValues) {
+        const QString path =
+            saveBackup(folder, controllerValues, QDateTime::currentDateTime(), m_backupLabel);
+        // A label names one bike: the next connection's backup is another's.
+        m_backupLabel.clear();
+        return backupNote(path);
     });
 }
 
@@ -115,6 +121,7 @@ void TMainForm::connectEvents()
     connect(mnSave, &QAction::triggered, this, &TMainForm::mnSaveClick);
     connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
     connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
+    connect(mnBackupLabel, &QAction::triggered, this, &TMainForm::mnBackupLabelClick);
 }
 
 ProfileFileDialog &TMainForm::loadFileDialog()
@@ -358,6 +365,11 @@ void TMainForm::mnSaveAsClick()
 void TMainForm::mnLoadClick()
 {
     reportErrors([&] { m_profile.mnLoadClick(); });
+}
+void TMainForm::mnBackupLabelClick()
+{
+    if (const std::optional<QString> label = askBackupLabel(this, m_backupLabel))
+        m_backupLabel = *label;
 }
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {

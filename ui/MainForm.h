@@ -64,6 +64,7 @@ public:
     QAction *mnSave = nullptr;
     QAction *mnSaveAs = nullptr;
     QAction *mnLoad = nullptr;
+    QAction *mnBackupLabel = nullptr;
     QAction *mnExit = nullptr;
     QMenu *mnHelp = nullptr;
     QAction *mnHelpFile = nullptr;
@@ -251,6 +252,7 @@ public slots:
     void mnSaveClick();
     void mnSaveAsClick();
     void mnLoadClick();
+    void mnBackupLabelClick();
     void LoadFileDialogCanClose(const QString &name);
     void SaveFileDialogCanClose(const QString &name);
 
@@ -282,6 +284,7 @@ private:
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
     QString m_backupsFolder;
+    QString m_backupLabel; // for the next backup only (File > Backup Label...)
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;

@@ -155,6 +155,8 @@ void WindowBuilder::buildMenu()
         action(m_form.mnFile, "mnSaveAs", QStringLiteral("Save &As..."), QKeySequence());
     m_form.mnLoad = action(m_form.mnFile, "mnLoad", QStringLiteral("&Load"),
                            QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_form.mnBackupLabel =
+        action(m_form.mnFile, "mnBackupLabel", QStringLiteral("Backup La&bel..."), QKeySequence());
     m_form.mnExit =
         action(m_form.mnFile, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X));
 

@@ -868,6 +868,12 @@ void tst_CliE2e::backups_data()
         << args("write -p {port} {profile} --backup-dir {dir}/chosen/backups") << C::Plain << 0
         << QStringList{"Backup of the controller's values: {backups}/M250-"}
         << QStringLiteral("{dir}/chosen/backups") << QStringList{name} << true;
+    QTest::newRow("--label names the bike in the file's name, made safe")
+        << args("write -p {port} {profile} --label Bike/42") << C::Plain << 0
+        << QStringList{"Backup of the controller's values: {backups}/M250-"} << data
+        << QStringList{QStringLiteral(
+               "M250-V3\\.4\\.5\\.6-\\d{4}-\\d\\d-\\d\\d-\\d{6}-Bike_42\\.el")}
+        << true;
     QTest::newRow("--no-backup writes at once")
         << args("write -p {port} {profile} --no-backup") << C::Plain << 0
         << QStringList{"Flash write successful"} << data << QStringList{} << true;
@@ -891,6 +897,10 @@ void tst_CliE2e::backups_data()
         << args("write -p {port} {profile} --no-backup --backup-dir {dir}") << C::Plain << 2
         << QStringList{"--no-backup and --backup-dir exclude each other."} << data << QStringList{}
         << false;
+    QTest::newRow("--label without a backup")
+        << args("write -p {port} {profile} --no-backup --label x") << C::Plain << 2
+        << QStringList{"--label names a backup, which --no-backup does not make."} << data
+        << QStringList{} << false;
     QTest::newRow("--backup-dir is no option of read")
         << args("read -p {port} --backup-dir {dir}") << C::Plain << 2
         << QStringList{"--backup-dir is not an option of 'read'."} << data << QStringList{}

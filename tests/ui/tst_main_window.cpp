@@ -176,6 +176,8 @@ private slots:
     void fileDialogStandIn_data();
     void fileDialogStandIn();
     void realDialogRunsCloseCheck();
+    void backupIsNeverSavedOver_data();
+    void backupIsNeverSavedOver();
     void lowBatteryTyping_data();
     void lowBatteryTyping();
     void fieldAccessOverControls();
@@ -411,6 +413,7 @@ void tst_MainWindow::controlsFoundByName_data()
         {"mnSave", "QAction"},
         {"mnSaveAs", "QAction"},
         {"mnLoad", "QAction"},
+        {"mnBackupLabel", "QAction"},
         {"mnExit", "QAction"},
         {"mnHelpFile", "QAction"},
         {"CommPort", "torvane::TComm"},
@@ -1099,6 +1102,79 @@ void tst_MainWindow::fileDialogStandIn()
         QCOMPARE(f.speBasCurrLim->value(), 42);
     else
         QVERIFY(QFile::exists(f.ActiveFile));
+}
+
+void tst_MainWindow::backupIsNeverSavedOver_data()
+{
+    QTest::addColumn<bool>("inBackupsFolder");
+    QTest::addColumn<bool>("header"); // the backup's identity line at its top
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("loaded from the backups folder") << true << false << true;
+    QTest::newRow("its first line says it is a backup") << false << true << true;
+    QTest::newRow("an ordinary profile") << false << false << false;
+}
+
+// Ctrl+S after loading a backup and changing a value: the backup keeps what the controller
+// held, and the changed values go where Save As puts them.
+void tst_MainWindow::backupIsNeverSavedOver()
+{
+    QFETCH(bool, inBackupsFolder);
+    QFETCH(bool, header);
+    QFETCH(bool, backup);
+    TMainForm &f = *m_form;
+    QTemporaryDir folder;
+    const QString backups = folder.filePath("Backups");
+    QVERIFY(QDir().mkpath(backups));
+    f.setBackupsFolder(backups);
+    const QString name = QStringLiteral("M250-V3.4.5.6-2026-12-16-142503.el");
+    const QString path = QDir(inBackupsFolder ? backups : folder.path()).filePath(name);
+    const QByteArray bytes =
+        (header ? QByteArray("; Backup of the controller's values, read 2026-12-16 14:25:03: "
+                             "Manufacturer TRVN, Model M250\r\n")
+                : QByteArray()) +
+        torvane::test::completeProfile({"Basic/LC=21"});
+    QVERIFY(torvane::test::writeFile(path, bytes));
+    const auto contents = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+
+    f.LoadFileDialogCanClose(path);
+    QCOMPARE(f.windowTitle(), "Torvane Configuration Tool - " + name +
+                                  (backup ? QStringLiteral(" (backup)") : QString()));
+    f.speBasCurrLim->setValue(22);
+    const QString copy = folder.filePath("bike.el");
+    QString title, directory;
+    f.fileDialogStandIn = [&](QFileDialog &dialog) {
+        title = dialog.windowTitle();
+        directory = dialog.directory().absolutePath();
+        return copy;
+    };
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_boxes->count(), 0);
+    if (!backup) {
+        QVERIFY(title.isEmpty());
+        QCOMPARE(f.ActiveFile, path);
+        QVERIFY(contents(path).contains("LC=22"));
+        return;
+    }
+    QCOMPARE(contents(path), bytes);
+    QCOMPARE(title, QStringLiteral("Save profile"));
+    QCOMPARE(directory, QDir(programFolder() + "Profiles").absolutePath());
+    QCOMPARE(f.ActiveFile, copy);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Torvane Configuration Tool - bike.el"));
+    const QByteArray saved = contents(copy);
+    QVERIFY2(saved.contains("LC=22") && !saved.contains("Backup"), saved.constData());
+
+    // Save As onto the backup is refused as well, before any question.
+    f.fileDialogStandIn = [&](QFileDialog &) { return path; };
+    f.mnSaveAs->trigger();
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY2(m_boxes->last().text.startsWith("Unable to write to") &&
+                 m_boxes->last().informative.contains("backup"),
+             qPrintable(m_boxes->last().text + '\n' + m_boxes->last().informative));
+    QCOMPARE(contents(path), bytes);
+    QCOMPARE(f.ActiveFile, copy);
 }
 
 void tst_MainWindow::realDialogRunsCloseCheck()

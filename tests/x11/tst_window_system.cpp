@@ -347,6 +347,8 @@ void tst_WindowSystem::dialogCaptions_data()
                           << "Select profile to load";
     QTest::newRow("Save As") << "mnSaveAs"
                              << "Save profile";
+    QTest::newRow("Backup Label") << "mnBackupLabel"
+                                  << "Backup Label";
 }
 
 void tst_WindowSystem::dialogCaptions()
