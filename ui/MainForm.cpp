@@ -9,6 +9,7 @@
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
 #include "ui/HelpDocument.h"
+#include "ui/PageKeys.h"
 #include "ui/LowBatCombo.h"
 #include "ui/Pictures.h"
 #include "ui/PortList.h"
@@ -88,6 +89,7 @@ void TMainForm::connectEvents()
     auto *rescanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     rescanKey->setObjectName(QStringLiteral("RescanShortcut"));
     connect(rescanKey, &QShortcut::activated, this, &TMainForm::imgSearchPortsClick);
+    bindPageKeys(*this, *pctrlProfile);
     connect(mnHelpFile, &QAction::triggered, this, &TMainForm::mnHelpFileClick);
     connect(mnConnectionCheck, &QAction::triggered, this, &TMainForm::mnConnectionCheckClick);
     connect(mnAbout, &QAction::triggered, this, &TMainForm::mnAboutClick);
