@@ -9,8 +9,8 @@
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
 #include "ui/HelpDocument.h"
-#include "ui/PageKeys.h"
 #include "ui/LowBatCombo.h"
+#include "ui/PageKeys.h"
 #include "ui/Pictures.h"
 #include "ui/PortList.h"
 #include "ui/ProfileFileDialog.h"
@@ -159,7 +159,7 @@ void TMainForm::FormShow()
         TimerConnect->stop();
         setClientSize(678, 586);
         ActiveFile.clear();
-        mnSave->setEnabled(false);
+        setSaveEnabled(false);
         next_op = NextOp::opIdle;
         fillPortList(true);
         btnPortConnect->setEnabled(true);
@@ -349,14 +349,20 @@ void TMainForm::cbbBasLowBatChange()
 
 void TMainForm::mnSaveClick()
 {
+    if (m_busy)
+        return; // reached without its menu item, which is off meanwhile
     reportErrors([&] { m_profile.mnSaveClick(); });
 }
 void TMainForm::mnSaveAsClick()
 {
+    if (m_busy)
+        return; // reached without its menu item, which is off meanwhile
     reportErrors([&] { m_profile.mnSaveAsClick(); });
 }
 void TMainForm::mnLoadClick()
 {
+    if (m_busy)
+        return; // reached without its menu item, which is off meanwhile
     reportErrors([&] { m_profile.mnLoadClick(); });
 }
 void TMainForm::LoadFileDialogCanClose(const QString &name)
@@ -500,8 +506,11 @@ void TMainForm::applyLinkState()
     for (QPushButton *button : {btnBasRead, btnBasWrite, btnPASRead, btnPASWrite, btnThrRead,
                                 btnThrWrite, btnReadFlash, btnWriteFlash})
         button->setEnabled(m_blocksAllowed && !m_busy);
-    mnLoad->setEnabled(!m_busy);
-    mnSaveAs->setEnabled(!m_busy);
+    // A file command during an operation would save pages half read, or load values under
+    // a write: none is offered (their shortcuts go with them) until the operation ends.
+    for (QAction *fileCommand : {mnSaveAs, mnLoad})
+        fileCommand->setEnabled(!m_busy);
+    mnSave->setEnabled(m_saveAllowed && !m_busy);
 }
 
 void TMainForm::startConnectTimer()
@@ -521,7 +530,8 @@ void TMainForm::wait(int milliseconds, std::function<void()> then)
 
 void TMainForm::setSaveEnabled(bool enabled)
 {
-    mnSave->setEnabled(enabled);
+    m_saveAllowed = enabled;
+    applyLinkState();
 }
 void TMainForm::setCaption(const QString &caption)
 {

@@ -267,7 +267,8 @@ private:
     void connectEvents();
     void transferBlock(char letter, torvane::Transfer transfer);
     void transferAll(torvane::Transfer transfer);
-    // The block buttons, Load and Save As follow the link: connected and not busy.
+    // The block buttons follow the link (connected and not busy), and the file commands
+    // (Save, Save As, Load) its busy state: the one place that decides both.
     void applyLinkState();
     void operationEnded(const torvane::OperationReport &report);
     // After the identity: values beyond this controller's limits are brought within
@@ -285,5 +286,6 @@ private:
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;
+    bool m_saveAllowed = false; // a profile is in use, so Save has a file
     bool m_quitWhenEnded = false;
 };

@@ -7,14 +7,20 @@
 #include "support/ChainReports.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/ProfileText.h"
+#include "support/TestValues.h"
 #include "support/WindowButtons.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
+#include "ui/NumberEdit.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -45,6 +51,12 @@ int readRequests(const ControllerEmulator &emulator)
     for (const auto &frame : emulator.receivedFrames())
         count += frame.bytes.size() == 2 && frame.bytes.at(0) == 0x11 ? 1 : 0;
     return count;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The blocks a report's line names ("Written: Basic, Pedal Assist." gives 2; "none" 0).
@@ -116,6 +128,8 @@ private slots:
     void exitDuringWriteFlash();
     void terminationDuringWriteFlash_data();
     void terminationDuringWriteFlash();
+    void fileCommandsDuringReadFlash_data();
+    void fileCommandsDuringReadFlash();
 
 private:
     std::unique_ptr<LinkBench> m_bench;
@@ -357,6 +371,67 @@ void tst_E2eOperations::terminationDuringWriteFlash()
     QCOMPARE(listed(note, QStringLiteral("Not sent")), 3 - int(sent.size()));
     QVERIFY(QByteArray("RST").startsWith(sent));
     QCOMPARE(b.boxes().count(), 0);
+}
+
+void tst_E2eOperations::fileCommandsDuringReadFlash_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("replies");
+    QTest::newRow("Ctrl+S at the click") << QKeySequence(Qt::CTRL | Qt::Key_S) << 0;
+    QTest::newRow("Ctrl+S after Basic came") << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+    QTest::newRow("Ctrl+L after Basic came") << QKeySequence(Qt::CTRL | Qt::Key_L) << 1;
+}
+
+// While Read Flash runs, Save, Save As and Load are off with their shortcuts: a file
+// saved then would hold pages half read, a mix no controller and no profile ever held.
+void tst_E2eOperations::fileCommandsDuringReadFlash()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, replies);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("shop.el");
+    const QByteArray written =
+        torvane::test::completeProfile({"Basic/LC=7", "Throttle Handle/SV=9"});
+    QVERIFY(torvane::test::writeFile(profile, written));
+    f.LoadFileDialogCanClose(profile);
+    QCOMPARE(f.ActiveFile, profile);
+    QVERIFY(b.connectController());
+    QStringList dialogs;
+    f.fileDialogStandIn = [&](QFileDialog &dialog) {
+        dialogs << dialog.objectName();
+        return QString();
+    };
+    // The shortcuts work in the active window only (a box takes that from it).
+    auto activate = [&f] {
+        f.activateWindow();
+        QApplication::setActiveWindow(&f);
+        return QTest::qWaitForWindowActive(&f);
+    };
+    QVERIFY(activate());
+
+    QString offered;
+    atMoment(b, replies, 30, [&] {
+        for (QAction *command : {f.mnSave, f.mnSaveAs, f.mnLoad})
+            offered += command->isEnabled() ? command->objectName() + QLatin1Char(' ') : QString();
+        QTest::keySequence(f.speBasCurrLim, keys);
+    });
+    LinkBench::click(f.btnReadFlash);
+    QVERIFY2(b.boxes().waitForCount(1, 15000), qPrintable(b.lineRecord()));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(contents(profile), written);
+    QVERIFY2(offered.isEmpty(), qPrintable(offered));
+    QCOMPARE(dialogs, QStringList());
+
+    // Once the read is over, the same keys work again.
+    QVERIFY(f.mnSave->isEnabled() && f.mnSaveAs->isEnabled() && f.mnLoad->isEnabled());
+    QVERIFY(activate());
+    QTest::keySequence(f.speBasCurrLim, keys);
+    if (keys == QKeySequence(Qt::CTRL | Qt::Key_L))
+        QCOMPARE(dialogs, QStringList{"LoadFileDialog"});
+    else
+        QVERIFY(contents(profile) != written);
 }
 
 QTEST_MAIN(tst_E2eOperations)
