@@ -108,8 +108,8 @@ bool ProfileCommands::confirmWrite()
     if (!m_madeFor)
         return true;
     const QString why = recordMismatch(*m_madeFor, m_fields);
-    return why.isEmpty() || m_feedback.askYesNo(why + QStringLiteral(" Write it anyway?"),
-                                                QStringLiteral("Question"));
+    return why.isEmpty() || m_feedback.askBeforeRisk(why + QStringLiteral(" Write it anyway?"),
+                                                     QStringLiteral("Question"));
 }
 
 void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading,

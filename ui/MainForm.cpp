@@ -207,19 +207,39 @@ void TMainForm::mnExitClick()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (m_link.busy() && !m_quitWhenEnded) {
+    if (!leaveDuringOperation()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::leaveDuringOperation()
+{
+    while (m_link.busy() && !m_quitWhenEnded) {
         // The operation goes on while the question is up; it may end meanwhile.
         const QString running =
             report::operationName(m_link.blockOperation()->report(OperationEnd::Done));
-        if (!askYesNo(QStringLiteral("%1 is under way. Leave anyway?").arg(running),
-                      QStringLiteral("Confirm"))) {
-            event->ignore();
-            return;
-        }
+        QMessageBox question(QMessageBox::NoIcon, QStringLiteral("Confirm"),
+                             QStringLiteral("%1 is under way. Leave anyway?").arg(running),
+                             QMessageBox::Yes | QMessageBox::No, this);
+        question.setDefaultButton(QMessageBox::No);
+        question.setEscapeButton(QMessageBox::No);
+        m_leaveQuestion = &question;
+        m_leaveQuestionOutrun = false;
+        const bool leave = question.exec() == QMessageBox::Yes;
+        m_leaveQuestion = nullptr;
+        // The operation's word closed the question: once the operation is over, leaving
+        // is what the technician asked for; one still running is asked about again.
+        if (m_leaveQuestionOutrun)
+            continue;
+        if (!leave)
+            return false;
         // Leaving: what was written is said by the operation's interrupted report.
         m_link.interrupt();
+        break;
     }
-    QMainWindow::closeEvent(event);
+    return true;
 }
 
 void TMainForm::terminationRequested()
@@ -443,18 +463,41 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 void TMainForm::showMessage(const QString &text, const QString &caption, MessageIcon icon,
                             const QString &informative)
 {
+    // The operation speaks while the technician is asked whether to leave it: its word
+    // takes the question's place instead of opening over it.
+    if (m_leaveQuestion && !m_leaveQuestionOutrun) {
+        m_leaveQuestionOutrun = true;
+        m_leaveQuestion->done(QMessageBox::No);
+    }
     QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.setInformativeText(informative);
     box.exec();
 }
 
-bool TMainForm::askYesNo(const QString &text, const QString &caption)
+namespace {
+
+bool askYesNoOver(QWidget *window, const QString &text, const QString &caption,
+                  QMessageBox::StandardButton preselected)
 {
     // Over the save dialog when it asks from its close check.
-    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(preselected);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool TMainForm::askYesNo(const QString &text, const QString &caption)
+{
+    return askYesNoOver(this, text, caption, QMessageBox::Yes);
+}
+
+bool TMainForm::askBeforeRisk(const QString &text, const QString &caption)
+{
+    return askYesNoOver(this, text, caption, QMessageBox::No);
 }
 
 void TMainForm::showPage(int index)

@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMessageBox;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -192,6 +193,7 @@ public:
     void showMessage(const QString &text, const QString &caption, torvane::MessageIcon icon,
                      const QString &informative) override;
     bool askYesNo(const QString &text, const QString &caption) override;
+    bool askBeforeRisk(const QString &text, const QString &caption) override;
     void showPage(int index) override;
     void focusField(torvane::FieldId id) override;
 
@@ -275,6 +277,8 @@ private:
     // them, and the technician is told which, from what to what.
     void bringWithinControllerLimits();
     void endAfterTermination(const QString &note);
+    // Asks before leaving while an operation runs; false to stay.
+    bool leaveDuringOperation();
 
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;
@@ -288,4 +292,8 @@ private:
     bool m_busy = false;
     bool m_saveAllowed = false; // a profile is in use, so Save has a file
     bool m_quitWhenEnded = false;
+    // The question "... is under way. Leave anyway?" while it is up, and whether the
+    // operation's own word came meanwhile (which closes it: leaving is then what is left).
+    QMessageBox *m_leaveQuestion = nullptr;
+    bool m_leaveQuestionOutrun = false;
 };

@@ -128,6 +128,9 @@ private slots:
     void exitDuringWriteFlash();
     void terminationDuringWriteFlash_data();
     void terminationDuringWriteFlash();
+    void writeFlashEndsUnderTheLeaveQuestion();
+    void questionPreselections_data();
+    void questionPreselections();
     void fileCommandsDuringReadFlash_data();
     void fileCommandsDuringReadFlash();
 
@@ -321,7 +324,11 @@ void tst_E2eOperations::exitDuringWriteFlash()
     const auto shown = b.boxes().boxes();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Write Flash is under way. Leave anyway?"));
-    QCOMPARE(f.isVisible(), !leave);
+    // Enter and Escape both stay; a chain that ended under the question left as asked.
+    QCOMPARE(shown[0].escape, QMessageBox::No);
+    if (!endedBeforeAnswer)
+        QCOMPARE(shown[0].preselected, QMessageBox::No);
+    QCOMPARE(f.isVisible(), !leave && !endedBeforeAnswer);
     if (!leave || endedBeforeAnswer) {
         QCOMPARE(shown[1].text, QStringLiteral("Flash write successful"));
         QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
@@ -371,6 +378,89 @@ void tst_E2eOperations::terminationDuringWriteFlash()
     QCOMPARE(listed(note, QStringLiteral("Not sent")), 3 - int(sent.size()));
     QVERIFY(QByteArray("RST").startsWith(sent));
     QCOMPARE(b.boxes().count(), 0);
+}
+
+// Write Flash ends while "Leave anyway?" is up: the question goes, the success shows in
+// its place, not over it, and the window then leaves as the technician asked.
+void tst_E2eOperations::writeFlashEndsUnderTheLeaveQuestion()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+    b.boxes().setAnswering(false);
+    bool questionGoneFirst = false;
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &box) {
+        if (box.text.contains(QStringLiteral("Leave anyway")))
+            return;
+        questionGoneFirst = true;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *other = qobject_cast<QMessageBox *>(top);
+            if (other && other->isVisible() && other->text().contains("Leave anyway"))
+                questionGoneFirst = false;
+        }
+        QTimer::singleShot(0, [] {
+            if (auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                shown->done(QMessageBox::Ok);
+        });
+    });
+    atMoment(b, 0, 0, [&] { f.mnExit->trigger(); });
+    LinkBench::click(f.btnWriteFlash);
+    QVERIFY2(b.boxes().waitForCount(2, 15000), qPrintable(b.lineRecord()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
+    b.boxes().setOnShown({});
+
+    const auto shown = b.boxes().boxes();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Write Flash is under way. Leave anyway?"));
+    QCOMPARE(shown[1].text, QStringLiteral("Flash write successful"));
+    QVERIFY(questionGoneFirst);
+    QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
+}
+
+void tst_E2eOperations::questionPreselections_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("preselected"); // what Enter answers
+    // Added by this program, and its Yes writes: No.
+    QTest::newRow("write of a profile for another controller")
+        << "Write it anyway?" << int(QMessageBox::No);
+    // The window's own question before a file is replaced keeps Yes.
+    QTest::newRow("replace of a file") << "Do you want to replace it?" << int(QMessageBox::Yes);
+}
+
+void tst_E2eOperations::questionPreselections()
+{
+    QFETCH(QString, question);
+    QFETCH(int, preselected);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("shop.el");
+    QVERIFY(torvane::test::writeFile(
+        profile, torvane::test::completeProfile() +
+                     "[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
+                     "NominalVoltage=24V\r\nMaxCurrent=25\r\nDate=2026-12-01\r\n"));
+    f.LoadFileDialogCanClose(profile);
+    QCOMPARE(f.ActiveFile, profile);
+    QVERIFY(b.connectController());
+    b.boxes().clear();
+    // Escape: the box's escape button answers.
+    b.boxes().queueAnswer(QMessageBox::NoButton);
+    if (question.contains("replace")) {
+        f.fileDialogStandIn = [&](QFileDialog &) { return profile; };
+        f.mnSaveAs->trigger();
+    } else {
+        LinkBench::click(f.btnWriteFlash);
+    }
+    QVERIFY(b.boxes().waitForCount(1, 5000));
+    QTest::qWait(300); // a write that Escape let through would be on the line by now
+    const MessageBoxWatcher::Box box = b.boxes().boxes().front();
+    QVERIFY2(box.text.endsWith(question), qPrintable(box.text));
+    QCOMPARE(int(box.preselected), preselected);
+    QCOMPARE(box.escape, QMessageBox::No);
+    QCOMPARE(box.answer, QMessageBox::No);
+    QCOMPARE(b.boxes().count(), 1);
+    QCOMPARE(writtenLetters(b.emulator()), QByteArray());
 }
 
 void tst_E2eOperations::fileCommandsDuringReadFlash_data()
