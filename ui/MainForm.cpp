@@ -15,6 +15,7 @@
 #include "ui/PortList.h"
 #include "ui/ProfileFileDialog.h"
 #include "ui/ScreenFit.h"
+#include "ui/WaitingNote.h"
 #include "ui/WindowBuilder.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,6 +53,7 @@ TMainForm::TMainForm(QWidget *parent)
     // The list is left alone while a connection is open or an operation runs.
     m_ports = new PortList(
         *cbbPort, [this] { return CommPort.isOpen() || next_op != NextOp::opIdle; }, this);
+    m_waiting = new WaitingNote(*gbControllerInfo);
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
@@ -253,6 +256,8 @@ void TMainForm::terminationRequested()
 
 void TMainForm::operationEnded(const OperationReport &report)
 {
+    if (report.kind == OperationKind::Connect)
+        m_waiting->end();
     if (report.kind == OperationKind::Connect && report.end == OperationEnd::Done)
         bringWithinControllerLimits();
     if (m_quitWhenEnded)
@@ -299,10 +304,17 @@ void TMainForm::btnPortConnectClick()
     // The port that opened is the one to offer at the next start.
     if (CommPort.isOpen())
         m_ports->remember(pickedPortName());
+    if (next_op == NextOp::opConnect)
+        m_waiting->waitFor(pickedPortName());
 }
 void TMainForm::btnPortDisconnectClick()
 {
+    m_waiting->end();
     reportErrors([&] { m_link.btnPortDisconnectClick(); });
+}
+bool TMainForm::waitingNoteShown() const
+{
+    return m_waiting->isShown();
 }
 void TMainForm::transferBlock(char letter, Transfer transfer)
 {

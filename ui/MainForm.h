@@ -33,6 +33,7 @@ class NumberEdit;
 class PickList;
 class PortList;
 class ProfileFileDialog;
+class WaitingNote;
 } // namespace torvane
 
 // The program's one window. It holds every control, binds their events to the link
@@ -208,6 +209,8 @@ public:
     void setBusy(bool busy, const QString &step) override;
     // A block operation is under way.
     bool busy() const { return m_link.busy(); }
+    // The Controller Info area says it waits for an unanswered controller.
+    bool waitingNoteShown() const;
     // Where the copy of a controller's values made before its first write goes
     // (backupsFolder() from the start); empty: no copy. Tests of other things turn it off.
     void setBackupsFolder(const QString &folder);
@@ -283,6 +286,7 @@ private:
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;
     torvane::PortList *m_ports = nullptr;
+    torvane::WaitingNote *m_waiting = nullptr; // says what an unanswered Connect waits for
     torvane::FieldControls m_fields;
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;

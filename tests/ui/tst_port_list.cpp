@@ -54,6 +54,7 @@ private slots:
     void pluggedAndPulledWithoutRescan();
     void listStaysWhileConnected();
     void rescanKeepsTheChosenPort();
+    void disconnectKeepsTheChosenPort();
     void lastUsedPortAtStart();
 
 private:
@@ -225,6 +226,28 @@ void tst_PortList::rescanKeepsTheChosenPort()
     QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(m_leads.back().port()), kWithin);
     list.setCurrentIndex(list.findText(chosen));
     QTest::keyClick(m_form.get(), Qt::Key_F5);
+    QCOMPARE(list.currentText(), chosen);
+    pullLead(m_leads.back().port());
+}
+
+// The port chosen stays chosen after a connection on it ends, while the watch goes on.
+void tst_PortList::disconnectKeepsTheChosenPort()
+{
+    TMainForm &f = *m_form;
+    QVERIFY(plugLead());
+    QComboBox &list = *f.cbbPort;
+    const QString chosen = m_leads.front().port();
+    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(m_leads.back().port()), kWithin);
+    list.setCurrentIndex(list.findText(chosen));
+    QVERIFY(list.currentIndex() > 0 || list.count() == 1 || list.findText(chosen) == 0);
+    QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.btnPortDisconnect->isEnabled(), kWithin);
+    QTest::mouseClick(f.btnPortDisconnect, Qt::LeftButton);
+    QVERIFY(!f.CommPort.isOpen());
+    QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
+    QCOMPARE(list.currentText(), chosen);
+    // And across a rescan.
+    QTest::keyClick(&f, Qt::Key_F5);
     QCOMPARE(list.currentText(), chosen);
     pullLead(m_leads.back().port());
 }
