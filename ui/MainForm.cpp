@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMessageBox>
@@ -172,6 +173,7 @@ void TMainForm::FormShow()
         setItems(FieldId::cbbBasSpdMtrType, speedMeterTypeItems());
         setBlockButtonsEnabled(false);
         m_profile.LoadDefaultProfile();
+        m_baseline.takeAll();
     });
     centreOnScreen();
     cbbPort->setFocus();
@@ -210,11 +212,38 @@ void TMainForm::mnExitClick()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!leaveDuringOperation()) {
+    // One question at most: leaving an operation already said what it leaves behind.
+    const bool running = m_link.busy() && !m_quitWhenEnded;
+    if (running ? !leaveDuringOperation() : !leaveUnsavedPages()) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::leaveUnsavedPages()
+{
+    if (!m_baseline.changed())
+        return true;
+    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("Confirm"),
+                         QStringLiteral("The pages hold changes that are neither saved nor "
+                                        "written. Save them before leaving?"),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.setEscapeButton(QMessageBox::Cancel);
+    switch (question.exec()) {
+    case QMessageBox::Discard:
+        return true;
+    case QMessageBox::Save:
+        if (ActiveFile.isEmpty())
+            mnSaveAsClick();
+        else
+            mnSaveClick();
+        // A cancelled dialog or a failed save keeps the window.
+        return !m_baseline.changed();
+    default:
+        return false;
+    }
 }
 
 bool TMainForm::leaveDuringOperation()
@@ -258,6 +287,13 @@ void TMainForm::operationEnded(const OperationReport &report)
 {
     if (report.kind == OperationKind::Connect)
         m_waiting->end();
+    // The blocks read or written match the controller now.
+    if (report.kind != OperationKind::Connect && report.kind != OperationKind::Backup) {
+        for (const OperationReport::Block &block : report.blocks) {
+            if (block.outcome == BlockOutcome::Done)
+                m_baseline.take(block.letter);
+        }
+    }
     if (report.kind == OperationKind::Connect && report.end == OperationEnd::Done)
         bringWithinControllerLimits();
     if (m_quitWhenEnded)
@@ -383,7 +419,14 @@ void TMainForm::mnSaveClick()
 {
     if (m_busy)
         return; // reached without its menu item, which is off meanwhile
-    reportErrors([&] { m_profile.mnSaveClick(); });
+    const bool there = !ActiveFile.isEmpty() && QFileInfo::exists(ActiveFile);
+    bool saved = false;
+    reportErrors([&] {
+        m_profile.mnSaveClick();
+        saved = there;
+    });
+    if (saved)
+        m_baseline.takeAll();
 }
 void TMainForm::mnSaveAsClick()
 {
@@ -399,13 +442,19 @@ void TMainForm::mnLoadClick()
 }
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {
+    m_fileMatched = false;
     reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
+    if (m_fileMatched)
+        m_baseline.takeAll();
     // What was read from the controller may be gone from the pages now.
     m_link.pagesReplaced();
 }
 void TMainForm::SaveFileDialogCanClose(const QString &name)
 {
+    m_fileMatched = false;
     reportErrors([&] { m_profile.SaveFileDialogCanClose(name); });
+    if (m_fileMatched)
+        m_baseline.takeAll();
 }
 
 // ---- FieldAccess ----
@@ -590,6 +639,8 @@ void TMainForm::setSaveEnabled(bool enabled)
 }
 void TMainForm::setCaption(const QString &caption)
 {
+    // Only a load or a save that succeeded names the file in the caption.
+    m_fileMatched = true;
     setWindowTitle(caption);
 }
 

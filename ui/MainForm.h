@@ -10,6 +10,7 @@
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 #include "ui/FieldControls.h"
+#include "ui/PagesBaseline.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -282,6 +283,8 @@ private:
     void endAfterTermination(const QString &note);
     // Asks before leaving while an operation runs; false to stay.
     bool leaveDuringOperation();
+    // Asks whether to save pages that hold changes neither saved nor written; false to stay.
+    bool leaveUnsavedPages();
 
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;
@@ -290,6 +293,8 @@ private:
     torvane::FieldControls m_fields;
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
+    torvane::PagesBaseline m_baseline{*this};
+    bool m_fileMatched = false; // a load or Save As just succeeded (it set the caption)
     QString m_backupsFolder;
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons

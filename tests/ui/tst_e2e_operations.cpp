@@ -129,6 +129,8 @@ private slots:
     void terminationDuringWriteFlash_data();
     void terminationDuringWriteFlash();
     void writeFlashEndsUnderTheLeaveQuestion();
+    void exitAfterWriteAsksOnlyForWhatWasNotWritten_data();
+    void exitAfterWriteAsksOnlyForWhatWasNotWritten();
     void questionPreselections_data();
     void questionPreselections();
     void fileCommandsDuringReadFlash_data();
@@ -415,6 +417,33 @@ void tst_E2eOperations::writeFlashEndsUnderTheLeaveQuestion()
     QCOMPARE(shown[1].text, QStringLiteral("Flash write successful"));
     QVERIFY(questionGoneFirst);
     QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
+}
+
+void tst_E2eOperations::exitAfterWriteAsksOnlyForWhatWasNotWritten_data()
+{
+    QTest::addColumn<bool>("otherPage"); // the change is on a page the WRITE did not send
+    QTest::newRow("change written") << false;
+    QTest::newRow("change on another page") << true;
+}
+
+// A page written to the controller holds no change to lose; another page still does.
+void tst_E2eOperations::exitAfterWriteAsksOnlyForWhatWasNotWritten()
+{
+    QFETCH(bool, otherPage);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+    b.boxes().clear();
+    (otherPage ? f.spePASKeepCurr : f.speBasCurrLim)->setValue(12);
+    LinkBench::click(f.btnBasWrite);
+    QVERIFY2(b.boxes().waitForCount(1, 10000), qPrintable(b.lineRecord()));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Basic flash write successful"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 5000);
+
+    b.boxes().queueAnswer(QMessageBox::Cancel);
+    f.mnExit->trigger();
+    QCOMPARE(b.boxes().count(), otherPage ? 2 : 1);
+    QCOMPARE(f.isVisible(), otherPage);
 }
 
 void tst_E2eOperations::questionPreselections_data()
