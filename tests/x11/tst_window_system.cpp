@@ -196,8 +196,8 @@ bool turnWheelOver(QWidget &control)
     const qreal scale = control.devicePixelRatioF();
     const QPoint centre = control.mapToGlobal(control.rect().center()) * scale;
     // XTest events keep their order: the click comes where the move put the pointer.
-    return run("xdotool", {"mousemove", QString::number(centre.x()),
-                           QString::number(centre.y()), "click", "5"})
+    return run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()),
+                           "click", "5"})
         .isEmpty();
 }
 
@@ -259,6 +259,8 @@ private slots:
 
 private:
     bool activate(QWidget &window);
+    // The window active on the page, two ports in its list; the named control, or null.
+    QWidget *activeOnPage(const QString &control, int page);
 
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     std::unique_ptr<TMainForm> m_form;
@@ -330,6 +332,18 @@ bool tst_WindowSystem::activate(QWidget &window)
         qWarning("the window was not active within 20 s (active: %s)",
                  qPrintable(run("xdotool", {"getactivewindow"})));
     return active;
+}
+
+QWidget *tst_WindowSystem::activeOnPage(const QString &control, int page)
+{
+    TMainForm &f = *m_form;
+    if (!activate(f))
+        return nullptr;
+    f.cbbPort->clear();
+    f.cbbPort->addItems({"first", "second"});
+    f.cbbPort->setCurrentIndex(0);
+    f.pctrlProfile->setCurrentIndex(page);
+    return f.findChild<QWidget *>(control);
 }
 
 // ---- Captions, as the window system holds them ----
@@ -544,12 +558,7 @@ void tst_WindowSystem::wheelChangesOnlyTheFocusedField()
     QFETCH(int, page);
     QFETCH(bool, focused);
     TMainForm &f = *m_form;
-    QVERIFY(activate(f));
-    f.cbbPort->clear();
-    f.cbbPort->addItems({"first", "second"});
-    f.cbbPort->setCurrentIndex(0);
-    f.pctrlProfile->setCurrentIndex(page);
-    auto *control = f.findChild<QWidget *>(field);
+    QWidget *control = activeOnPage(field, page);
     QVERIFY(control);
     QWidget *elsewhere = control == f.cbbPort ? static_cast<QWidget *>(f.btnPortConnect)
                                               : static_cast<QWidget *>(f.cbbPort);
@@ -596,12 +605,7 @@ void tst_WindowSystem::pageKeysFromAnyControl()
     QFETCH(QString, key);
     QFETCH(int, shown);
     TMainForm &f = *m_form;
-    QVERIFY(activate(f));
-    f.cbbPort->clear();
-    f.cbbPort->addItems({"first", "second"});
-    f.cbbPort->setCurrentIndex(0);
-    f.pctrlProfile->setCurrentIndex(page);
-    auto *widget = f.findChild<QWidget *>(control);
+    QWidget *widget = activeOnPage(control, page);
     QVERIFY(widget);
     widget->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(holdsFocus(widget), kWindowSystemMs);
@@ -619,8 +623,8 @@ void tst_WindowSystem::loadByKeyboardLeavesNoCompletionList()
 {
     const QString name = m_temp.filePath("shop.el");
     QVERIFY(torvane::test::writeFile(name, torvane::test::completeProfile({"Basic/LC=17"})));
-    QVERIFY(torvane::test::writeFile(m_temp.filePath("shop2.el"),
-                                     torvane::test::completeProfile({})));
+    QVERIFY(
+        torvane::test::writeFile(m_temp.filePath("shop2.el"), torvane::test::completeProfile({})));
     TMainForm &f = *m_form;
     QVERIFY(activate(f));
     f.speBasCurrLim->setFocus();
