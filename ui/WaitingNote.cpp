@@ -46,9 +46,10 @@ void WaitingNote::end()
 
 QString WaitingNote::text(const QString &port)
 {
-    return QStringLiteral("Waiting for the controller on %1: no answer yet.\n\n"
+    // The port on a line of its own: the wrap would break a path at its slashes.
+    return QStringLiteral("Waiting for the controller on\n%1: no answer yet.\n\n"
                           "Check that the controller is switched on, that the lead is seated "
-                          "at both ends, and that %1 is the lead's port.")
+                          "at both ends, and that this is the lead's port.")
         .arg(port);
 }
 

@@ -274,7 +274,7 @@ void tst_E2eConnect::waitingSaidAfterThreeSeconds()
     auto *note = f.findChild<QLabel *>(QStringLiteral("lbWaiting"));
     QVERIFY(note);
     QVERIFY(note->text().startsWith(
-        QStringLiteral("Waiting for the controller on %1").arg(f.pickedPortName())));
+        QStringLiteral("Waiting for the controller on\n%1: ").arg(f.pickedPortName())));
     QVERIFY(note->text().contains(QStringLiteral("switched on")));
     QVERIFY(f.gbControllerInfo->rect().contains(note->geometry()));
     QCOMPARE(layout(), before);
