@@ -114,25 +114,29 @@ bool ProfileCommands::confirmWrite()
     if (!m_madeFor)
         return true;
     const QString why = recordMismatch(*m_madeFor, m_fields);
-    return why.isEmpty() || m_feedback.askYesNo(why + QStringLiteral(" Write it anyway?"),
-                                                QStringLiteral("Question"));
+    return why.isEmpty() || m_feedback.askBeforeRisk(why + QStringLiteral(" Write it anyway?"),
+                                                     QStringLiteral("Question"));
 }
 
 void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading,
                                      const std::vector<LimitBreach> &changes)
 {
-    QStringList lines = describeFindings(reading);
-    if (!changes.empty()) {
-        lines.append(QStringLiteral("Brought within the connected controller's limits:"));
-        for (const LimitBreach &change : changes)
-            lines.append(describeChange(change));
-    }
-    if (lines.isEmpty())
+    const QStringList lines = describeFindings(reading);
+    if (!lines.isEmpty())
+        m_feedback.showMessage(QStringLiteral("Not every value of \"%1\" was loaded as written.")
+                                   .arg(QDir::toNativeSeparators(path)),
+                               QStringLiteral("File load error"), MessageIcon::Warning,
+                               lines.join(u'\n'));
+    // The file was read as written; the controller's limits changed values after it, which
+    // is no error of the file: said as at Connect, in a box of its own.
+    if (changes.empty())
         return;
-    m_feedback.showMessage(QStringLiteral("Not every value of \"%1\" was loaded as written.")
-                               .arg(QDir::toNativeSeparators(path)),
-                           QStringLiteral("File load error"), MessageIcon::Warning,
-                           lines.join(u'\n'));
+    QStringList changed;
+    for (const LimitBreach &change : changes)
+        changed.append(describeChange(change));
+    m_feedback.showMessage(QStringLiteral("Values brought within the limits of this controller."),
+                           QStringLiteral("Information"), MessageIcon::Information,
+                           changed.join(u'\n'));
 }
 
 void ProfileCommands::SaveFileDialogCanClose(const QString &name)

@@ -3,6 +3,7 @@
 #include "settings/FieldTable.h"
 #include "ui/ClickableLabel.h"
 #include "ui/FieldControls.h"
+#include "ui/FieldWheel.h"
 #include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
 #include "ui/NumberEdit.h"
@@ -207,6 +208,7 @@ void WindowBuilder::buildCommGroup()
     auto *ports = new QComboBox(group);
     ports->setObjectName(QStringLiteral("cbbPort"));
     ports->setGeometry(81, 22, 120, kListHeight);
+    FieldWheel::guard(*ports);
     m_form.cbbPort = ports;
 
     auto *rescan = new ClickableLabel(group);

@@ -166,6 +166,8 @@ private slots:
     void exitEndsAtOnce_data();
     void exitEndsAtOnce();
     void onlyTheFirstShowPreparesTheWindow();
+    void exitWithUnsavedPages_data();
+    void exitWithUnsavedPages();
 
     void errorReportText_data();
     void errorReportText();
@@ -916,6 +918,69 @@ void tst_MainWindow::onlyTheFirstShowPreparesTheWindow()
 }
 
 // ---- The error report ----
+
+void tst_MainWindow::exitWithUnsavedPages_data()
+{
+    QTest::addColumn<QString>("before"); // what happens to the pages before Exit
+    QTest::addColumn<int>("answer");     // to the question; NoButton: Escape
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<int>("savedCurrent"); // Current Limit in the file afterwards
+    const int none = int(QMessageBox::NoButton);
+    QTest::newRow("untouched") << "" << none << false << true << 7;
+    QTest::newRow("changed, then saved") << "change save" << none << false << true << 19;
+    QTest::newRow("changed back") << "change undo" << none << false << true << 7;
+    QTest::newRow("changed, Save") << "change" << int(QMessageBox::Save) << true << true << 19;
+    QTest::newRow("changed, Discard") << "change" << int(QMessageBox::Discard) << true << true << 7;
+    QTest::newRow("changed, Cancel") << "change" << int(QMessageBox::Cancel) << true << false << 7;
+    QTest::newRow("changed, Escape") << "change" << none << true << false << 7;
+    QTest::newRow("another profile loaded") << "change load" << none << false << true << 7;
+}
+
+// Exit with pages that hold changes neither saved nor written asks once: Save, Discard or
+// Cancel, Cancel on Enter and Escape; the caption stays the file's.
+void tst_MainWindow::exitWithUnsavedPages()
+{
+    QFETCH(QString, before);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, leaves);
+    QFETCH(int, savedCurrent);
+    TMainForm &f = *m_form;
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("shop.el");
+    QVERIFY(torvane::test::writeFile(profile, torvane::test::completeProfile({"Basic/LC=7"})));
+    f.LoadFileDialogCanClose(profile);
+    const QString caption = f.windowTitle();
+    for (const QString &step : before.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "change")
+            f.speBasCurrLim->setValue(19);
+        else if (step == "undo")
+            f.speBasCurrLim->setValue(7);
+        else if (step == "save")
+            f.mnSave->trigger();
+        else if (step == "load")
+            f.LoadFileDialogCanClose(profile);
+    }
+    QCOMPARE(f.windowTitle(), caption);
+    m_boxes->queueAnswer(QMessageBox::StandardButton(answer));
+
+    f.mnExit->trigger();
+    QCOMPARE(m_boxes->count(), asked ? 1 : 0);
+    if (asked) {
+        const MessageBoxWatcher::Box box = m_boxes->last();
+        QCOMPARE(box.text, QStringLiteral("The pages hold changes that are neither saved nor "
+                                          "written. Save them before leaving?"));
+        QCOMPARE(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(box.preselected, QMessageBox::Cancel);
+        QCOMPARE(box.escape, QMessageBox::Cancel);
+    }
+    QCOMPARE(f.isVisible(), !leaves);
+    QCOMPARE(f.windowTitle(), caption);
+    m_boxes->clear();
+    f.LoadFileDialogCanClose(profile);
+    QCOMPARE(f.speBasCurrLim->value(), savedCurrent);
+}
 
 void tst_MainWindow::errorReportText_data()
 {
