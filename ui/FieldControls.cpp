@@ -2,6 +2,7 @@
 
 #include "settings/DeviceValues.h"
 #include "settings/FieldTable.h"
+#include "ui/AccessibleTexts.h"
 #include "ui/LowBatCombo.h"
 #include "ui/NumberEdit.h"
 #include "ui/PickList.h"
@@ -46,6 +47,7 @@ QWidget *FieldControls::create(FieldId id, QWidget *parent)
     }
     control->setObjectName(QString::fromLatin1(def.name));
     m_controls[index(id)] = control;
+    keepFieldDescribed(id, control);
     return control;
 }
 
@@ -91,8 +93,10 @@ void FieldControls::setText(FieldId id, const QString &text)
     m_held[index(id)].reset();
     if (auto *lowBat = controlAs<LowBatCombo>(id))
         lowBat->setText(text);
-    else if (auto *label = controlAs<QLabel>(id))
+    else if (auto *label = controlAs<QLabel>(id)) {
         label->setText(text);
+        describeField(id, label);
+    }
 }
 
 QStringList FieldControls::items(FieldId id) const
@@ -117,8 +121,10 @@ void FieldControls::setItems(FieldId id, const QStringList &items)
 
 void FieldControls::setMaxValue(FieldId id, int maxValue)
 {
-    if (auto *edit = controlAs<NumberEdit>(id))
+    if (auto *edit = controlAs<NumberEdit>(id)) {
         edit->setMaxValue(maxValue);
+        describeField(id, edit);
+    }
 }
 
 void FieldControls::holdDeviceValue(FieldId id, int deviceValue, const QString &shown)
