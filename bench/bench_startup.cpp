@@ -162,6 +162,10 @@ int main(int argc, char *argv[])
     Probe probes[] = {
         {"program", dir + QStringLiteral("/bench_startup_window"), {}, {}},
         {"stock window", dir + QStringLiteral("/bench_stock_window"), {treeFolder.path()}, {}},
+        {"stock, program set-up",
+         dir + QStringLiteral("/bench_stock_setup_window"),
+         {treeFolder.path()},
+         {}},
         {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}, {}},
         {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}, {}},
         {"text window", dir + QStringLiteral("/bench_text_window"), {}, {}}};
@@ -172,9 +176,10 @@ int main(int argc, char *argv[])
         before.push_back({"program before", path, {}, {}});
     Probe &program = probes[0];
     Probe &stock = probes[1];
-    Probe &bare = probes[2];
-    Probe &setUp = probes[3];
-    Probe &text = probes[4];
+    Probe &stockSetUp = probes[2];
+    Probe &bare = probes[3];
+    Probe &setUp = probes[4];
+    Probe &text = probes[5];
 
     // One start of each first, unmeasured: the file cache is then warm for all. The
     // program and the stock window grab their windows on the way, to be compared.
@@ -231,6 +236,17 @@ int main(int argc, char *argv[])
                     stock.median(&Start::exitMs), "ms",
                     stockNote + QStringLiteral("; whole process, start to its exit right after "
                                                "the first frame"));
+    // The same window in an application the program's own set-up made: the program's
+    // own work (port scan, default profile, threads, teardown) is all that differs.
+    const QString setUpNote =
+        note + QStringLiteral("the same window from stock Qt classes, with the program's set-up "
+                              "(target <= 1.05)");
+    bench::printRow(QStringLiteral("start to exit vs stock set-up") + where,
+                    program.median(&Start::exitMs), stockSetUp.median(&Start::exitMs), "ms",
+                    setUpNote + QStringLiteral("; whole process, start to exit"));
+    bench::printRow(QStringLiteral("peak memory vs stock set-up") + where,
+                    program.median(&Start::peakMiB), stockSetUp.median(&Start::peakMiB), "MiB",
+                    setUpNote);
     bench::printRow(QStringLiteral("start-up") + where, program.median(&Start::ms),
                     stock.median(&Start::ms), "ms",
                     stockNote + QStringLiteral("; whole process to the first frame"));

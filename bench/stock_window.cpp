@@ -8,6 +8,9 @@
 //   bench_stock_window FOLDER
 #include "StartupProbe.h"
 #include "WindowTree.h"
+#ifdef TORVANE_PROGRAM_SETUP
+#include "ui/Application.h"
+#endif
 
 #include <QComboBox>
 #include <QFile>
@@ -39,7 +42,7 @@ QString beside(const QString &file)
     return folder + QLatin1Char('/') + file;
 }
 
-void setUp(QApplication &app)
+void readTree()
 {
     QFile file(bench::treeFile(folder));
     if (!file.open(QIODevice::ReadOnly))
@@ -47,6 +50,11 @@ void setUp(QApplication &app)
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_6_4);
     in >> tree;
+}
+
+[[maybe_unused]] void setUp(QApplication &app)
+{
+    readTree();
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(tree.palette);
     for (const QString &font : tree.fontFiles)
@@ -193,5 +201,18 @@ int main(int argc, char *argv[])
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
+#ifdef TORVANE_PROGRAM_SETUP
+    // The same window in an application set up by the program's own set-up (its style,
+    // fonts, pictures on their thread, icon), which then differs from the program only in
+    // the window and the program's own work.
+    return bench::runProbe(
+        argc, argv,
+        [](QApplication &app) {
+            readTree();
+            torvane::setUpApplication(app);
+        },
+        makeWindow);
+#else
     return bench::runProbe(argc, argv, setUp, makeWindow);
+#endif
 }
