@@ -112,7 +112,10 @@ void tst_ScreenReader::windowReadsOverAtSpi()
                          QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
                      QDBus::Block, 20000);
-    QVERIFY2(busReply.type() == QDBusMessage::ReplyMessage, qPrintable(busReply.errorMessage()));
+    if (busReply.type() != QDBusMessage::ReplyMessage)
+        QSKIP(qPrintable(QStringLiteral("no AT-SPI bridge on this machine: the accessibility bus "
+                                        "could not be launched (%1)")
+                             .arg(busReply.errorMessage())));
     QDBusConnection a11y = QDBusConnection::connectToBus(busReply.arguments().first().toString(),
                                                          QStringLiteral("a11y"));
     QVERIFY(a11y.isConnected());
