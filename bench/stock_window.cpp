@@ -52,9 +52,17 @@ void readTree()
     in >> tree;
 }
 
-[[maybe_unused]] void setUp(QApplication &app)
+// Fusion, the palette, the font files and the icon, as written down; or the program's own
+// set-up where the probe is built for that.
+void setUp(QApplication &app)
 {
     readTree();
+#ifdef TORVANE_PROGRAM_SETUP
+    // The program's set-up (its style, fonts, pictures on their thread, icon): the probe
+    // then differs from the program only in the window and the program's own work.
+    torvane::setUpApplication(app);
+    return;
+#endif
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(tree.palette);
     for (const QString &font : tree.fontFiles)
@@ -201,18 +209,5 @@ int main(int argc, char *argv[])
         return 2;
     }
     folder = QString::fromLocal8Bit(argv[1]);
-#ifdef TORVANE_PROGRAM_SETUP
-    // The same window in an application set up by the program's own set-up (its style,
-    // fonts, pictures on their thread, icon), which then differs from the program only in
-    // the window and the program's own work.
-    return bench::runProbe(
-        argc, argv,
-        [](QApplication &app) {
-            readTree();
-            torvane::setUpApplication(app);
-        },
-        makeWindow);
-#else
     return bench::runProbe(argc, argv, setUp, makeWindow);
-#endif
 }
