@@ -228,8 +228,7 @@ int main(int argc, char *argv[])
     }
 
     const QString where = QStringLiteral(" [%1]").arg(platform);
-    const QString note =
-        QStringLiteral("median of %1 starts to the window shown; baseline: ").arg(runs);
+    const QString note = QStringLiteral("median of %1 starts; baseline: ").arg(runs);
     const QString stockNote =
         note + QStringLiteral("the same window from stock Qt classes (target <= 1.1)");
     bench::printRow(QStringLiteral("start to exit") + where, program.median(&Start::exitMs),
@@ -272,7 +271,8 @@ int main(int argc, char *argv[])
                   {setUp, "set-up", "empty window with the program's set-up"},
                   {text, "text", "bare window of the program's size with a line of text"}};
     for (const auto &other : others) {
-        const QString what = note + QString::fromLatin1(other.what);
+        const QString what =
+            note + QString::fromLatin1(other.what) + QStringLiteral("; to the window shown");
         bench::printRow(QStringLiteral("start-up vs %1").arg(QLatin1String(other.name)) + where,
                         program.median(&Start::ms), other.probe.median(&Start::ms), "ms", what);
         bench::printRow(QStringLiteral("peak memory vs %1").arg(QLatin1String(other.name)) + where,
