@@ -1,5 +1,7 @@
 // Start-up: from starting the process to the window shown with the default profile
-// loaded, and the peak resident memory (VmHWM) by then, beside the same window built
+// loaded, and on to the process's exit, which each probe begins right after its first
+// frame (so the program's teardown counts, as it does for a user who closes the window),
+// and the peak resident memory (VmHWM) at the first frame, beside the same window built
 // from stock Qt classes by a plain Qt program (bench_stock_window, from a description
 // bench_window_tree writes once by walking the program's window). Three more probes show
 // how the cost splits: the barest Qt program that shows a window (an application, an
@@ -43,6 +45,8 @@ struct Start
     double anonMiB;                   // resident heap and stacks at the end
     double fileMiB;                   // resident mapped files (libraries, fonts) at the end
     double cpuMs;                     // processor time of all threads, user and system
+    double exitMs;     // process start to its exit, which follows the first frame at once
+    double teardownMs; // from the first frame to the exit: the program's and Qt's teardown
 };
 
 std::optional<Start> startOnce(const QString &program, const QStringList &arguments,
@@ -53,7 +57,9 @@ std::optional<Start> startOnce(const QString &program, const QStringList &argume
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const double started = bench::monotonicSeconds();
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    const bool finished = process.waitForFinished(30000);
+    const double ended = bench::monotonicSeconds();
+    if (!finished || process.exitCode() != 0) {
         std::fprintf(stderr, "%s did not report: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
         return std::nullopt;
@@ -83,6 +89,8 @@ std::optional<Start> startOnce(const QString &program, const QStringList &argume
     }
     start.cpuMs = fromCpu;
     start.ms = (from - started) * 1000;
+    start.exitMs = (ended - started) * 1000;
+    start.teardownMs = (ended - from) * 1000;
     start.peakMiB = fromPeak;
     start.anonMiB = words[kEnd + 1].toDouble() / 1024.0;
     start.fileMiB = words[kEnd + 2].toDouble() / 1024.0;
@@ -154,6 +162,10 @@ int main(int argc, char *argv[])
     Probe probes[] = {
         {"program", dir + QStringLiteral("/bench_startup_window"), {}, {}},
         {"stock window", dir + QStringLiteral("/bench_stock_window"), {treeFolder.path()}, {}},
+        {"stock, program set-up",
+         dir + QStringLiteral("/bench_stock_setup_window"),
+         {treeFolder.path()},
+         {}},
         {"bare Qt window", dir + QStringLiteral("/bench_bare_window"), {}, {}},
         {"set-up empty window", dir + QStringLiteral("/bench_empty_window"), {}, {}},
         {"text window", dir + QStringLiteral("/bench_text_window"), {}, {}}};
@@ -164,9 +176,10 @@ int main(int argc, char *argv[])
         before.push_back({"program before", path, {}, {}});
     Probe &program = probes[0];
     Probe &stock = probes[1];
-    Probe &bare = probes[2];
-    Probe &setUp = probes[3];
-    Probe &text = probes[4];
+    Probe &stockSetUp = probes[2];
+    Probe &bare = probes[3];
+    Probe &setUp = probes[4];
+    Probe &text = probes[5];
 
     // One start of each first, unmeasured: the file cache is then warm for all. The
     // program and the stock window grab their windows on the way, to be compared.
@@ -215,12 +228,30 @@ int main(int argc, char *argv[])
     }
 
     const QString where = QStringLiteral(" [%1]").arg(platform);
-    const QString note =
-        QStringLiteral("median of %1 starts to the window shown; baseline: ").arg(runs);
+    const QString note = QStringLiteral("median of %1 starts; baseline: ").arg(runs);
     const QString stockNote =
         note + QStringLiteral("the same window from stock Qt classes (target <= 1.1)");
+    bench::printRow(QStringLiteral("start to exit") + where, program.median(&Start::exitMs),
+                    stock.median(&Start::exitMs), "ms",
+                    stockNote + QStringLiteral("; whole process, start to its exit right after "
+                                               "the first frame"));
+    // The same window in an application the program's own set-up made: the program's
+    // own work (port scan, default profile, threads, teardown) is all that differs.
+    const QString setUpNote =
+        note + QStringLiteral("the same window from stock Qt classes, with the program's set-up "
+                              "(target <= 1.05)");
+    bench::printRow(QStringLiteral("start to exit vs stock set-up") + where,
+                    program.median(&Start::exitMs), stockSetUp.median(&Start::exitMs), "ms",
+                    setUpNote + QStringLiteral("; whole process, start to exit"));
+    bench::printRow(QStringLiteral("peak memory vs stock set-up") + where,
+                    program.median(&Start::peakMiB), stockSetUp.median(&Start::peakMiB), "MiB",
+                    setUpNote);
     bench::printRow(QStringLiteral("start-up") + where, program.median(&Start::ms),
-                    stock.median(&Start::ms), "ms", stockNote + QStringLiteral("; whole process"));
+                    stock.median(&Start::ms), "ms",
+                    stockNote + QStringLiteral("; whole process to the first frame"));
+    bench::printRow(QStringLiteral("teardown") + where, program.median(&Start::teardownMs),
+                    stock.median(&Start::teardownMs), "ms",
+                    stockNote + QStringLiteral("; first frame to the process's exit"));
     bench::printRow(QStringLiteral("start-up from main") + where, program.medianOwnMs(),
                     stock.medianOwnMs(), "ms",
                     stockNote + QStringLiteral("; main() to shown, without exec and loading"));
@@ -240,7 +271,8 @@ int main(int argc, char *argv[])
                   {setUp, "set-up", "empty window with the program's set-up"},
                   {text, "text", "bare window of the program's size with a line of text"}};
     for (const auto &other : others) {
-        const QString what = note + QString::fromLatin1(other.what);
+        const QString what =
+            note + QString::fromLatin1(other.what) + QStringLiteral("; to the window shown");
         bench::printRow(QStringLiteral("start-up vs %1").arg(QLatin1String(other.name)) + where,
                         program.median(&Start::ms), other.probe.median(&Start::ms), "ms", what);
         bench::printRow(QStringLiteral("peak memory vs %1").arg(QLatin1String(other.name)) + where,
@@ -274,13 +306,14 @@ int main(int argc, char *argv[])
     std::printf("    %-20s", "");
     for (const char *phase : kPhases)
         std::printf(" %12s", phase);
-    std::printf(" %12s %12s\n", "total", "heap/files");
+    std::printf(" %12s %12s %12s\n", "total", "teardown", "to exit");
     for (const Probe *each : turns) {
         const Probe &probe = *each;
         std::printf("    %-20s", probe.label);
         for (int k = 0; k < kPhaseCount; ++k)
             std::printf(" %12.1f", probe.median(&Start::phaseMs, k));
-        std::printf(" %12.1f\n", probe.median(&Start::ms));
+        std::printf(" %12.1f %12.1f %12.1f\n", probe.median(&Start::ms),
+                    probe.median(&Start::teardownMs), probe.median(&Start::exitMs));
         std::printf("    %-20s", "");
         for (int k = 0; k < kPhaseCount; ++k)
             std::printf(" %12.1f", probe.median(&Start::phaseCpuMs, k));
@@ -288,7 +321,7 @@ int main(int argc, char *argv[])
         std::printf("    %-20s", "");
         for (int k = 0; k < kPhaseCount; ++k)
             std::printf(" %12.2f", probe.median(&Start::phasePeakMiB, k));
-        std::printf(" %12.2f %5.1f/%5.1f\n", probe.median(&Start::peakMiB),
+        std::printf(" %12.2f heap/files %5.1f/%5.1f\n", probe.median(&Start::peakMiB),
                     probe.median(&Start::anonMiB), probe.median(&Start::fileMiB));
     }
     return 0;

@@ -8,6 +8,9 @@
 //   bench_stock_window FOLDER
 #include "StartupProbe.h"
 #include "WindowTree.h"
+#ifdef TORVANE_PROGRAM_SETUP
+#include "ui/Application.h"
+#endif
 
 #include <QComboBox>
 #include <QFile>
@@ -39,7 +42,7 @@ QString beside(const QString &file)
     return folder + QLatin1Char('/') + file;
 }
 
-void setUp(QApplication &app)
+void readTree()
 {
     QFile file(bench::treeFile(folder));
     if (!file.open(QIODevice::ReadOnly))
@@ -47,6 +50,19 @@ void setUp(QApplication &app)
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_6_4);
     in >> tree;
+}
+
+// Fusion, the palette, the font files and the icon, as written down; or the program's own
+// set-up where the probe is built for that.
+void setUp(QApplication &app)
+{
+    readTree();
+#ifdef TORVANE_PROGRAM_SETUP
+    // The program's set-up (its style, fonts, pictures on their thread, icon): the probe
+    // then differs from the program only in the window and the program's own work.
+    torvane::setUpApplication(app);
+    return;
+#endif
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(tree.palette);
     for (const QString &font : tree.fontFiles)

@@ -11,8 +11,9 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libg
           # The manual page's examples are run as man shows them, the jq one among them.
           man-db jq
           # The window tests on a real X server: a small window manager that frames,
-          # activates and names windows as a desktop does, and xprop to read that back.
-          openbox x11-utils)
+          # activates and names windows as a desktop does, and xprop to read that back;
+          # the accessibility bus a screen reader reads the window over, and a session bus.
+          openbox x11-utils at-spi2-core dbus-daemon)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -9,8 +9,9 @@
 // replaced by a short note, so the help document can be built before every screenshot
 // exists. No heading is left alone at the foot of a page, no table row runs over one, a
 // table's last row never stands alone, and no page is left part empty before rows that
-// would fit there; the tool fails rather than write such a document. Needs a platform
-// plugin; the build runs it offscreen.
+// would fit there, and no line runs past the right margin or out of its table column. The
+// tool fails rather than write such a document. Needs a platform plugin; the build runs it
+// offscreen.
 
 #include "help/PdfOutline.h"
 
@@ -47,6 +48,7 @@ constexpr int kResolution = 600;     // dots per inch of the PDF's coordinate sp
 constexpr qreal kSourceDpi = 96.0;   // the document's own units, as laid out on a screen
 constexpr qreal kFrameMarginMm = 20; // around the text, inside the printer's margin
 constexpr int kBodyPointSize = 10;
+constexpr int kCodePointSize = 9;
 
 const char *const kTitle = "Torvane Configuration Tool - User Manual";
 const char *const kContents = "Contents";
@@ -148,6 +150,13 @@ void styleBlocksAndTables(QTextDocument &doc)
         } else if (format.hasProperty(QTextFormat::BlockCodeFence)) {
             format.setBackground(QColor(0xf0, 0xf0, 0xf0));
             format.setLeftMargin(12);
+            // A point smaller than the body: a terminal's line of 80 characters fits the
+            // text width, and code lines never wrap.
+            QTextCursor code(block);
+            code.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            QTextCharFormat smaller;
+            smaller.setFontPointSize(kCodePointSize);
+            code.mergeCharFormat(smaller);
         } else {
             continue;
         }
@@ -486,6 +495,39 @@ bool anyRowSplit(const QTextDocument &doc)
     return false;
 }
 
+// Each line that runs past its room, the text width or its table column, with the page
+// it is on: such text would be cut off at the page's edge or run into the next cell.
+// Empty when everything fits.
+QStringList overflows(const QTextDocument &doc, qreal textRight)
+{
+    QStringList found;
+    constexpr qreal kTolerance = 0.5;
+    QAbstractTextDocumentLayout &layout = *doc.documentLayout();
+    layout.documentSize();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines)
+            continue;
+        const QRectF rect = layout.blockBoundingRect(block);
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal right = rect.left() + line.x() + line.naturalTextWidth();
+            if (line.naturalTextWidth() <= line.width() + kTolerance &&
+                right <= textRight + kTolerance)
+                continue;
+            const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+            const int page = int((rect.top() + line.y()) / doc.pageSize().height()) + 1;
+            found << QStringLiteral("a line runs past %1 on page %2: \"%3\"")
+                         .arg(QTextCursor(block).currentTable()
+                                  ? QStringLiteral("its table column")
+                                  : QStringLiteral("the right margin"))
+                         .arg(page)
+                         .arg(text);
+        }
+    }
+    return found;
+}
+
 // Writes each section's page into its contents line. Returns whether any changed.
 bool fillPageNumbers(QTextDocument &doc, const std::vector<Section> &sections)
 {
@@ -605,6 +647,11 @@ int main(int argc, char *argv[])
         }
     }
 
+    if (const QStringList overflow = overflows(doc, frameMargin + textWidth); !overflow.isEmpty()) {
+        for (const QString &line : overflow)
+            warn(line);
+        return 1;
+    }
     if (anyRowSplit(doc)) {
         warn(QStringLiteral(
             "a table row runs over a page's foot, or a table's last row stands alone"));

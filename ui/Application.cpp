@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "link/PortListScan.h"
+#include "ui/AccessibleTexts.h"
 #include "ui/MainForm.h"
 #include "ui/Pictures.h"
 #include "ui/TerminationSignal.h"
@@ -43,6 +44,7 @@ void setUpApplication(QApplication &app)
     loadWindowFonts();
     QApplication::setFont(windowFont());
     QApplication::setWindowIcon(programIcon());
+    describeMessageBoxes(app);
 }
 
 QString commandLineAnswer(const QStringList &arguments)

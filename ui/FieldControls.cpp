@@ -2,6 +2,7 @@
 
 #include "settings/DeviceValues.h"
 #include "settings/FieldTable.h"
+#include "ui/AccessibleTexts.h"
 #include "ui/FieldWheel.h"
 #include "ui/LowBatCombo.h"
 #include "ui/NumberEdit.h"
@@ -49,6 +50,7 @@ QWidget *FieldControls::create(FieldId id, QWidget *parent)
     if (def.kind != FieldKind::Info)
         FieldWheel::guard(*control);
     m_controls[index(id)] = control;
+    keepFieldDescribed(id, control);
     return control;
 }
 
@@ -94,8 +96,10 @@ void FieldControls::setText(FieldId id, const QString &text)
     m_held[index(id)].reset();
     if (auto *lowBat = controlAs<LowBatCombo>(id))
         lowBat->setText(text);
-    else if (auto *label = controlAs<QLabel>(id))
+    else if (auto *label = controlAs<QLabel>(id)) {
         label->setText(text);
+        describeField(id, label);
+    }
 }
 
 QStringList FieldControls::items(FieldId id) const
@@ -120,8 +124,10 @@ void FieldControls::setItems(FieldId id, const QStringList &items)
 
 void FieldControls::setMaxValue(FieldId id, int maxValue)
 {
-    if (auto *edit = controlAs<NumberEdit>(id))
+    if (auto *edit = controlAs<NumberEdit>(id)) {
         edit->setMaxValue(maxValue);
+        describeField(id, edit);
+    }
 }
 
 void FieldControls::holdDeviceValue(FieldId id, int deviceValue, const QString &shown)

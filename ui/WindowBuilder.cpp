@@ -1,6 +1,7 @@
 #include "ui/WindowBuilder.h"
 
 #include "settings/FieldTable.h"
+#include "ui/AccessibleTexts.h"
 #include "ui/ClickableLabel.h"
 #include "ui/FieldControls.h"
 #include "ui/FieldWheel.h"
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <span>
+#include <utility>
 #include <variant>
 
 namespace torvane {
@@ -209,6 +211,8 @@ void WindowBuilder::buildCommGroup()
     ports->setObjectName(QStringLiteral("cbbPort"));
     ports->setGeometry(81, 22, 120, kListHeight);
     FieldWheel::guard(*ports);
+    keepListDescribed(ports, QStringLiteral("COM Port"));
+    m_form.lbCOMPort->setBuddy(ports);
     m_form.cbbPort = ports;
 
     auto *rescan = new ClickableLabel(group);
@@ -325,6 +329,15 @@ void WindowBuilder::buildBasicPage()
     m_form.lbBasWheelDiam =
         label(page, "lbBasWheelDiam", QStringLiteral("Wheel Diameler [Inch]: "), 12, 466, 113);
     m_form.cbbBasWheelDiam = as<PickList>(field(FieldId::cbbBasWheelDiam, page, 147, 462, 100));
+    // A screen reader names a list by its label (on Linux a list's own name is its value).
+    const std::pair<QLabel *, QWidget *> labelled[] = {
+        {m_form.lbBasLowBatProt, m_form.cbbBasLowBat},
+        {m_form.lbBasCurrLimit, m_form.speBasCurrLim},
+        {m_form.lbBasSpdMtrType, m_form.cbbBasSpdMtrType},
+        {m_form.lbBasSpdMtrSig, m_form.speBasSpdMtrSig},
+        {m_form.lbBasWheelDiam, m_form.cbbBasWheelDiam}};
+    for (const auto &[caption, control] : labelled)
+        caption->setBuddy(control);
 
     addBlockButtons(page,
                     {&TMainForm::btnBasRead, "btnBasRead",
@@ -404,6 +417,8 @@ void WindowBuilder::buildRowPage(const RowPage &rowPage)
         m_form.*row.label = label(page, row.labelName, QString::fromLatin1(row.text), 12,
                                   row.labelTop, row.labelWidth);
         QWidget *control = field(row.field, page, rowPage.fieldLeft, row.fieldTop, 148);
+        // A screen reader names a list by its label (on Linux a list's own name is its value).
+        (m_form.*row.label)->setBuddy(control);
         std::visit([&](auto slot) { place(m_form, slot, control); }, row.control);
     }
     addBlockButtons(page, rowPage.buttons);
@@ -529,6 +544,7 @@ QPushButton *WindowBuilder::button(QWidget *parent, const char *name, const QStr
     // is no dialog this makes no button a default one.
     button->setAutoDefault(true);
     button->setToolTip(toolTip);
+    describeButton(button);
     button->setGeometry(x, y, width, height);
     return button;
 }

@@ -2,7 +2,7 @@
 # Lays out a long made-up manual (many sections and subsections of varied length, so that
 # headings fall at every height of a page and page numbers reach two digits) and checks
 # it as the real one is checked: contents, outline, no heading alone at a page's foot, no
-# table row split across pages.
+# table row split across pages; and that a code line past the right margin is refused.
 #
 # usage: check-help-layout.sh <make-help> <check-help-pdf.sh>
 set -u
@@ -48,4 +48,18 @@ QT_QPA_PLATFORM=offscreen "$make_help" "$tmp/manual.md" "$tmp/manual.pdf" || {
     echo "FAIL: make-help failed"
     exit 1
 }
-sh "$check" "$tmp/manual.pdf" "$tmp/manual.md"
+sh "$check" "$tmp/manual.pdf" "$tmp/manual.md" || exit 1
+
+# A code line longer than the text width would run off the page (code never wraps; a word
+# of text, even in a table cell, breaks where it must): make-help must refuse it.
+long_line=$(printf 'word%.0s ' $(seq 30))
+refused() { # name, markdown
+    printf '# Overflow\n\nSome text.\n\n%s\n' "$2" >"$tmp/$1.md"
+    if QT_QPA_PLATFORM=offscreen "$make_help" "$tmp/$1.md" "$tmp/$1.pdf" 2>"$tmp/$1.err"; then
+        echo "FAIL: make-help wrote a document whose $1 runs past the margin"
+        return 1
+    fi
+    grep -q "runs past" "$tmp/$1.err" || { echo "FAIL: $1: $(cat "$tmp/$1.err")"; return 1; }
+}
+refused code-line "$(printf '```\n%s\n```' "$long_line")" || exit 1
+echo "passed: make-help refuses a code line past the margin"
