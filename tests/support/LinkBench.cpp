@@ -93,6 +93,15 @@ bool LinkBench::connectController()
                    events.back().event == ControllerEmulator::PortEvent::Opened;
         },
         5000);
+    if (!connected) {
+        // Say what the window showed instead, so that a failure on a busy machine can be
+        // told from a refused port.
+        for (const MessageBoxWatcher::Box &box : m_boxes->boxes())
+            qWarning("Connect ended in a box: %s\n%s", qPrintable(box.text),
+                     qPrintable(box.informative));
+        qWarning("Connect: %d port events, connected set %s", int(m_emulator->portEvents().size()),
+                 hasConnectedSet() ? "shown" : "not shown");
+    }
     clearRecords();
     return connected;
 }
