@@ -123,6 +123,27 @@ void LinkSession::writeAll()
     run(0);
 }
 
+RestoreReport LinkSession::restore(const FieldStore &values)
+{
+    RestoreReport result;
+    m_link.setRestoreEnded([&result](const RestoreReport &ended) { result = ended; });
+    try {
+        m_link.restore(values);
+    } catch (const EConvertError &e) {
+        throw CliError(
+            exitBadUsage,
+            QStringLiteral("The backup cannot be written: %1").arg(withFullStop(e.message())));
+    }
+    try {
+        run(0);
+    } catch (...) {
+        m_link.setRestoreEnded(nullptr);
+        throw;
+    }
+    m_link.setRestoreEnded(nullptr);
+    return result;
+}
+
 void LinkSession::close()
 {
     m_handshakeTimer.stop();
@@ -204,10 +225,10 @@ void LinkSession::onRequest(const QByteArray &frame)
         m_stage = blockStage("writing", request.letter);
     } else {
         const Operation *op = m_link.blockOperation();
-        const bool backup = op != nullptr && op->kind() == OperationKind::Backup;
-        m_stage = blockStage(backup        ? "backing up"
-                             : m_verifying ? "verifying"
-                                           : "reading",
+        const OperationKind kind = op != nullptr ? op->kind() : OperationKind::ReadFlash;
+        m_stage = blockStage(kind == OperationKind::Backup                        ? "backing up"
+                             : m_verifying || kind == OperationKind::RestoreCheck ? "verifying"
+                                                                                  : "reading",
                              request.letter);
     }
     m_console.progress(m_stage);

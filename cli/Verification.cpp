@@ -3,22 +3,9 @@
 #include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
+#include "settings/ValueChanges.h"
 
 namespace torvane::cli {
-
-namespace {
-
-// The fields that make up the device value at a position: one, except the Basic
-// block's last value, which the speed-meter type and signals share.
-std::vector<FieldId> fieldsAt(char letter, int position)
-{
-    const std::vector<FieldId> &fields = fieldsOfBlock(letter);
-    if (position + 1 < deviceValueCount(letter))
-        return {fields[size_t(position)]};
-    return {fields.begin() + position, fields.end()};
-}
-
-} // namespace
 
 std::vector<Mismatch>
 compareReadBack(const std::function<std::pair<QByteArray, QByteArray>(char)> &valuesOf,
@@ -31,7 +18,7 @@ compareReadBack(const std::function<std::pair<QByteArray, QByteArray>(char)> &va
             const bool haveBoth = p < sent.size() && p < readBack.size();
             if (haveBoth && sent.at(p) == readBack.at(p))
                 continue;
-            const std::vector<FieldId> fields = fieldsAt(letter, p);
+            const std::vector<FieldId> fields = fieldsOfDeviceValue(letter, p);
             std::vector<Mismatch> shown;
             for (const FieldId id : fields) {
                 if (sentFields.text(id) != readFields.text(id))

@@ -202,7 +202,7 @@ void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters
 {
     // A value that cannot be written is said now, not after the read.
     for (char letter : letters)
-        codec::WriteRequest(letter, m_fields);
+        codec::WriteRequest(letter, writeSource());
     // The controller's values go into fields of their own: the pages keep what the
     // technician chose, and that is what is written afterwards.
     m_backupValues.emplace();
@@ -234,7 +234,7 @@ void LinkControl::keepBackupThenWrite()
     m_afterBackup.reset();
     m_backupValues.reset();
     // One operation follows the other without a moment idle between them.
-    start(write.kind, nextOpOf(Transfer::Write, write.kind == OperationKind::WriteFlash),
+    start(write.kind, nextOpOf(Transfer::Write, write.kind != OperationKind::WriteOne),
           write.letters);
     m_successNote = note;
     send(write.letters.front(), Transfer::Write);
@@ -295,12 +295,17 @@ void LinkControl::SendWriteRequest(char letter)
     // Built before the wait: a field that cannot be encoded throws and nothing is sent.
     QByteArray frame;
     try {
-        frame = codec::WriteRequest(letter, m_fields);
+        frame = codec::WriteRequest(letter, writeSource());
     } catch (const UserError &) {
         finish(OperationEnd::Rejected); // the caller's error report says why
         throw;
     }
-    if (m_writeGate) {
+    if (const std::optional<QString> refusal = restoreRefusal(letter, frame)) {
+        if (!refusal->isEmpty()) {
+            finish(OperationEnd::Rejected, *refusal);
+            return;
+        }
+    } else if (m_writeGate) {
         const QString refusal = m_writeGate(letter, frame);
         if (!refusal.isEmpty()) {
             finish(OperationEnd::Rejected, refusal);
@@ -435,6 +440,8 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
         keepBackupThenWrite();
         return;
     }
+    if (continueRestore(end))
+        return;
     m_afterBackup.reset();
     m_backupValues.reset();
     OperationReport report = m_op->report(end, cause);
@@ -447,6 +454,7 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
         m_window.setBusy(false, QString());
     if (m_ended)
         m_ended(report);
+    endRestore(report);
     if (!text.isEmpty() && !m_stopping)
         m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, report::details(&report));
 }
@@ -471,8 +479,9 @@ void LinkControl::HandleInfoReply()
 
 void LinkControl::handleReadReply(char letter)
 {
-    if (m_op->kind() == OperationKind::Backup) {
-        codec::DecodeReadReply(letter, m_buffer, *m_backupValues);
+    FieldAccess &target = readTarget();
+    if (&target != &m_fields) {
+        codec::DecodeReadReply(letter, m_buffer, target);
     } else {
         codec::DecodeReadReply(letter, m_buffer, m_fields);
         if (!m_readSinceConnect.contains(QLatin1Char(letter)))
@@ -533,8 +542,9 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             finish(reply.end, reply.endText);
             break;
         case Step::Inform: {
-            // The backup read is a step of the write: the write's message comes at its end.
-            if (m_stopping || (m_op && m_op->kind() == OperationKind::Backup))
+            // The backup read is a step of the write: the write's message comes at its end;
+            // a restore's result is its front end's to show.
+            if (m_stopping || silentSuccess())
                 break;
             // A read names, beneath its fixed text, each value no entry stands for.
             const QString letters =

@@ -5,6 +5,7 @@
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
+#include "link/RestoreReport.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
 #include "settings/UserFeedback.h"
@@ -74,6 +75,18 @@ public:
     // hold all three blocks as read from this controller since then.
     bool backupDue() const;
 
+    // Puts a backup's values back into the connected controller exactly: the three blocks
+    // written from values (never from the pages, which stay as they are), then read back
+    // and compared device value by device value. values carry the connected controller's
+    // identity (its limits are theirs). The backup before the connection's first
+    // write comes first when due, as for Write Flash. A value beyond the controller's
+    // limits that values does not hold as read refuses the block, as the write gate does.
+    // Ends with one OperationReport and, after it, one RestoreReport (setRestoreEnded).
+    // Ignored while a block operation runs.
+    void restore(const FieldStore &values);
+    using RestoreEnded = std::function<void(const RestoreReport &)>;
+    void setRestoreEnded(RestoreEnded ended) { m_restoreEnded = std::move(ended); }
+
     // The block operation under way, null when none (the handshake is not one).
     const Operation *blockOperation() const;
     bool busy() const { return blockOperation() != nullptr; }
@@ -130,6 +143,21 @@ private:
     void finish(OperationEnd end, const QString &text = QString(),
                 const QString &cause = QString());
 
+    // The restore's steps (LinkRestore.cpp).
+    // The fields a write request is built from: the restore's values or the pages.
+    const FieldAccess &writeSource() const;
+    // The last word before a write request of the restore; nothing outside one.
+    std::optional<QString> restoreRefusal(char letter, const QByteArray &frame) const;
+    // The fields a read reply goes into: the backup's, the restore's read-back or the pages.
+    FieldAccess &readTarget();
+    // At an operation's end: the restore's write done starts its read-back (true: the
+    // operation goes on); its read-back done compares what came back.
+    bool continueRestore(OperationEnd end);
+    // After the end's report: the restore's own report, and its state goes.
+    void endRestore(const OperationReport &report);
+    // Whether an operation's success message is left to its front end's report.
+    bool silentSuccess() const;
+
     NextOp &next_op;
     CommPortApi &m_port;
     FieldAccess &m_fields;
@@ -161,6 +189,17 @@ private:
     bool m_backupKept = false;
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message
+
+    // The restore under way: what is written, what came back and what differs.
+    struct RestoreState
+    {
+        FieldStore values;
+        std::optional<FieldStore> readBack;
+        std::vector<ValueChange> differences;
+        QString backupNote;
+    };
+    std::optional<RestoreState> m_restore;
+    RestoreEnded m_restoreEnded;
 };
 
 } // namespace torvane

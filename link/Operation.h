@@ -8,7 +8,8 @@ namespace torvane {
 
 // What an operation is: the handshake, one block read or written, one of the two
 // chains, the command-line tool's read-back after a write, or the read of all three
-// blocks kept as a backup before the first write of a connection.
+// blocks kept as a backup before the first write of a connection, and a restore: the
+// three blocks of a backup written, then read back and compared.
 enum class OperationKind
 {
     Connect,
@@ -17,7 +18,9 @@ enum class OperationKind
     ReadFlash,
     WriteFlash,
     Verify,
-    Backup
+    Backup,
+    Restore,
+    RestoreCheck
 };
 
 // What became of one block an operation asks for.

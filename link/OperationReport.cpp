@@ -92,6 +92,10 @@ QString operationName(const OperationReport &report)
         return QStringLiteral("The read-back");
     case OperationKind::Backup:
         return QStringLiteral("The backup read before writing");
+    case OperationKind::Restore:
+        return QStringLiteral("Restore");
+    case OperationKind::RestoreCheck:
+        return QStringLiteral("The read-back after the restore");
     }
     return {};
 }
@@ -119,6 +123,13 @@ QString blockLists(const OperationReport &report)
         lines << line("Not asked for", report.blocksWith(NotSent));
         if (report.kind == OperationKind::Backup)
             lines << line("Written", {});
+        // The read-back begins once every block of the restore was written.
+        if (report.kind == OperationKind::RestoreCheck) {
+            QStringList all;
+            for (const OperationReport::Block &block : report.blocks)
+                all << pageCaption(pageOfBlock(block.letter));
+            lines << line("Written", all);
+        }
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -149,6 +160,8 @@ QString details(const OperationReport *report)
     case OperationKind::WriteFlash:
     case OperationKind::Verify:
     case OperationKind::Backup:
+    case OperationKind::Restore:
+    case OperationKind::RestoreCheck:
         text = QStringLiteral("%1 was under way.\n%2")
                    .arg(operationName(*report), blockLists(*report));
         break;
