@@ -436,12 +436,12 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
 {
     if (!m_op)
         return;
+    if (continueRestore(end))
+        return;
     if (m_op->kind() == OperationKind::Backup && end == OperationEnd::Done) {
         keepBackupThenWrite();
         return;
     }
-    if (continueRestore(end))
-        return;
     m_afterBackup.reset();
     m_backupValues.reset();
     OperationReport report = m_op->report(end, cause);

@@ -75,15 +75,18 @@ public:
     // hold all three blocks as read from this controller since then.
     bool backupDue() const;
 
-    // Puts a backup's values back into the connected controller exactly: the three blocks
-    // written from values (never from the pages, which stay as they are), then read back
-    // and compared device value by device value. values carry the connected controller's
-    // identity (its limits are theirs). The backup before the connection's first
-    // write comes first when due, as for Write Flash. A value beyond the controller's
-    // limits that values does not hold as read refuses the block, as the write gate does.
-    // Ends with one OperationReport and, after it, one RestoreReport (setRestoreEnded).
-    // Ignored while a block operation runs.
-    void restore(const FieldStore &values);
+    // Puts a backup's values back into the connected controller exactly: first the three
+    // blocks are read into fields of their own (what the controller holds now); confirm,
+    // when given, is asked with each value the restore would change (from: now, to: the
+    // backup's) and false ends it with nothing written; what was read is kept as the
+    // backup when the connection's first write is to come; then the three blocks are
+    // written from values (never from the pages, which stay as they are), read back and
+    // compared device value by device value. values carry the connected controller's
+    // identity (its limits are theirs); a value beyond them that values does not hold as
+    // read refuses the block, as the write gate does. Ends with one OperationReport and,
+    // after it, one RestoreReport (setRestoreEnded). Ignored while a block operation runs.
+    using RestoreConfirm = std::function<bool(const std::vector<ValueChange> &changes)>;
+    void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
     using RestoreEnded = std::function<void(const RestoreReport &)>;
     void setRestoreEnded(RestoreEnded ended) { m_restoreEnded = std::move(ended); }
 
@@ -150,8 +153,9 @@ private:
     std::optional<QString> restoreRefusal(char letter, const QByteArray &frame) const;
     // The fields a read reply goes into: the backup's, the restore's read-back or the pages.
     FieldAccess &readTarget();
-    // At an operation's end: the restore's write done starts its read-back (true: the
-    // operation goes on); its read-back done compares what came back.
+    // At an operation's end: the restore's first read done asks, keeps the backup when
+    // due and starts the write; its write done starts the read-back (true: the operation
+    // goes on); its read-back done compares what came back.
     bool continueRestore(OperationEnd end);
     // After the end's report: the restore's own report, and its state goes.
     void endRestore(const OperationReport &report);
@@ -194,6 +198,8 @@ private:
     struct RestoreState
     {
         FieldStore values;
+        RestoreConfirm confirm;
+        bool declined = false;
         std::optional<FieldStore> readBack;
         std::vector<ValueChange> differences;
         QString backupNote;

@@ -18,18 +18,15 @@ std::vector<char> allBlocks()
 
 } // namespace
 
-void LinkControl::restore(const FieldStore &values)
+void LinkControl::restore(const FieldStore &values, RestoreConfirm confirm)
 {
     if (busy())
         return;
-    m_restore = RestoreState{values, std::nullopt, {}, {}};
+    m_restore = RestoreState{values, std::move(confirm), false, std::nullopt, {}, {}};
     try {
-        if (backupDue()) {
-            startBackup(OperationKind::Restore, allBlocks());
-            return;
-        }
-        start(OperationKind::Restore, nextOpOf(Transfer::Write, true), allBlocks());
-        send(parameterBlocks().front().letter, Transfer::Write);
+        // What the controller holds now is read in any case: it is what the question
+        // shows, and the backup when one is due.
+        startBackup(OperationKind::Restore, allBlocks());
     } catch (...) {
         m_restore.reset();
         throw;
@@ -61,11 +58,32 @@ FieldAccess &LinkControl::readTarget()
 
 bool LinkControl::continueRestore(OperationEnd end)
 {
-    if (!m_restore || !m_op || end != OperationEnd::Done)
+    if (!m_restore || !m_op || end != OperationEnd::Done || m_stopping)
         return false;
-    if (m_op->kind() == OperationKind::Restore) {
-        if (m_stopping)
-            return false;
+    switch (m_op->kind()) {
+    case OperationKind::Backup: {
+        if (m_restore->confirm) {
+            const quint64 serial = m_opSerial;
+            const bool yes =
+                m_restore->confirm(deviceValueChanges(*m_backupValues, m_restore->values));
+            if (serial != m_opSerial)
+                return true; // the operation ended while the question was up
+            if (!yes) {
+                m_restore->declined = true;
+                finish(OperationEnd::Interrupted);
+                return true;
+            }
+        }
+        // The first write of the connection keeps what was just read; no second read.
+        if (m_keeper && !m_backupKept && !m_wroteSinceConnect)
+            return false; // keepBackupThenWrite
+        m_afterBackup.reset();
+        m_backupValues.reset();
+        start(OperationKind::Restore, nextOpOf(Transfer::Write, true), allBlocks());
+        send(parameterBlocks().front().letter, Transfer::Write);
+        return true;
+    }
+    case OperationKind::Restore:
         // What comes back goes into fields of their own, with the same identity and so
         // the same low-battery list, so that the comparison is of device values alone.
         m_restore->backupNote = m_successNote;
@@ -75,17 +93,21 @@ bool LinkControl::continueRestore(OperationEnd end)
         start(OperationKind::RestoreCheck, nextOpOf(Transfer::Read, true), allBlocks());
         send(parameterBlocks().front().letter, Transfer::Read);
         return true;
+    case OperationKind::RestoreCheck:
+        if (m_restore->readBack)
+            m_restore->differences = deviceValueChanges(m_restore->values, *m_restore->readBack);
+        return false;
+    default:
+        return false;
     }
-    if (m_op->kind() == OperationKind::RestoreCheck && m_restore->readBack)
-        m_restore->differences = deviceValueChanges(m_restore->values, *m_restore->readBack);
-    return false;
 }
 
 void LinkControl::endRestore(const OperationReport &report)
 {
     if (!m_restore)
         return;
-    RestoreReport result{report, std::move(m_restore->differences), m_restore->backupNote};
+    RestoreReport result{report, std::move(m_restore->differences), m_restore->backupNote,
+                         m_restore->declined};
     if (result.backupNote.isEmpty())
         result.backupNote = m_successNote;
     m_restore.reset();

@@ -18,6 +18,8 @@ struct RestoreReport
     std::vector<ValueChange> differences;
     // Beneath the result: where the backup made before the restore is, if one was.
     QString backupNote;
+    // The technician said No to the changes: nothing was written.
+    bool declined = false;
 
     // Written, read back and every value the backup's.
     bool restored() const

@@ -39,7 +39,7 @@ TMainForm::TMainForm(QWidget *parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       CommPort(this), m_link(next_op, CommPort, *this, *this, *this),
-      m_profile(ActiveFile, *this, *this, *this)
+      m_profile(ActiveFile, *this, *this, *this), m_restoreBackup(*this, m_link, *this, *this)
 {
     loadPictures();
     setObjectName(QStringLiteral("MainForm"));
@@ -113,6 +113,7 @@ void TMainForm::connectEvents()
     connect(mnSave, &QAction::triggered, this, &TMainForm::mnSaveClick);
     connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
     connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
+    connect(mnRestoreBackup, &QAction::triggered, this, &TMainForm::mnRestoreBackupClick);
 }
 
 ProfileFileDialog &TMainForm::loadFileDialog()
@@ -357,6 +358,13 @@ void TMainForm::mnLoadClick()
 {
     reportErrors([&] { m_profile.mnLoadClick(); });
 }
+void TMainForm::mnRestoreBackupClick()
+{
+    // The menu is disabled meanwhile, but a shortcut or a queued trigger may still come.
+    if (!m_blocksAllowed || m_busy)
+        return;
+    reportErrors([&] { m_restoreBackup.run(m_backupsFolder); });
+}
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {
     reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
@@ -500,6 +508,7 @@ void TMainForm::applyLinkState()
         button->setEnabled(m_blocksAllowed && !m_busy);
     mnLoad->setEnabled(!m_busy);
     mnSaveAs->setEnabled(!m_busy);
+    mnRestoreBackup->setEnabled(m_blocksAllowed && !m_busy);
 }
 
 void TMainForm::startConnectTimer()

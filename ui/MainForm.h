@@ -10,6 +10,7 @@
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 #include "ui/FieldControls.h"
+#include "ui/RestoreBackup.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -57,6 +58,8 @@ public:
     // nothing ran): when unset, the note goes to standard error and the program quits
     // with 143 (128 + SIGTERM).
     std::function<void(const QString &note)> terminationEnd;
+    // File > Restore Backup... (its chooserStandIn replaces the person at the list).
+    torvane::RestoreBackup &restoreBackup() { return m_restoreBackup; }
 
     // Non-visual components
     QMenuBar *MainMenu = nullptr;
@@ -64,6 +67,7 @@ public:
     QAction *mnSave = nullptr;
     QAction *mnSaveAs = nullptr;
     QAction *mnLoad = nullptr;
+    QAction *mnRestoreBackup = nullptr;
     QAction *mnExit = nullptr;
     QMenu *mnHelp = nullptr;
     QAction *mnHelpFile = nullptr;
@@ -251,6 +255,7 @@ public slots:
     void mnSaveClick();
     void mnSaveAsClick();
     void mnLoadClick();
+    void mnRestoreBackupClick();
     void LoadFileDialogCanClose(const QString &name);
     void SaveFileDialogCanClose(const QString &name);
 
@@ -282,6 +287,7 @@ private:
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
     QString m_backupsFolder;
+    torvane::RestoreBackup m_restoreBackup;
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;
