@@ -34,14 +34,6 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
     // list and the current-limit maximum are the controller's. What the controller cannot
     // take is refused, or with --clamp brought within its limits as the window does.
     applyReading(profile, fields);
-    // Values kept as another controller held them never go into this one.
-    if (!profile.held.empty() &&
-        !(profile.madeFor && isRecordedController(*profile.madeFor, fields))) {
-        console.message(QStringLiteral("The profile keeps values as another controller held "
-                                       "them; they are not written to this one:"));
-        for (const QString &line : releaseHeldValues(fields, profile.values))
-            console.message(line);
-    }
     const ControllerLimits limits = controllerLimits(fields).value_or(ControllerLimits{});
     const std::vector<LimitBreach> breaches = fieldBreaches(fields, limits);
     const bool clampable = std::all_of(breaches.begin(), breaches.end(),
@@ -59,6 +51,14 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
     }
     for (const LimitBreach &change : bringWithinLimits(fields, limits))
         console.message(QStringLiteral("Clamped: ") + describeChange(change));
+    // Values kept as another controller held them never go into this one.
+    if (!profile.held.empty() &&
+        !(profile.madeFor && isRecordedController(*profile.madeFor, fields))) {
+        console.message(QStringLiteral("The profile keeps values as another controller held "
+                                       "them; they are not written to this one:"));
+        for (const QString &line : releaseHeldValues(fields, profile.values))
+            console.message(line);
+    }
     // The same last word before each block as in the window.
     session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, fields);

@@ -86,6 +86,8 @@ QStringList releaseHeldValues(FieldAccess &fields, const HeldFallback &fallback)
         else
             fields.setValue(key.field, value);
     }
+    if (released.empty())
+        return {};
     if (const std::optional<ControllerLimits> limits = controllerLimits(fields))
         bringWithinLimits(fields, *limits);
     QStringList lines;

@@ -234,6 +234,11 @@ void TMainForm::operationEnded(const OperationReport &report)
 {
     if (report.kind == OperationKind::Connect && report.end == OperationEnd::Done)
         bringWithinControllerLimits();
+    // What a read put on the pages is the connected controller's.
+    const bool read =
+        report.kind == OperationKind::ReadOne || report.kind == OperationKind::ReadFlash;
+    if (read && !report.blocksWith(BlockOutcome::Done).isEmpty())
+        m_profile.heldOrigin().read(*this);
     if (m_quitWhenEnded)
         endAfterTermination(QStringLiteral("Terminated: %1").arg(report::details(&report)));
 }
@@ -311,19 +316,27 @@ void TMainForm::TimerConnectTimer()
 
 void TMainForm::bringWithinControllerLimits()
 {
-    const std::optional<ControllerLimits> limits = controllerLimits(*this);
-    if (!limits)
+    std::vector<LimitBreach> changes;
+    if (const std::optional<ControllerLimits> limits = controllerLimits(*this))
+        changes = bringWithinLimits(*this, *limits);
+    // Values held as another controller held them are never written to this one.
+    const QStringList released = m_profile.heldOrigin().releaseForeign(*this);
+    if (released.isEmpty() && changes.empty())
         return;
-    const std::vector<LimitBreach> changes = bringWithinLimits(*this, *limits);
-    if (changes.empty())
-        return;
-    QStringList lines;
+    QStringList lines = released;
+    if (!released.isEmpty() && !changes.empty())
+        lines.append(QStringLiteral("Brought within the limits of this controller:"));
     for (const LimitBreach &change : changes)
         lines.append(describeChange(change));
+    const QString text =
+        released.isEmpty()
+            ? QStringLiteral("Values brought within the limits of this controller.")
+            : QStringLiteral("The pages held values as another controller held them; they are "
+                             "not written to this one and now show:");
     // Told once the connection's own steps are over, in one box.
-    QTimer::singleShot(0, this, [this, lines] {
-        showMessage(QStringLiteral("Values brought within the limits of this controller."),
-                    QStringLiteral("Information"), MessageIcon::Information, lines.join(u'\n'));
+    QTimer::singleShot(0, this, [this, text, lines] {
+        showMessage(text, QStringLiteral("Information"), MessageIcon::Information,
+                    lines.join(u'\n'));
     });
 }
 
@@ -368,6 +381,9 @@ void TMainForm::mnRestoreBackupClick()
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {
     reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
+    // Loaded while connected: held values of another controller are not for this one.
+    if (m_blocksAllowed)
+        bringWithinControllerLimits();
     // What was read from the controller may be gone from the pages now.
     m_link.pagesReplaced();
 }

@@ -71,6 +71,8 @@ private slots:
     void aboutNamesTheFolder();
     void restoreBackup_data();
     void restoreBackup();
+    void heldValuesStayWithTheirController_data();
+    void heldValuesStayWithTheirController();
 
 private:
     QStringList backups() const
@@ -449,6 +451,58 @@ void tst_E2eBackup::restoreBackup()
     QCOMPARE(backups().size(), 2);
     QVERIFY(!f.busy());
     QVERIFY(f.mnRestoreBackup->isEnabled());
+}
+
+// A value read from one controller and held outside the lists (50 km/h) is written back to
+// that controller only: Connect to another one replaces it, says so in one box, and Write
+// Flash never sends it there.
+void tst_E2eBackup::heldValuesStayWithTheirController_data()
+{
+    QTest::addColumn<bool>("another");
+    QTest::newRow("the same controller again") << false;
+    QTest::newRow("another controller") << true;
+}
+
+void tst_E2eBackup::heldValuesStayWithTheirController()
+{
+    QFETCH(bool, another);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QByteArray pedal = controllerValues('S');
+    pedal[2] = char(50);
+    b.emulator().setBlock('S', pedal);
+    QVERIFY(press(QStringLiteral("btnReadFlash")));
+    QCOMPARE(f.text(FieldId::cbbPASSpdLim), QStringLiteral("50km/h (not in the list)"));
+
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(b.hasDisconnectedSet());
+    if (another) {
+        ControllerEmulator::Identity other;
+        other.hardware = "13";
+        b.emulator().setIdentity(other);
+    }
+    const int before = b.boxes().count();
+    QVERIFY(b.connectController());
+    QTest::qWait(500); // the box comes once the connection's steps are over
+    if (another) {
+        QCOMPARE(b.boxes().count(), before + 1);
+        const MessageBoxWatcher::Box box = b.boxes().last();
+        QCOMPARE(box.text, QStringLiteral("The pages held values as another controller held "
+                                          "them; they are not written to this one and now "
+                                          "show:"));
+        QVERIFY2(box.informative.startsWith(
+                     QLatin1String("Speed Limit (Pedal Assist): 50km/h (not in the list) -> ")),
+                 qPrintable(box.informative));
+        QVERIFY(!f.heldDeviceValue(FieldId::cbbPASSpdLim));
+    } else {
+        QCOMPARE(b.boxes().count(), before);
+    }
+
+    pedal[2] = char(20);
+    b.emulator().setBlock('S', pedal);
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
+    QCOMPARE(b.emulator().block('S')[2] == char(50), !another);
 }
 
 QTEST_MAIN(tst_E2eBackup)
