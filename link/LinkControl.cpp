@@ -164,15 +164,13 @@ void LinkControl::transferBlock(char letter, Transfer transfer)
     send(letter, transfer);
 }
 
-namespace {
-std::vector<char> chainLetters()
+std::vector<char> LinkControl::chainLetters()
 {
     std::vector<char> letters;
     for (const BlockDef &block : parameterBlocks())
         letters.push_back(block.letter);
     return letters;
 }
-} // namespace
 
 void LinkControl::transferAll(Transfer transfer)
 {

@@ -117,6 +117,8 @@ private:
     struct Step;
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
+    // The letters of the three blocks in chain order.
+    static std::vector<char> chainLetters();
     void start(OperationKind kind, NextOp op, std::vector<char> letters);
     // The backup read, then the write of letters (kind WriteOne or WriteFlash).
     void startBackup(OperationKind writeKind, std::vector<char> letters);

@@ -6,18 +6,6 @@
 
 namespace torvane {
 
-namespace {
-
-std::vector<char> allBlocks()
-{
-    std::vector<char> letters;
-    for (const BlockDef &block : parameterBlocks())
-        letters.push_back(block.letter);
-    return letters;
-}
-
-} // namespace
-
 void LinkControl::restore(const FieldStore &values, RestoreConfirm confirm)
 {
     if (busy())
@@ -26,7 +14,7 @@ void LinkControl::restore(const FieldStore &values, RestoreConfirm confirm)
     try {
         // What the controller holds now is read in any case: it is what the question
         // shows, and the backup when one is due.
-        startBackup(OperationKind::Restore, allBlocks());
+        startBackup(OperationKind::Restore, chainLetters());
     } catch (...) {
         m_restore.reset();
         throw;
@@ -79,7 +67,7 @@ bool LinkControl::continueRestore(OperationEnd end)
             return false; // keepBackupThenWrite
         m_afterBackup.reset();
         m_backupValues.reset();
-        start(OperationKind::Restore, nextOpOf(Transfer::Write, true), allBlocks());
+        start(OperationKind::Restore, nextOpOf(Transfer::Write, true), chainLetters());
         send(parameterBlocks().front().letter, Transfer::Write);
         return true;
     }
@@ -90,7 +78,7 @@ bool LinkControl::continueRestore(OperationEnd end)
         m_restore->readBack.emplace();
         m_restore->readBack->fillRunTimeLists();
         codec::DecodeInfoReply(m_identityReply, *m_restore->readBack);
-        start(OperationKind::RestoreCheck, nextOpOf(Transfer::Read, true), allBlocks());
+        start(OperationKind::RestoreCheck, nextOpOf(Transfer::Read, true), chainLetters());
         send(parameterBlocks().front().letter, Transfer::Read);
         return true;
     case OperationKind::RestoreCheck:
