@@ -96,7 +96,7 @@ QString saveBackup(const QString &folder, const FieldAccess &fields, const QDate
 QString backupNote(const QString &path)
 {
     return QStringLiteral("The controller's values before this write were backed up to:\n%1\n"
-                          "File > Load of that file, then Write Flash, puts them back.")
+                          "File > Restore Backup... puts them back exactly.")
         .arg(QDir::toNativeSeparators(path));
 }
 

@@ -162,7 +162,7 @@ void tst_E2eBackup::firstWriteBacksUp()
              qPrintable(files.first()));
     const QString path = QDir(m_backups).filePath(files.first());
     QVERIFY2(box.informative.contains(QDir::toNativeSeparators(path)) &&
-                 box.informative.contains(QLatin1String("File > Load")),
+                 box.informative.contains(QLatin1String("File > Restore Backup...")),
              qPrintable(box.informative));
 
     // It holds what the controller held, its identity at the top.
@@ -365,8 +365,7 @@ void tst_E2eBackup::aboutNamesTheFolder()
     QVERIFY(m_bench->boxes().waitForCount(1));
     const QString informative = m_bench->boxes().last().informative;
     QVERIFY2(informative.contains(QDir::toNativeSeparators(m_backups)) &&
-                 informative.contains(QLatin1String("File > Load")) &&
-                 informative.contains(QLatin1String("Write Flash")),
+                 informative.contains(QLatin1String("File > Restore Backup...")),
              qPrintable(informative));
 }
 
