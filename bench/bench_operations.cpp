@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,7 @@ struct Operation
     int page;
     const char *message; // the completion message; nullptr: "Connect"
     int waitMs;          // the program's wait before each request
+    bool freshConnection = false; // connected anew first: a write begins with the backup read
 };
 
 // Watches the chunks reaching the window and the connected set being applied.
@@ -209,6 +211,13 @@ public:
         const bool connect = op.message == nullptr;
         if (connect && m_form.btnPortDisconnect->isEnabled())
             QTest::mouseClick(m_form.btnPortDisconnect, Qt::LeftButton);
+        if (op.freshConnection) {
+            // A new connection: its first write backs the controller up first.
+            QTest::mouseClick(m_form.btnPortDisconnect, Qt::LeftButton);
+            QTest::mouseClick(m_form.btnPortConnect, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return m_form.btnWriteFlash->isEnabled(); }, kTimeoutMs))
+                return std::nullopt;
+        }
         if (!connect)
             m_form.pctrlProfile->setCurrentIndex(op.page);
         settle();
@@ -301,6 +310,9 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The backups the first writes make go into a folder of their own.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     torvane::setUpApplication(app);
@@ -310,7 +322,11 @@ int main(int argc, char *argv[])
     const Operation operations[] = {
         {"Connect", &TMainForm::btnPortConnect, 0, nullptr, 80},
         {"Read Flash", &TMainForm::btnReadFlash, 0, "Flash read successful", 50},
+        // Each write is read back: the three blocks written, then read.
         {"Write Flash", &TMainForm::btnWriteFlash, 0, "Flash write successful", 50},
+        // The first write of a connection: backup read, write, read-back.
+        {"Write Flash, backup first", &TMainForm::btnWriteFlash, 0, "Flash write successful", 50,
+         true},
         {"READ Basic (one block)", &TMainForm::btnBasRead, 0, "Basic flash read successful", 50},
         {"WRITE Basic (one block)", &TMainForm::btnBasWrite, 0, "Basic flash write successful", 50},
     };

@@ -32,6 +32,10 @@ const QCommandLineOption
                               "(made when missing) instead of the backups "
                               "folder; restore takes the newest from it."),
                QStringLiteral("DIR"));
+const QCommandLineOption kLabel(QStringLiteral("label"),
+                                QStringLiteral("write, restore: a bike or job label for the "
+                                               "backup's name and first line."),
+                                QStringLiteral("TEXT"));
 const QCommandLineOption kRepeat(QStringLiteral("repeat"),
                                  QStringLiteral("write: program one controller after another "
                                                 "until Ctrl+C."));
@@ -46,7 +50,8 @@ const QCommandLineOption
 const QCommandLineOption
     kClamp(QStringLiteral("clamp"),
            QStringLiteral("write: bring values beyond what the controller states within its "
-                          "limits, each change listed, instead of refusing the profile."));
+                          "limits, each change listed, instead of refusing the profile (also "
+                          "one made for another controller)."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
                                               "numbers, each with its unit and profile key."));
@@ -59,7 +64,7 @@ const QCommandLineOption kCheck(QStringLiteral("check"),
                                                "listed or opened, and how to fix it."));
 const QCommandLineOption kQuiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                 QStringLiteral("Quiet: no progress line and no notes (\"Flash "
-                                               "write successful\", \"Verified\" ...); "
+                                               "write successful\", what it changed ...); "
                                                "results and errors only."));
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")},
                                QStringLiteral("Show this help and exit."));
@@ -69,7 +74,7 @@ const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version"
 void addOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kNoBackup, kBackupDir, kRepeat,
+    parser.addOptions({kPort, kOutput, kTimeout, kNoVerify, kNoBackup, kBackupDir, kLabel, kRepeat,
                        kAllowDefaults, kForce, kClamp, kJson, kLog, kCheck, kQuiet, kHelp,
                        kVersion});
 }
@@ -158,6 +163,9 @@ CliOptions parseArguments(const QStringList &arguments)
         badUsage(QStringLiteral("--no-backup and --backup-dir exclude each other."));
     if (parser.isSet(kBackupDir) && parser.value(kBackupDir).isEmpty())
         badUsage(QStringLiteral("--backup-dir needs a folder."));
+    onlyFor(kLabel, {Command::Write, Command::Restore}, "--label");
+    if (parser.isSet(kNoBackup) && parser.isSet(kLabel))
+        badUsage(QStringLiteral("--label names a backup, which --no-backup does not make."));
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
     onlyFor(kLog, {Command::Write}, "--log");
     onlyFor(kCheck, {Command::Ports}, "--check");
@@ -187,6 +195,7 @@ CliOptions parseArguments(const QStringList &arguments)
     options.repeat = parser.isSet(kRepeat);
     options.backup = !parser.isSet(kNoBackup);
     options.backupDir = parser.value(kBackupDir);
+    options.label = parser.value(kLabel);
     options.json = parser.isSet(kJson);
     options.allowDefaults = parser.isSet(kAllowDefaults);
     options.force = parser.isSet(kForce);
@@ -224,7 +233,8 @@ QString helpText()
                "                          it (\".el\" is added to a name without it).\n"
                "  write -p PORT FILE.el   Load the profile, back the controller's values up,\n"
                "                          write all three blocks, read them back and compare\n"
-               "                          every value (--no-verify skips the read-back;\n"
+               "                          every value, and name what changed against the\n"
+               "                          backup (--no-verify skips the read-back;\n"
                "                          --repeat programs one controller after another\n"
                "                          until Ctrl+C).\n"
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
@@ -244,18 +254,19 @@ QString helpText()
                "range, refuses it (exit 2, each key named with its line) before anything is\n"
                "sent; --allow-defaults uses it with the values listed instead. A profile\n"
                "saved from a controller of another nominal voltage, or of a larger maximum\n"
-               "current than the connected one, is not written (exit 2) unless --force.\n"
+               "current than the connected one, is not written (exit 2) unless --force or\n"
+               "--clamp.\n"
                "Once the controller has answered, write refuses (exit 2, each field named)\n"
                "a current limit above its maximum current, a low-battery value not in its\n"
                "voltage's list or any value outside its field's range; --clamp brings\n"
                "them within its limits and lists every change.\n"
                "\n"
                "write first reads the controller's three blocks and keeps them as a profile,\n"
-               "named MODEL-FIRMWARE-yyyy-mm-dd-hhmmss.el, in the backups folder (Backups in\n"
-               "the window's data folder, ~/.local/share/KVX VOVUD ZMO CONTROLLER\n"
-               "SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot be made\n"
-               "stops the write before anything is sent (exit 6, or 7 when it cannot be\n"
-               "saved). A backup keeps each value exactly as the controller held it, also one\n"
+               "named MODEL-FIRMWARE-yyyy-mm-dd-hhmmss[-LABEL].el (--label), in the backups\n"
+               "folder (Backups in the window's data folder, ~/.local/share/KVX VOVUD ZMO\n"
+               "CONTROLLER SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot\n"
+               "be made stops the write before anything is sent (exit 6, or 7 when it cannot\n"
+               "be saved). A backup keeps each value exactly as the controller held it, also one\n"
                "no list entry stands for; torvane-cli restore puts it back. Such held values\n"
                "go only into the controller they were read from: write and restore replace\n"
                "them for any other (each listed) and never send them.\n"
@@ -273,13 +284,15 @@ QString helpText()
                "  3    the port cannot be opened (missing, busy, not a serial device, no\n"
                "       permission)\n"
                "  4    no controller answered within --timeout\n"
-               "  5    the controller rejected a value\n"
+               "  5    the controller rejected a value, or answered a write with\n"
+               "       something that is not its acknowledgement\n"
                "  6    the line went silent (no reply within 3 s) or was lost in the middle\n"
                "  7    standard output or standard error could not be written (closed, disk\n"
-               "       full), or write's backup could not be saved (nothing was written);\n"
-               "       a command that failed for its own reason keeps that code\n"
-               "  130  interrupted by Ctrl+C or SIGTERM; the blocks written and not sent\n"
-               "       are listed and the port is closed. With --repeat, Ctrl+C ends\n"
+               "       full, a reader gone, over the file size limit), write's backup or\n"
+               "       read's -o profile could not be saved (nothing was written); a command\n"
+               "       that failed for its own reason keeps that code\n"
+               "  130  interrupted by Ctrl+C, SIGTERM or SIGHUP; the blocks written and not\n"
+               "       sent are listed and the port is closed. With --repeat, Ctrl+C ends\n"
                "       the run with a total and 0 when every controller succeeded, else the\n"
                "       code of the last one that failed (130 if one was being programmed)\n");
 }

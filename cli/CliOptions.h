@@ -28,6 +28,7 @@ struct CliOptions
     bool verify = true;  // write: read back and compare
     bool backup = true;  // write, restore: back the controller's values up before writing
     QString backupDir;   // write, restore --backup-dir: where to, instead of the backups folder
+    QString label;       // write, restore --label: a bike or job, in the backup's name and first line
     bool repeat = false; // write: one controller after another
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys

@@ -2,7 +2,8 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
-#include "cli/Verification.h"
+#include "cli/WriteOutcome.h"
+#include "link/WriteVerification.h"
 
 #include <QStringList>
 #include <vector>
@@ -14,6 +15,7 @@ struct ProfileReading;
 
 namespace torvane::cli {
 
+class CliError;
 class Console;
 class InterruptWatch;
 class LinkSession;
@@ -48,18 +50,27 @@ FieldStore startFields();
 ProfileReading requireProfile(const QString &path, bool allowDefaults, Console &console);
 
 // With the controller connected: the profile's values put into the fields as "Load"
-// puts them, "Write Flash", and unless verify is off "Read Flash" with every device
-// value compared. Returns exitSuccess or exitDifferent (each differing parameter has
-// been printed, and put into mismatches when given); throws CliError for the rest.
+// puts them, then "Write Flash", which unless verify is off reads its blocks back and
+// compares every device value. Returns exitSuccess or exitDifferent (each differing
+// parameter has been printed, and put into mismatches when given; changes gets what the
+// write changed against the backup taken before it); throws CliError for the rest.
 // A profile made for a controller of another nominal voltage or a larger maximum current
 // than the connected one throws CliError(exitBadUsage) before anything is sent, unless
 // force. A value beyond the connected controller's limits throws CliError(exitBadUsage)
 // naming each, unless clamp: then each is brought within them and the change printed.
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, bool force, bool clamp, Console &console,
-                           std::vector<Mismatch> *mismatches = nullptr);
+                           std::vector<Mismatch> *mismatches = nullptr,
+                           std::vector<ValueChange> *changes = nullptr);
 
 // The blocks ("Basic", ...) whose values the session has sent since it last forgot them.
 QStringList blocksSent(const LinkSession &session);
+
+// What a write did: after success, every block sent written; after a failure, the
+// failure's own outcome, or without one the blocks sent as written and the rest as not
+// sent. Each with the backup made, if any.
+WriteOutcome outcomeOfSuccess(const LinkSession &session, const QString &backup);
+WriteOutcome outcomeOfFailure(const CliError &error, const LinkSession &session,
+                              const QString &backup);
 
 } // namespace torvane::cli

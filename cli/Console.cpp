@@ -91,6 +91,14 @@ void Console::out(const QString &line)
     write(Stream::Output, escapedLine(line).toUtf8() + '\n');
 }
 
+void Console::outFields(const QStringList &fields)
+{
+    QStringList shown;
+    for (const QString &field : fields)
+        shown << escapedText(field);
+    write(Stream::Output, shown.join(QLatin1Char('\t')).toUtf8() + '\n');
+}
+
 void Console::message(const QString &line)
 {
     clearProgress();

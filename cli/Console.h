@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace torvane::cli {
 
@@ -28,6 +29,9 @@ public:
 
     // One line on standard output (a newline is added).
     void out(const QString &line);
+    // One line on standard output of fields apart by real tabs, for `cut -f`: a tab or
+    // other control character within a field is escaped like any other.
+    void outFields(const QStringList &fields);
     // One line on standard error (a newline is added): an error, or what to do about one.
     void message(const QString &line);
     // One line on standard error that says how things went ("Flash write successful",

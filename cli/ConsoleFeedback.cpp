@@ -12,7 +12,9 @@ void ConsoleFeedback::showMessage(const QString &text, const QString &, MessageI
         m_information = text;
         m_console.note(text);
         // What the controller holds beyond its lists is said even when quiet.
-        if (!informative.isEmpty())
+        if (!informative.isEmpty() && m_informativeAsNote)
+            m_console.note(informative);
+        else if (!informative.isEmpty())
             m_console.message(informative);
         break;
     case MessageIcon::Warning:

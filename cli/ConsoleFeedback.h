@@ -46,11 +46,15 @@ public:
     const Rejection &rejection() const { return m_rejection; }
 
     void clear();
+    // Whether the informative text beneath a success message is a note (quiet under -q)
+    // rather than a message said always.
+    void setInformativeAsNote(bool asNote) { m_informativeAsNote = asNote; }
 
 private:
     Console &m_console;
     QString m_information;
     QString m_error;
+    bool m_informativeAsNote = false;
     QString m_errorDetails;
     Rejection m_rejection;
 };

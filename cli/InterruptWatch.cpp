@@ -78,7 +78,7 @@ int __stdcall InterruptWatch::onConsoleEvent(unsigned long type)
 
 InterruptWatch::InterruptWatch()
 {
-    auto *stop = new PosixStopSignals({SIGINT, SIGTERM}, this);
+    auto *stop = new PosixStopSignals({SIGINT, SIGTERM, SIGHUP}, this);
     connect(stop, &PosixStopSignals::received, this, &InterruptWatch::readSignal);
 }
 

@@ -4,10 +4,10 @@
 
 namespace torvane::cli {
 
-// Ctrl+C (SIGINT) and SIGTERM become a Qt signal on the main thread, so the command
-// ends through its normal path: the port closed and released, one line said, no
-// profile half-written. On Windows the console's Ctrl+C, Ctrl+Break and its closing do
-// the same. One instance at a time.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP (a closed terminal or session) become a Qt signal
+// on the main thread, so the command ends through its normal path: the port closed and released,
+// one line said, no profile half-written. On Windows the console's Ctrl+C, Ctrl+Break and its
+// closing do the same. One instance at a time.
 class InterruptWatch : public QObject
 {
     Q_OBJECT

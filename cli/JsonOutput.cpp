@@ -139,30 +139,71 @@ QByteArray diffJson(const QString &port, const QString &profile,
                             {QStringLiteral("differences"), rows}});
 }
 
-QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
-                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches)
+namespace {
+
+// Each row as its parameter with its two values: a mismatch's sent and read back, a
+// change's from and to.
+template <typename Row>
+QJsonArray valuePairs(const std::vector<Row> &rows, const char *firstKey, QString Row::*first,
+                      const char *secondKey, QString Row::*second)
 {
-    QJsonArray rows;
-    for (const Mismatch &m : mismatches) {
-        QJsonObject object = parameter(m.field, pageCaption(fieldDef(m.field).page),
-                                       fieldCaption(m.field), fieldUnit(m.field));
-        object.insert(QStringLiteral("sent"), valueOf(m.field, m.sent));
-        object.insert(QStringLiteral("readBack"), valueOf(m.field, m.readBack));
-        rows.append(object);
+    QJsonArray array;
+    for (const Row &row : rows) {
+        QJsonObject object = parameter(row.field, pageCaption(fieldDef(row.field).page),
+                                       fieldCaption(row.field), fieldUnit(row.field));
+        object.insert(QLatin1String(firstKey), valueOf(row.field, row.*first));
+        object.insert(QLatin1String(secondKey), valueOf(row.field, row.*second));
+        array.append(object);
     }
-    return text(QJsonObject{{QStringLiteral("port"), port},
-                            {QStringLiteral("profile"), profile},
-                            {QStringLiteral("controller"), identityJson(fields)},
-                            {QStringLiteral("result"), result},
-                            {QStringLiteral("verified"), verified},
-                            {QStringLiteral("mismatches"), rows}});
+    return array;
 }
 
-QByteArray errorJson(ExitCode code, const QString &message)
+} // namespace
+
+QJsonArray changesJson(const std::vector<ValueChange> &changes)
 {
-    return text(
-        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), int(code)},
-                                                          {QStringLiteral("message"), message}}}});
+    return valuePairs(changes, "from", &ValueChange::from, "to", &ValueChange::to);
+}
+
+void addWriteOutcome(QJsonObject &object, const WriteOutcome &outcome)
+{
+    object.insert(QStringLiteral("written"), QJsonArray::fromStringList(outcome.written));
+    object.insert(QStringLiteral("refused"), QJsonArray::fromStringList(outcome.refused));
+    object.insert(QStringLiteral("sentNoAnswer"), QJsonArray::fromStringList(outcome.sentNoAnswer));
+    object.insert(QStringLiteral("notSent"), QJsonArray::fromStringList(outcome.notSent));
+    const std::optional<FieldId> field = outcome.refusedField;
+    object.insert(QStringLiteral("refusedField"),
+                  field ? QJsonValue(parameter(*field, pageCaption(fieldDef(*field).page),
+                                               fieldCaption(*field), fieldUnit(*field)))
+                        : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("backup"), outcome.backup.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                     : QJsonValue(outcome.backup));
+    object.insert(QStringLiteral("changes"), changesJson(outcome.changes));
+}
+
+QByteArray writeJson(const QString &port, const QString &profile, const FieldAccess &fields,
+                     const QString &result, bool verified, const std::vector<Mismatch> &mismatches,
+                     const WriteOutcome &outcome)
+{
+    const QJsonArray rows =
+        valuePairs(mismatches, "sent", &Mismatch::sent, "readBack", &Mismatch::readBack);
+    QJsonObject object{{QStringLiteral("port"), port},
+                       {QStringLiteral("profile"), profile},
+                       {QStringLiteral("controller"), identityJson(fields)},
+                       {QStringLiteral("result"), result},
+                       {QStringLiteral("verified"), verified},
+                       {QStringLiteral("mismatches"), rows}};
+    addWriteOutcome(object, outcome);
+    return text(object);
+}
+
+QByteArray errorJson(ExitCode code, const QString &message,
+                     const std::optional<WriteOutcome> &outcome)
+{
+    QJsonObject error{{QStringLiteral("code"), int(code)}, {QStringLiteral("message"), message}};
+    if (outcome)
+        addWriteOutcome(error, *outcome);
+    return text(QJsonObject{{QStringLiteral("error"), error}});
 }
 
 } // namespace torvane::cli

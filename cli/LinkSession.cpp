@@ -104,10 +104,7 @@ bool LinkSession::tryConnect(const QString &port, int timeoutMs)
 
 void LinkSession::readAll()
 {
-    if (m_verifying)
-        m_link.verifyAll();
-    else
-        m_link.transferAll(Transfer::Read);
+    m_link.transferAll(Transfer::Read);
     run(0);
 }
 
@@ -225,10 +222,11 @@ void LinkSession::onRequest(const QByteArray &frame)
         m_stage = blockStage("writing", request.letter);
     } else {
         const Operation *op = m_link.blockOperation();
-        const OperationKind kind = op != nullptr ? op->kind() : OperationKind::ReadFlash;
-        m_stage = blockStage(kind == OperationKind::Backup                        ? "backing up"
-                             : m_verifying || kind == OperationKind::RestoreCheck ? "verifying"
-                                                                                  : "reading",
+        const bool backup = op != nullptr && op->kind() == OperationKind::Backup;
+        const bool readBack = op != nullptr && op->kind() == OperationKind::Verify;
+        m_stage = blockStage(backup     ? "backing up"
+                             : readBack ? "verifying"
+                                        : "reading",
                              request.letter);
     }
     m_console.progress(m_stage);
@@ -270,11 +268,35 @@ void LinkSession::onLineLost()
 
 void LinkSession::onEnded(const OperationReport &report)
 {
-    if (report.end == OperationEnd::Done) {
+    m_lastReport = report;
+    // A write's success message and what its read-back found are said as notes, quiet
+    // under -q; a read's held values are said always.
+    m_feedback.setInformativeAsNote(report.writes());
+    // Values read back that differ are the write command's to name, field by field.
+    if (report.end == OperationEnd::Done || !report.mismatches.empty()) {
         finish();
         return;
     }
-    fail(errorOf(report));
+    CliError error = errorOf(report);
+    if (report.kind == OperationKind::Backup) {
+        // Read, not kept: the write had not begun.
+        WriteOutcome outcome;
+        for (const OperationReport::Block &block : report.blocks)
+            outcome.notSent << pageCaption(pageOfBlock(block.letter));
+        error.setOutcome(outcome);
+    } else if (report.writes()) {
+        using enum BlockOutcome;
+        error.setOutcome({report.blocksWith(Done),
+                          report.blocksWith(Refused),
+                          report.blocksWith(SentNoAnswer),
+                          report.blocksWith(NotSent),
+                          report.end == OperationEnd::Rejected && m_feedback.rejectionComplete()
+                              ? m_feedback.rejection().field
+                              : std::nullopt,
+                          {},
+                          {}});
+    }
+    fail(std::move(error));
 }
 
 CliError LinkSession::errorOf(const OperationReport &ended) const
@@ -302,7 +324,11 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
                                                  pageCaption(r.page)),
                                         lists));
         }
-        return CliError(exitRejected, withDetails(ended.message, lists));
+        return CliError(exitRejected,
+                        withDetails(ended.message,
+                                    ended.cause.isEmpty()
+                                        ? lists
+                                        : lists + QStringLiteral("\nCause: %1.").arg(ended.cause)));
     case OperationEnd::NoAnswer:
         return CliError(exitLineLost,
                         withDetails(QStringLiteral("No reply from the controller while %1 "

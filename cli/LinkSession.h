@@ -62,8 +62,8 @@ public:
     // Waits while the event loop runs (interruptible by Ctrl+C).
     void pause(int milliseconds);
 
-    // The read chain is the read-back after a write: reported and shown as "verifying".
-    void setVerifying(bool verifying) { m_verifying = verifying; }
+    // The report the last operation ended with.
+    const OperationReport &lastReport() const { return m_lastReport; }
 
     // The device values of the last WriteRequest sent and the last ReadReply taken for
     // a block, in frame order; empty when none.
@@ -109,7 +109,7 @@ private:
     QString m_stage;
     QString m_connectStage;
     char m_awaited = 0;
-    bool m_verifying = false;
+    OperationReport m_lastReport;
     bool m_open = false;
     std::map<char, QByteArray> m_sent;
     std::map<char, QByteArray> m_read;

@@ -21,8 +21,8 @@ ExitCode runPorts(const CommandContext &context)
     // The name first, so that scripts take it with cut -f1.
     for (const SerialPortEntry &port : ports) {
         const QString summary = port.summary();
-        context.console.out(summary.isEmpty() ? port.name
-                                              : port.name + QLatin1Char('\t') + summary);
+        context.console.outFields(summary.isEmpty() ? QStringList{port.name}
+                                                    : QStringList{port.name, summary});
     }
     return exitSuccess;
 }

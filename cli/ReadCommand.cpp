@@ -5,6 +5,7 @@
 #include "cli/LinkSession.h"
 #include "cli/TerminalText.h"
 #include "profile/ProfileFile.h"
+#include "profile/WriteError.h"
 #include "settings/FieldStore.h"
 #include "settings/UserError.h"
 
@@ -22,13 +23,17 @@ ExitCode runRead(const CommandContext &context)
     if (!options.output.isEmpty()) {
         // As Save As names it: ".el" added to a name without it.
         const QString target = profileSaveName(options.output);
+        // Like any output that cannot be written, a profile that cannot be saved is exit 7.
         try {
             SaveProfile(target, fields);
+        } catch (const EUnconfirmedWrite &e) {
+            throw CliError(exitOutputFailed,
+                           QStringLiteral("%1 (%2).").arg(e.message(), e.details()));
         } catch (const UserError &e) {
             QString text = QStringLiteral("The profile was not saved: %1").arg(e.message());
             if (!e.details().isEmpty())
                 text += QStringLiteral(" (%1)").arg(e.details());
-            throw CliError(exitBadUsage, text);
+            throw CliError(exitOutputFailed, text);
         }
         context.console.note(QStringLiteral("Saved to %1").arg(escapedText(target)));
     }

@@ -10,7 +10,12 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace torvane::cli {
 
@@ -38,10 +43,30 @@ QString afterFailure(ExitCode code)
         return QStringLiteral("Not done: the line to this controller failed. Check the lead, "
                               "then unplug the controller and plug it in again to program it "
                               "once more.");
+    case exitBadUsage:
+        return QStringLiteral("Not done: the profile does not fit this controller (see above). "
+                              "Unplug it and set it aside.");
     default:
         return QStringLiteral("Not done: unplug this controller, then plug it in again to "
                               "program it once more.");
     }
+}
+
+// Which device file the port's name stands for: an adapter unplugged and plugged in again
+// gets a new one, even between two probes. Empty where that cannot be told.
+QByteArray portNode(const QString &port)
+{
+#ifdef Q_OS_UNIX
+    struct stat status = {};
+    if (::stat(QFile::encodeName(port).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(qulonglong(status.st_dev)) + ':' +
+           QByteArray::number(qulonglong(status.st_ino)) + ':' +
+           QByteArray::number(qulonglong(status.st_rdev));
+#else
+    Q_UNUSED(port);
+    return {};
+#endif
 }
 
 } // namespace
@@ -81,9 +106,11 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             clock.start();
             const QDateTime startedAt = QDateTime::currentDateTime();
             const QString started = startedAt.toString(Qt::ISODate);
+            WriteOutcome outcome;
+            std::vector<ValueChange> changes;
             const auto record = [&](ExitCode result) {
                 log.append({startedAt, options.port, &fields, result, blocksSent(session),
-                            clock.elapsed() / 1000.0, backups.made()});
+                            clock.elapsed() / 1000.0, outcome});
             };
             // One log line each: a newline the controller sends must not split it.
             const QString model = escapedText(fields.text(FieldId::lbModel));
@@ -91,12 +118,14 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             // One line on standard output per controller: text, or with --json a JSON line.
             const auto summary = [&](ExitCode result) {
                 if (options.json) {
-                    console.out(QString::fromUtf8(jsonLine(QJsonObject{
+                    QJsonObject line{
                         {QStringLiteral("time"), startedAt.toUTC().toString(Qt::ISODateWithMs)},
                         {QStringLiteral("port"), options.port},
                         {QStringLiteral("controller"), identityJson(fields)},
                         {QStringLiteral("result"), resultName(result)},
-                        {QStringLiteral("seconds"), qRound(clock.elapsed() / 100.0) / 10.0}})));
+                        {QStringLiteral("seconds"), qRound(clock.elapsed() / 100.0) / 10.0}};
+                    addWriteOutcome(line, outcome);
+                    console.out(QString::fromUtf8(jsonLine(line)));
                     return;
                 }
                 console.out(QStringLiteral("%1  %2  %3  %4  %5 s")
@@ -106,8 +135,12 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             ExitCode result = exitSuccess;
             try {
                 result = programController(session, fields, profile, options.verify, options.force,
-                                           options.clamp, console);
+                                           options.clamp, console, nullptr, &changes);
+                outcome = outcomeOfSuccess(session, backups.made());
+                outcome.changes = changes;
             } catch (const CliError &e) {
+                outcome = outcomeOfFailure(e, session, backups.made());
+                outcome.changes = changes;
                 if (e.code() == exitInterrupted) {
                     summary(exitInterrupted);
                     ++failed;
@@ -128,9 +161,9 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
             } else {
                 ++failed;
                 lastFailure = result;
-                // A profile that cannot be written, or a backups folder that cannot be
-                // written to, fails every controller alike.
-                if (result == exitBadUsage || result == exitOutputFailed) {
+                // A backups folder or log that cannot be written to fails every controller
+                // alike. A profile that does not fit this controller may fit the next.
+                if (result == exitOutputFailed) {
                     total();
                     return result;
                 }
@@ -139,9 +172,20 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
                 console.note(QStringLiteral("Done: unplug this controller."));
             else
                 console.message(afterFailure(result));
+            // Gone: silent for a whole probe, its port's device file replaced, or another
+            // controller answering (one swapped in while the lead was empty for a moment).
+            const QByteArray programmed = jsonLine(identityJson(fields));
+            const QByteArray node = portNode(options.port);
             session.setConnectStage(QStringLiteral("waiting for this controller to be unplugged"));
             while (session.tryConnect(options.port, kGoneAfterMs)) {
                 session.close();
+                if (jsonLine(identityJson(fields)) != programmed) {
+                    console.note(
+                        QStringLiteral("Another controller answered on %1.").arg(options.port));
+                    break;
+                }
+                if (portNode(options.port) != node)
+                    break;
                 session.pause(kPresenceProbeMs);
             }
         }

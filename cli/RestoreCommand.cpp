@@ -65,19 +65,18 @@ ExitCode runRestore(const CommandContext &context)
     RestoreReport report;
     try {
         report = session.restore(plan.values);
-    } catch (const CliError &) {
+    } catch (CliError &e) {
         session.close();
+        e.setOutcome(outcomeOfFailure(e, session, backups.made()));
         throw;
     }
     session.close();
+    const WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
 
-    const ExitCode result = report.differences.empty() ? exitSuccess : exitDifferent;
-    std::vector<Mismatch> mismatches;
-    for (const ValueChange &change : report.differences) {
-        mismatches.push_back({change.field, change.from, change.to});
-        context.console.message(QStringLiteral("Read-back differs: ") +
-                                describeMismatch(mismatches.back()));
-    }
+    const std::vector<Mismatch> &mismatches = report.operation.mismatches;
+    const ExitCode result = mismatches.empty() ? exitSuccess : exitDifferent;
+    for (const Mismatch &mismatch : mismatches)
+        context.console.message(QStringLiteral("Read-back differs: ") + describeMismatch(mismatch));
     if (result == exitSuccess)
         context.console.note(QStringLiteral("Restored: every value read back is the one written."));
     else
@@ -86,7 +85,8 @@ ExitCode runRestore(const CommandContext &context)
                                     .arg(mismatches.size()));
     if (options.json) {
         context.console.out(QString::fromUtf8(writeJson(options.port, path, fields,
-                                                        resultName(result), true, mismatches))
+                                                        resultName(result), true, mismatches,
+                                                        outcome))
                                 .trimmed());
     }
     return result;

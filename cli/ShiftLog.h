@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cli/ExitCode.h"
+#include "cli/WriteOutcome.h"
 #include "settings/FieldAccess.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace torvane::cli {
 
@@ -16,9 +18,11 @@ QString resultName(ExitCode code);
 
 // write --log FILE: one JSON line appended per controller written, so that a shift
 // leaves a record: when, on which port, which controller, which profile (its name and
-// the SHA-256 of its bytes), the backup file (null: none was made), the result, the
-// blocks whose values were sent and the seconds it took. Each line is synced before
-// the next controller is programmed.
+// the SHA-256 of its bytes), the result, the blocks whose values were sent, the seconds
+// it took, and the write's outcome (addWriteOutcome: the blocks by what came back, the
+// field refused, the backup file or null). Each line is synced before the next
+// controller is programmed. Each record begins on a line of its own, and one the disk
+// cannot take whole is taken back: the log never holds half a record.
 class ShiftLog
 {
 public:
@@ -34,9 +38,10 @@ public:
         ExitCode result = exitSuccess;
         QStringList blocks;
         double seconds = 0;
-        QString backup; // the backup made before writing, empty for none
+        WriteOutcome outcome;
     };
-    // Throws CliError(exitOutputFailed) when the line cannot be written.
+    // Throws CliError(exitOutputFailed), with the system's reason, when the line cannot
+    // be written; the log is then as it was before.
     void append(const Entry &entry);
 
 private:

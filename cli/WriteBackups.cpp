@@ -14,7 +14,7 @@ WriteBackups::WriteBackups(const CliOptions &options, Console &console)
     : m_folder(!options.backup               ? QString()
                : options.backupDir.isEmpty() ? backupsFolder()
                                              : options.backupDir),
-      m_console(console)
+      m_label(options.label), m_console(console)
 {}
 
 void WriteBackups::attach(LinkSession &session)
@@ -24,8 +24,9 @@ void WriteBackups::attach(LinkSession &session)
         return;
     }
     session.link().setBackupKeeper([this](const FieldAccess &controllerValues) {
-        m_made = QFileInfo(saveBackup(m_folder, controllerValues, QDateTime::currentDateTime()))
-                     .absoluteFilePath();
+        m_made =
+            QFileInfo(saveBackup(m_folder, controllerValues, QDateTime::currentDateTime(), m_label))
+                .absoluteFilePath();
         // Said at once, on a line of its own: a write that fails later leaves it as well.
         m_console.note(QStringLiteral("Backup of the controller's values: %1")
                            .arg(QDir::toNativeSeparators(m_made)));

@@ -27,6 +27,7 @@ public:
 
 private:
     QString m_folder; // empty: no backups
+    QString m_label;  // --label, for every backup of the run
     Console &m_console;
     QString m_made;
 };

@@ -4,7 +4,6 @@
 #include "cli/JsonOutput.h"
 #include "cli/LinkSession.h"
 #include "cli/ShiftLog.h"
-#include "cli/Verification.h"
 #include "cli/WriteBackups.h"
 #include "profile/ProfileReading.h"
 #include "settings/BlockTable.h"
@@ -20,16 +19,17 @@ namespace torvane::cli {
 
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, bool force, bool clamp, Console &console,
-                           std::vector<Mismatch> *mismatchesOut)
+                           std::vector<Mismatch> *mismatchesOut,
+                           std::vector<ValueChange> *changesOut)
 {
-    if (profile.madeFor) {
-        const QString why = recordMismatch(*profile.madeFor, fields);
-        if (!why.isEmpty() && !force)
-            throw CliError(exitBadUsage,
-                           why + QStringLiteral(" Nothing was sent; --force writes it anyway."));
-        if (!why.isEmpty())
-            console.message(why + QStringLiteral(" Written anyway (--force)."));
-    }
+    // A profile made for another controller is written with --force, or with --clamp,
+    // which fits every value to this one. Said once it is sure to be written.
+    const QString otherController =
+        profile.madeFor ? recordMismatch(*profile.madeFor, fields) : QString();
+    if (!otherController.isEmpty() && !force && !clamp)
+        throw CliError(exitBadUsage,
+                       otherController + QStringLiteral(" Nothing was sent; --force writes it "
+                                                        "anyway."));
     // After the handshake, as a technician would load it once connected: the low-battery
     // list and the current-limit maximum are the controller's. What the controller cannot
     // take is refused, or with --clamp brought within its limits as the window does.
@@ -49,6 +49,11 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
                                                        "values within its limits.")
                                       : QStringLiteral("\nNothing was sent.")));
     }
+    if (!otherController.isEmpty())
+        console.message(otherController + (force
+                                               ? QStringLiteral(" Written anyway (--force).")
+                                               : QStringLiteral(" Written within this "
+                                                                "controller's limits (--clamp).")));
     for (const LimitBreach &change : bringWithinLimits(fields, limits))
         console.message(QStringLiteral("Clamped: ") + describeChange(change));
     // Values kept as another controller held them never go into this one.
@@ -63,30 +68,23 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
     session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, fields);
     });
-    session.setVerifying(false);
+    session.link().setReadBackAfterWrite(verify);
     session.writeAll();
     if (!verify)
         return exitSuccess;
-
-    const FieldStore sent = fields;
-    session.setVerifying(true);
-    session.readAll();
-    const std::vector<Mismatch> mismatches = compareReadBack(
-        [&session](char letter) {
-            return std::pair{session.sentValues(letter), session.readValues(letter)};
-        },
-        sent, fields);
+    // The link read the blocks back and compared them; the success message said so.
+    const OperationReport &report = session.lastReport();
     if (mismatchesOut != nullptr)
-        *mismatchesOut = mismatches;
-    if (mismatches.empty()) {
-        console.note(QStringLiteral("Verified: every value read back is the value written."));
+        *mismatchesOut = report.mismatches;
+    if (changesOut != nullptr && report.changes)
+        *changesOut = *report.changes;
+    if (report.mismatches.empty())
         return exitSuccess;
-    }
-    for (const Mismatch &mismatch : mismatches)
+    for (const Mismatch &mismatch : report.mismatches)
         console.message(QStringLiteral("Read-back differs: ") + describeMismatch(mismatch));
     console.message(QStringLiteral("Verification failed: %1 value(s) read back differ from what "
                                    "was written.")
-                        .arg(mismatches.size()));
+                        .arg(report.mismatches.size()));
     return exitDifferent;
 }
 
@@ -98,6 +96,32 @@ QStringList blocksSent(const LinkSession &session)
             blocks.append(pageCaption(pageOfBlock(letter)));
     }
     return blocks;
+}
+
+WriteOutcome outcomeOfSuccess(const LinkSession &session, const QString &backup)
+{
+    WriteOutcome outcome;
+    outcome.written = blocksSent(session);
+    outcome.backup = backup;
+    return outcome;
+}
+
+WriteOutcome outcomeOfFailure(const CliError &error, const LinkSession &session,
+                              const QString &backup)
+{
+    // A failure without a report of the chain's (a profile that does not fit, a block that
+    // cannot be encoded): what was sent counts as written, the rest as not sent.
+    WriteOutcome outcome = error.outcome().value_or(WriteOutcome{});
+    if (!error.outcome()) {
+        outcome.written = blocksSent(session);
+        for (const char letter : {'R', 'S', 'T'}) {
+            const QString block = pageCaption(pageOfBlock(letter));
+            if (!outcome.written.contains(block))
+                outcome.notSent << block;
+        }
+    }
+    outcome.backup = backup;
+    return outcome;
 }
 
 ExitCode runWrite(const CommandContext &context)
@@ -120,26 +144,32 @@ ExitCode runWrite(const CommandContext &context)
     QElapsedTimer clock;
     clock.start();
     const QDateTime started = QDateTime::currentDateTime();
-    const auto record = [&](ExitCode result) {
+    std::vector<ValueChange> changes;
+    const auto record = [&](ExitCode result, const WriteOutcome &outcome) {
         log.append({started, options.port, &fields, result, blocksSent(session),
-                    clock.elapsed() / 1000.0, backups.made()});
+                    clock.elapsed() / 1000.0, outcome});
     };
     ExitCode result = exitSuccess;
     std::vector<Mismatch> mismatches;
     try {
         result = programController(session, fields, profile, options.verify, options.force,
-                                   options.clamp, context.console, &mismatches);
-    } catch (const CliError &e) {
+                                   options.clamp, context.console, &mismatches, &changes);
+    } catch (CliError &e) {
         session.close();
-        record(e.code());
+        WriteOutcome failed = outcomeOfFailure(e, session, backups.made());
+        failed.changes = changes;
+        e.setOutcome(failed);
+        record(e.code(), *e.outcome());
         throw;
     }
     session.close();
-    record(result);
+    WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
+    outcome.changes = changes;
+    record(result, outcome);
     if (options.json) {
         context.console.out(
             QString::fromUtf8(writeJson(options.port, options.profile, fields, resultName(result),
-                                        options.verify, mismatches))
+                                        options.verify, mismatches, outcome))
                 .trimmed());
     }
     return result;

@@ -1,5 +1,7 @@
 #include "link/ConnectionCheck.h"
 
+#include "link/PortNodeAccess.h"
+#include "link/LockFileCheck.h"
 #include "link/PortOpenFailure.h"
 #include "link/SerialPortList.h"
 #include "link/SystemTree.h"
@@ -295,28 +297,104 @@ void checkGroups(const CheckInput &input, CheckResult &result)
     }
 }
 
+// The user's name for an id, from the password file; empty when it is not there.
+QString userNameOf(const QString &root, uint uid)
+{
+    QFile file(root + QStringLiteral("/etc/passwd"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u':');
+        if (fields.size() >= 4 && fields[2].toUInt() == uid && !fields[2].isEmpty())
+            return fields[0];
+    }
+    return {};
+}
+
+// A port whose device file no group of the user may use, and no group could: only a
+// rule that gives it to a group when it appears helps (the group check covers a port
+// whose group would do).
+void checkPortNodes(const CheckInput &input, CheckResult &result)
+{
+    if (input.isRoot || input.userName.isEmpty())
+        return;
+    const QList<GroupEntry> groups = readGroups(input.root);
+    const QDir dev(input.root + QStringLiteral("/dev"));
+    const QFileInfoList devices =
+        dev.entryInfoList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
+                          QDir::System | QDir::Files, QDir::Name);
+    for (const QFileInfo &device : devices) {
+        const NodeAccess node = readNodeAccess(device.filePath());
+        if (!node.known || mayReadWrite(node, input.userId, input.processGroups) ||
+            groupMayReadWrite(node))
+            continue;
+        const QString port = QStringLiteral("/dev/") + device.fileName();
+        const auto adapter =
+            std::find_if(result.adapters.begin(), result.adapters.end(),
+                         [&](const UsbSerialAdapter &a) { return a.port == port; });
+        const auto groupOf = [&](uint gid) {
+            const auto group = std::find_if(groups.begin(), groups.end(),
+                                            [&](const GroupEntry &g) { return g.gid == gid; });
+            return group == groups.end() ? QString() : group->name;
+        };
+        QStringList fix = udevRuleCommands(
+            adapter == result.adapters.end() ? QString() : adapter->usbId, device.fileName());
+        const auto dialout = std::find_if(groups.begin(), groups.end(), [](const GroupEntry &g) {
+            return g.name == QLatin1String("dialout");
+        });
+        const bool inDialout = dialout != groups.end() &&
+                               (dialout->members.contains(input.userName) ||
+                                input.processGroups.contains(dialout->gid) ||
+                                primaryGroup(input.root, input.userName) == qint64(dialout->gid));
+        if (!inDialout)
+            fix << QStringLiteral("sudo usermod -aG dialout %1").arg(input.userName);
+        result.findings << CheckFinding{
+            Kind::PortClosed,
+            QStringLiteral("%1 is %2: it gives the user %3 no right to read and write it, and "
+                           "no group that could.")
+                .arg(
+                    port,
+                    describeNode(node, userNameOf(input.root, node.ownerId), groupOf(node.groupId)),
+                    input.userName),
+            QStringLiteral("Joining a group does not help: the port's device file gives read "
+                           "and write to no group a user may join. A udev rule gives the lead's "
+                           "port to the group \"dialout\" each time it is plugged in."),
+            fix,
+            inDialout ? QStringLiteral("Then unplug the lead and plug it in again.")
+                      : QStringLiteral("Then log out and in again, and unplug the lead and plug "
+                                       "it in again.")};
+    }
+}
+
 void checkLockFiles(const CheckInput &input, CheckResult &result)
 {
     for (const QString &folder : systemtree::lockFolders(input.root)) {
         const QDir dir(folder);
-        for (const QFileInfo &lock : dir.entryInfoList({QStringLiteral("LCK..*")},
-                                                       QDir::Files | QDir::System, QDir::Name)) {
-            const qint64 pid = systemtree::lockFilePid(lock.filePath());
-            if (systemtree::processAlive(input.root, pid))
+        const QFileInfoList entries = dir.entryInfoList(
+            {QStringLiteral("LCK..*")},
+            QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &lock : entries) {
+            // Read without waiting: a named pipe there would hold the check for ever.
+            const systemtree::LockFileState state = systemtree::readLockFile(lock.filePath());
+            const LockVerdict verdict = judgeLockFile(input.root, state);
+            if (verdict.kind == LockVerdict::Kind::Held && state.pid > 0)
                 continue;
             const QString path = shown(input.root, lock.filePath());
             const QString device = lock.fileName().mid(5).replace(u'_', u'/');
-            const bool own = QFileInfo(folder).isWritable() &&
-                             (input.isRoot || lock.ownerId() == currentUserId());
+            const QString fix = lockRemovalCommand(
+                path, mayRemoveLockFile(lock.filePath(), state, input.userId, input.isRoot));
+            const bool bad = verdict.kind == LockVerdict::Kind::Unholdable;
             result.findings << CheckFinding{
-                Kind::StaleLockFile,
-                QStringLiteral("A stale lock file holds /dev/%1: %2.").arg(device, path),
-                pid > 0 ? QStringLiteral("Process %1, which made it, has ended; programs that "
-                                         "honour lock files take the port for busy.")
-                              .arg(pid)
-                        : QStringLiteral("It names no process; programs that honour lock files "
-                                         "take the port for busy."),
-                {(own ? QStringLiteral("rm %1") : QStringLiteral("sudo rm %1")).arg(path)},
+                bad ? Kind::BadLockFile : Kind::StaleLockFile,
+                (bad ? QStringLiteral("The lock file of /dev/%1 is no lock file: %2.")
+                     : QStringLiteral("A stale lock file holds /dev/%1: %2."))
+                    .arg(device, path),
+                bad ? verdict.why
+                    : (state.pid > 0 ? verdict.why.chopped(1)
+                                     : QStringLiteral("It names no process")) +
+                          QStringLiteral(
+                              "; programs that honour lock files take the port for busy."),
+                {fix},
                 {}};
         }
     }
@@ -330,6 +408,7 @@ CheckResult runConnectionCheck(const CheckInput &input)
     checkAdapters(input, result);
     checkModemManager(input, result);
     checkGroups(input, result);
+    checkPortNodes(input, result);
     checkLockFiles(input, result);
     return result;
 }
@@ -402,6 +481,7 @@ CheckInput liveCheckInput()
 {
     CheckInput input;
     input.userName = currentUserName();
+    input.userId = currentUserId();
 #ifdef Q_OS_UNIX
     input.isRoot = ::geteuid() == 0;
     const int count = ::getgroups(0, nullptr);

@@ -18,6 +18,7 @@ struct CheckInput
     QString userName;
     QList<uint> processGroups; // the group ids this program runs with
     bool isRoot = false;       // root may use every port
+    uint userId = uint(-1);    // the user's id: the ports' owner and access lists, who may remove a lock
 };
 
 // One obstacle found, with the exact commands that remove it.
@@ -30,8 +31,10 @@ struct CheckFinding
         ModemManager,      // ModemManager probes new serial ports
         NotInGroup,        // the user is not in the group that owns the ports
         GroupNotInSession, // in the group, but this login session began before that
+        PortClosed,        // the port's device file gives no group of the user access
         StaleLockFile,     // a serial lock file of a program that has ended
         NoComPort,         // Windows: no port of a known USB serial chip
+        BadLockFile,       // a named pipe, link, device or huge file named as a lock file
     };
     Kind kind;
     QString summary;     // one line: what is wrong

@@ -56,6 +56,9 @@ QString nominalVoltageText(quint8 code)
     }
 }
 
+// A WriteAck: the block's letter and the status code, nothing more.
+constexpr int kWriteAckLength = 2;
+
 // Where a ReadReply's device values begin; byte 1 is not read.
 constexpr int kReadReplyValues = 2;
 
@@ -114,7 +117,7 @@ int RequiredReplyLength(quint8 firstByte, bool writeAck)
     const int n = deviceValueCount(char(firstByte));
     if (n == 0)
         return 0;
-    return writeAck ? 2 : kReadReplyValues + n;
+    return writeAck ? kWriteAckLength : kReadReplyValues + n;
 }
 
 QString BytesToText(const ReplyBuffer &buffer, int start, int count)
@@ -169,12 +172,12 @@ std::optional<Rejection> RejectionFor(char letter, int statusCode)
     return Rejection{QString::fromLatin1(entry.message), pageOfBlock(letter), entry.field};
 }
 
-WriteAckVerdict HandleWriteAck(char letter, const ReplyBuffer &buffer)
+WriteAckVerdict HandleWriteAck(char letter, const QByteArray &reply)
 {
     const int n = deviceValueCount(letter);
-    if (n == 0)
-        return {AckOutcome::NamedNothing, std::nullopt};
-    const int status = buffer[1];
+    if (n == 0 || reply.size() != kWriteAckLength || reply.at(0) != letter)
+        return {AckOutcome::NotAnAck, std::nullopt};
+    const int status = quint8(reply.at(1));
     if (auto rejection = RejectionFor(letter, status))
         return {AckOutcome::Rejected, std::move(rejection)};
     if (status == n)

@@ -42,7 +42,8 @@ enum class AckOutcome
 {
     Rejected,
     Accepted,
-    NamedNothing
+    NamedNothing,
+    NotAnAck // the reply is no acknowledgement of the block just written
 };
 
 struct Rejection
@@ -61,8 +62,11 @@ struct WriteAckVerdict
     std::optional<Rejection> rejection; // set exactly when outcome is Rejected
 };
 
-// The controller's verdict on a written block, and for a rejection what to tell the
-// user. Shows nothing: the caller reports it.
-WriteAckVerdict HandleWriteAck(char letter, const ReplyBuffer &buffer);
+// The controller's verdict on the block just written, taken from the whole reply, and for
+// a rejection what to tell the user. An acknowledgement is exactly two bytes: the block's
+// letter and a status code (replies carry no checksum). Any other reply (another length
+// or letter, a read reply, trailing bytes) is NotAnAck: a controller that answered so has
+// not said that it stored the block. Shows nothing: the caller reports it.
+WriteAckVerdict HandleWriteAck(char letter, const QByteArray &reply);
 
 } // namespace torvane::codec

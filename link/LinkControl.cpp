@@ -6,6 +6,9 @@
 #include "settings/BlockTable.h"
 #include "settings/DeviceValues.h"
 
+#include <QStringList>
+#include <algorithm>
+
 namespace torvane {
 
 using enum NextOp;
@@ -103,9 +106,10 @@ const Operation *LinkControl::blockOperation() const
 void LinkControl::btnPortConnectClick()
 {
     // A new connection, perhaps to another controller: nothing of it is kept yet.
-    m_readSinceConnect.clear();
+    m_readCopy.forgetReads();
     m_backupKept = false;
     m_wroteSinceConnect = false;
+    m_backupNote.clear();
     m_port.setCommName(m_window.pickedPortName());
     m_port.setBaudRate(kBaudRate);
     m_port.StartComm(); // a failure ends the click here and reaches the error report
@@ -146,6 +150,9 @@ void LinkControl::start(OperationKind kind, NextOp op, std::vector<char> letters
     m_op.emplace(kind, std::move(letters));
     ++m_opSerial;
     m_successNote.clear();
+    if (kind == OperationKind::WriteOne || kind == OperationKind::WriteFlash ||
+        kind == OperationKind::Restore)
+        m_readBack.beginWrite();
     next_op = op;
     if (kind != OperationKind::Connect)
         m_window.setBusy(true, report::operationName(m_op->report(OperationEnd::Done)));
@@ -187,13 +194,7 @@ void LinkControl::transferAll(Transfer transfer)
 
 bool LinkControl::backupDue() const
 {
-    if (!m_keeper || m_backupKept || m_wroteSinceConnect)
-        return false;
-    for (const BlockDef &block : parameterBlocks()) {
-        if (!m_readSinceConnect.contains(QLatin1Char(block.letter)))
-            return true;
-    }
-    return false;
+    return m_keeper && !m_backupKept && !m_wroteSinceConnect;
 }
 
 void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters)
@@ -208,6 +209,19 @@ void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters
     codec::DecodeInfoReply(m_identityReply, *m_backupValues);
     m_afterBackup = PendingWrite{writeKind, std::move(letters)};
     start(OperationKind::Backup, opReadAll, chainLetters());
+    // The pages hold the controller's values unedited: those as read are the backup, and
+    // the line is spared three reads.
+    // A restore reads in any case: its question shows what the controller holds now.
+    const FieldStore *asRead = m_restore ? nullptr : m_readCopy.unedited(m_fields);
+    if (asRead != nullptr) {
+        m_backupValues = *asRead;
+        for (char letter : chainLetters()) {
+            m_op->sent(letter);
+            m_op->answered(letter, true);
+        }
+        keepBackupThenWrite();
+        return;
+    }
     send(parameterBlocks().front().letter, Transfer::Read);
 }
 
@@ -228,22 +242,16 @@ void LinkControl::keepBackupThenWrite()
         return;
     }
     m_backupKept = true;
+    m_backupNote = note;
     const PendingWrite write = *m_afterBackup;
     m_afterBackup.reset();
-    m_backupValues.reset();
     // One operation follows the other without a moment idle between them.
     start(write.kind, nextOpOf(Transfer::Write, write.kind != OperationKind::WriteOne),
           write.letters);
+    m_readBack.keepBackup(std::move(*m_backupValues));
+    m_backupValues.reset();
     m_successNote = note;
     send(write.letters.front(), Transfer::Write);
-}
-
-void LinkControl::verifyAll()
-{
-    if (busy())
-        return;
-    start(OperationKind::Verify, opReadAll, chainLetters());
-    send(parameterBlocks().front().letter, Transfer::Read);
 }
 
 void LinkControl::send(char letter, Transfer transfer)
@@ -331,8 +339,10 @@ void LinkControl::handOver(const QByteArray &frame, char letter)
     }
     if (m_op) {
         m_op->sent(letter);
-        if (m_op->writes())
+        if (m_op->writes()) {
             m_wroteSinceConnect = true;
+            m_readBack.written(letter, frame);
+        }
     }
     m_replyTimer.start();
 }
@@ -367,7 +377,9 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
         return;
     // A reply too short for what it is taken for would be decoded from positions that
     // hold no received byte, and those values could later be written to the controller.
-    if (buffer.size() < codec::RequiredReplyLength(first, isWriting(next_op)))
+    // A write's answer is judged whole instead: anything but its acknowledgement ends it.
+    const bool writeAck = block && isWriting(next_op);
+    if (!writeAck && buffer.size() < codec::RequiredReplyLength(first, false))
         return;
     if (block && !answersOutstandingRequest(letter))
         return;
@@ -379,7 +391,7 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
     else if (isReading(next_op))
         handleReadReply(letter);
     else
-        handleWriteAck(letter);
+        handleWriteAck(m_op->awaited(), buffer);
 }
 
 // A reply answers at most one request: a controller that sends a reply twice must not
@@ -430,7 +442,8 @@ bool LinkControl::stopAfterBlock()
     return true;
 }
 
-void LinkControl::finish(OperationEnd end, const QString &text, const QString &cause)
+void LinkControl::finish(OperationEnd end, const QString &text, const QString &cause,
+                         const ReadBack::Result *readBack, const QString &note)
 {
     if (!m_op)
         return;
@@ -440,10 +453,28 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
         keepBackupThenWrite();
         return;
     }
+    QString endNote = note;
+    if (m_op->kind() == OperationKind::Verify && m_writtenOp) {
+        if (end == OperationEnd::Done) {
+            concludeReadBack();
+            return;
+        }
+        // The read-back did not end: the report is the write's, every block accepted.
+        m_op = std::move(m_writtenOp);
+        m_writtenOp.reset();
+        endNote = QStringLiteral("The blocks written were being read back; whether the "
+                                 "controller kept them is unknown.");
+    }
     m_afterBackup.reset();
     m_backupValues.reset();
     OperationReport report = m_op->report(end, cause);
     report.message = text;
+    report.note = endNote;
+    if (readBack) {
+        report.readBack = true;
+        report.mismatches = readBack->mismatches;
+        report.changes = readBack->changes;
+    }
     m_op.reset();
     ++m_opSerial;
     m_replyTimer.stop();
@@ -457,11 +488,54 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
         m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, report::details(&report));
 }
 
+void LinkControl::readBackWritten()
+{
+    const QString letters = m_readBack.writtenLetters();
+    std::vector<char> blocks;
+    for (const QChar letter : letters)
+        blocks.push_back(char(letter.unicode()));
+    m_writtenOp = std::move(m_op);
+    m_op.reset();
+    m_readBack.beginReading(m_identityReply);
+    const QString backupNote = m_successNote;
+    start(OperationKind::Verify, blocks.size() == 1 ? opReadOne : opReadAll, blocks);
+    m_successNote = backupNote;
+    send(blocks.front(), Transfer::Read);
+}
+
+void LinkControl::concludeReadBack()
+{
+    const ReadBack::Result result = m_readBack.compare(writeSource());
+    m_op = std::move(m_writtenOp);
+    m_writtenOp.reset();
+    // A restore's success is said by its front end, from its RestoreReport.
+    const bool restore = m_restore.has_value();
+    if (result.mismatches.empty()) {
+        QString note = readBackNote(result.changes);
+        if (!m_successNote.isEmpty())
+            note += QLatin1Char('\n') + m_successNote;
+        const QString text = m_writeSuccessText;
+        const quint64 session = m_session;
+        finish(OperationEnd::Done, {}, {}, &result);
+        if (session == m_session && !m_stopping && !restore)
+            m_feedback.showMessage(text, kInfoCaption, MessageIcon::Information, note);
+        return;
+    }
+    QStringList lines;
+    for (const Mismatch &mismatch : result.mismatches)
+        lines << describeMismatch(mismatch);
+    // The backup names itself and how to put it back.
+    if (!m_backupNote.isEmpty())
+        lines << m_backupNote;
+    finish(OperationEnd::Rejected, readBackDiffersText(), {}, &result, lines.join(u'\n'));
+}
+
 void LinkControl::HandleInfoReply()
 {
     m_window.stopConnectTimer();
     codec::DecodeInfoReply(m_buffer, m_fields);
     m_identityReply = m_buffer;
+    m_readCopy.connected(m_buffer);
     m_window.setDisconnectEnabled(true);
     m_window.setBlockButtonsEnabled(true);
     next_op = opIdle;
@@ -477,13 +551,13 @@ void LinkControl::HandleInfoReply()
 
 void LinkControl::handleReadReply(char letter)
 {
-    FieldAccess &target = readTarget();
-    if (&target != &m_fields) {
-        codec::DecodeReadReply(letter, m_buffer, target);
+    if (m_op->kind() == OperationKind::Backup) {
+        codec::DecodeReadReply(letter, m_buffer, *m_backupValues);
+    } else if (m_writtenOp) {
+        m_readBack.read(letter, m_buffer);
     } else {
         codec::DecodeReadReply(letter, m_buffer, m_fields);
-        if (!m_readSinceConnect.contains(QLatin1Char(letter)))
-            m_readSinceConnect += QLatin1Char(letter);
+        m_readCopy.read(letter, m_buffer);
     }
     m_op->answered(letter, true);
     const BlockFollowUp &followUp = followUpOf(letter);
@@ -491,13 +565,19 @@ void LinkControl::handleReadReply(char letter)
               {letter, Transfer::Read, OperationEnd::Done, {}}, m_session);
 }
 
-void LinkControl::handleWriteAck(char letter)
+void LinkControl::handleWriteAck(char letter, const QByteArray &reply)
 {
     // The row is the one of the moment the reply arrived; the rejection report below is
     // modal, and whatever is handled under it must not pick a different row.
     const bool chain = next_op == opWriteAll;
     const quint64 session = m_session;
-    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, m_buffer);
+    const codec::WriteAckVerdict verdict = codec::HandleWriteAck(letter, reply);
+    if (verdict.outcome == codec::AckOutcome::NotAnAck) {
+        // Whether the controller stored the block is unknown: it stays "sent, no answer".
+        finish(OperationEnd::Rejected, report::notAcknowledgedText(letter),
+               report::answerCause(reply));
+        return;
+    }
     const bool accepted = verdict.outcome == codec::AckOutcome::Accepted;
     m_op->answered(letter, accepted);
     // The rejection report, if any, comes before any other step. Within Write Flash it
@@ -527,7 +607,23 @@ void LinkControl::handleWriteAck(char letter)
 
 void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, quint64 session)
 {
+    // An accepted write's last block: its blocks are read back after the steps, and its
+    // success message waits for them.
+    // A restore is always read back: that is how it knows the backup went in whole.
+    const bool readBack =
+        (m_readBackAfterWrite || m_restore) && !m_stopping && m_op && m_op->writes() &&
+        reply.end == OperationEnd::Done &&
+        std::any_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Idle; });
+    // The backup read and the read-back are steps of a write: the write's message comes
+    // at its end, whichever step ends them.
+    const bool stepOfWrite =
+        m_writtenOp.has_value() || (m_op && m_op->kind() == OperationKind::Backup);
     for (const Step &step : steps) {
+        if (readBack && (step.kind == Step::Idle || step.kind == Step::Inform)) {
+            if (step.kind == Step::Inform)
+                m_writeSuccessText = QString::fromLatin1(step.text);
+            continue;
+        }
         // The line went while one of this reply's boxes was up, and that was reported:
         // no restart may reopen the port behind the disconnected buttons.
         if (session != m_session)
@@ -540,9 +636,8 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             finish(reply.end, reply.endText);
             break;
         case Step::Inform: {
-            // The backup read is a step of the write: the write's message comes at its end;
-            // a restore's result is its front end's to show.
-            if (m_stopping || silentSuccess())
+            // A restore's result is its front end's to show.
+            if (m_stopping || stepOfWrite || m_restore)
                 break;
             // A read names, beneath its fixed text, each value no entry stands for.
             const QString letters =
@@ -558,6 +653,8 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             break;
         }
     }
+    if (readBack && session == m_session && m_op)
+        readBackWritten();
 }
 
 } // namespace torvane

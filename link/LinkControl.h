@@ -1,11 +1,13 @@
 #pragma once
 
 #include "link/CommPortApi.h"
+#include "link/ControllerReadCopy.h"
 #include "link/FrameCodec.h"
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "link/RestoreReport.h"
+#include "link/ReadBack.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
 #include "settings/UserFeedback.h"
@@ -38,8 +40,6 @@ public:
     // "Write Flash", the chain of all three. Ignored while a block operation runs.
     void transferBlock(char letter, Transfer transfer);
     void transferAll(Transfer transfer);
-    // The command-line tool's read-back after a write: "Read Flash" reported as such.
-    void verifyAll();
     void CommPortReceiveData(const QByteArray &buffer);
     // The port lost its line and closed itself: reports what was under way and leaves
     // the state Disconnect leaves.
@@ -68,11 +68,12 @@ public:
     using BackupKeeper = std::function<QString(const FieldAccess &controllerValues)>;
     void setBackupKeeper(BackupKeeper keep) { m_keeper = std::move(keep); }
     // The pages no longer hold what was read from the controller (a profile was
-    // loaded): a write that is still the first of the connection backs up first.
-    void pagesReplaced() { m_readSinceConnect.clear(); }
-    // Whether the next WRITE or Write Flash begins with the backup read: a keeper is
-    // set, nothing has been written or backed up since Connect, and the pages do not
-    // hold all three blocks as read from this controller since then.
+    // loaded): a write that is still the first of the connection reads it first.
+    void pagesReplaced() { m_readCopy.forgetReads(); }
+    // Whether the next WRITE or Write Flash keeps a backup first: a keeper is set and
+    // nothing has been written or backed up since Connect, whatever the pages hold. The
+    // backup reads the three blocks first, unless the pages hold an unedited read of all
+    // three from this controller since Connect: those values as read are kept at once.
     bool backupDue() const;
 
     // Puts a backup's values back into the connected controller exactly: first the three
@@ -80,8 +81,8 @@ public:
     // when given, is asked with each value the restore would change (from: now, to: the
     // backup's) and false ends it with nothing written; what was read is kept as the
     // backup when the connection's first write is to come; then the three blocks are
-    // written from values (never from the pages, which stay as they are), read back and
-    // compared device value by device value. values carry the connected controller's
+    // written from values (never from the pages, which stay as they are) and read back
+    // as every write is (whether or not setReadBackAfterWrite), compared with values. values carry the connected controller's
     // identity (its limits are theirs); a value beyond them that values does not hold as
     // read refuses the block, as the write gate does. Ends with one OperationReport and,
     // after it, one RestoreReport (setRestoreEnded). Ignored while a block operation runs.
@@ -89,6 +90,10 @@ public:
     void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
     using RestoreEnded = std::function<void(const RestoreReport &)>;
     void setRestoreEnded(RestoreEnded ended) { m_restoreEnded = std::move(ended); }
+    // Whether a write that the controller accepted is read back before it ends: its
+    // success message then says the values match and what changed against the backup,
+    // and a value read back that differs ends it Rejected, each field named.
+    void setReadBackAfterWrite(bool readBack) { m_readBackAfterWrite = readBack; }
 
     // The block operation under way, null when none (the handshake is not one).
     const Operation *blockOperation() const;
@@ -110,7 +115,8 @@ private:
     // The handlers of a block's read reply and of its write acknowledgement, for each
     // of the three blocks.
     void handleReadReply(char letter);
-    void handleWriteAck(char letter);
+    // letter: the block just written; reply: the whole chunk that answered it.
+    void handleWriteAck(char letter, const QByteArray &reply);
 
     // The follow-up of a reply is a short list of steps taken in order; the lists are
     // tables beside the handlers.
@@ -124,6 +130,9 @@ private:
     void startBackup(OperationKind writeKind, std::vector<char> letters);
     // The backup read is done: keep it, then begin the write it came before.
     void keepBackupThenWrite();
+    // The write was accepted: read its blocks back, then compare.
+    void readBackWritten();
+    void concludeReadBack();
     void send(char letter, Transfer transfer);
     void handOver(const QByteArray &frame, char letter);
     // The block whose reply is followed up, which way its chain runs, and how the
@@ -145,24 +154,19 @@ private:
     void lineLost(const QString &text, const QString &cause = QString());
     // Ends the operation under way: idle, the callback, then a box with text (none
     // when text is empty or the program is stopping).
-    void finish(OperationEnd end, const QString &text = QString(),
-                const QString &cause = QString());
+    void finish(OperationEnd end, const QString &text = QString(), const QString &cause = QString(),
+                const ReadBack::Result *readBack = nullptr, const QString &note = QString());
 
     // The restore's steps (LinkRestore.cpp).
     // The fields a write request is built from: the restore's values or the pages.
     const FieldAccess &writeSource() const;
     // The last word before a write request of the restore; nothing outside one.
     std::optional<QString> restoreRefusal(char letter, const QByteArray &frame) const;
-    // The fields a read reply goes into: the backup's, the restore's read-back or the pages.
-    FieldAccess &readTarget();
     // At an operation's end: the restore's first read done asks, keeps the backup when
-    // due and starts the write; its write done starts the read-back (true: the operation
-    // goes on); its read-back done compares what came back.
+    // due and starts the write (true: the operation goes on).
     bool continueRestore(OperationEnd end);
     // After the end's report: the restore's own report, and its state goes.
     void endRestore(const OperationReport &report);
-    // Whether an operation's success message is left to its front end's report.
-    bool silentSuccess() const;
 
     NextOp &next_op;
     CommPortApi &m_port;
@@ -191,23 +195,27 @@ private:
         std::vector<char> letters;
     };
     std::optional<PendingWrite> m_afterBackup;
-    QString m_readSinceConnect; // letters of the blocks the pages hold as read
+    ControllerReadCopy m_readCopy; // what the reads since Connect gave
     bool m_backupKept = false;
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message
 
-    // The restore under way: what is written, what came back and what differs.
+    // The restore under way: what is written, and whether the technician said No.
     struct RestoreState
     {
         FieldStore values;
         RestoreConfirm confirm;
         bool declined = false;
-        std::optional<FieldStore> readBack;
-        std::vector<ValueChange> differences;
-        QString backupNote;
     };
     std::optional<RestoreState> m_restore;
     RestoreEnded m_restoreEnded;
+    QString m_backupNote;  // the connection's backup, named when a read-back differs
+
+    // The read-back at the end of a write.
+    bool m_readBackAfterWrite = false;
+    ReadBack m_readBack;
+    std::optional<Operation> m_writtenOp; // the write whose blocks are being read back
+    QString m_writeSuccessText;           // its success message, shown once they match
 };
 
 } // namespace torvane

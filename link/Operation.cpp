@@ -15,7 +15,7 @@ bool OperationReport::chain() const
 {
     return kind == OperationKind::ReadFlash || kind == OperationKind::WriteFlash ||
            kind == OperationKind::Verify || kind == OperationKind::Backup ||
-           kind == OperationKind::Restore || kind == OperationKind::RestoreCheck;
+           kind == OperationKind::Restore;
 }
 
 QStringList OperationReport::blocksWith(BlockOutcome outcome) const

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "link/WriteVerification.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace torvane {
 
 // What an operation is: the handshake, one block read or written, one of the two
-// chains, the command-line tool's read-back after a write, or the read of all three
-// blocks kept as a backup before the first write of a connection, and a restore: the
-// three blocks of a backup written, then read back and compared.
+// chains, the read-back of the blocks a write put, the read of all three blocks kept as
+// a backup before the first write of a connection, or a restore: the three blocks of a
+// backup written (and then read back as any write).
 enum class OperationKind
 {
     Connect,
@@ -19,8 +22,7 @@ enum class OperationKind
     WriteFlash,
     Verify,
     Backup,
-    Restore,
-    RestoreCheck
+    Restore
 };
 
 // What became of one block an operation asks for.
@@ -58,6 +60,14 @@ struct OperationReport
     QString message;           // the text of the end's box ("Connection to controller
                                // lost!"), empty when the end shows none of its own
     bool identified = false;   // Connect: the controller's identity had arrived
+    QString note;              // beneath the lists: what the read-back found, the backup
+
+    // A write read back: every value that differs from the one sent (empty when all
+    // match), and what changed against the backup taken before it (none when no backup
+    // was at hand).
+    bool readBack = false;
+    std::vector<Mismatch> mismatches;
+    std::optional<std::vector<ValueChange>> changes;
 
     bool writes() const;
     bool chain() const;

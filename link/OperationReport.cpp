@@ -70,6 +70,21 @@ QString notAcceptedText(char letter)
     return QStringLiteral("The controller did not accept the %1 block!").arg(blockName(letter));
 }
 
+QString notAcknowledgedText(char letter)
+{
+    return QStringLiteral("The controller did not acknowledge the %1 block!")
+        .arg(blockName(letter));
+}
+
+QString answerCause(const QByteArray &reply)
+{
+    constexpr int kShown = 16;
+    QString bytes = QString::fromLatin1(reply.left(kShown).toHex(' ').toUpper());
+    if (reply.size() > kShown)
+        bytes += QStringLiteral(" \u2026");
+    return QStringLiteral("the answer was %1 byte(s): %2").arg(reply.size()).arg(bytes);
+}
+
 QString backupFailedText()
 {
     return QStringLiteral("The backup could not be saved; nothing was written!");
@@ -94,8 +109,6 @@ QString operationName(const OperationReport &report)
         return QStringLiteral("The backup read before writing");
     case OperationKind::Restore:
         return QStringLiteral("Restore");
-    case OperationKind::RestoreCheck:
-        return QStringLiteral("The read-back after the restore");
     }
     return {};
 }
@@ -123,13 +136,6 @@ QString blockLists(const OperationReport &report)
         lines << line("Not asked for", report.blocksWith(NotSent));
         if (report.kind == OperationKind::Backup)
             lines << line("Written", {});
-        // The read-back begins once every block of the restore was written.
-        if (report.kind == OperationKind::RestoreCheck) {
-            QStringList all;
-            for (const OperationReport::Block &block : report.blocks)
-                all << pageCaption(pageOfBlock(block.letter));
-            lines << line("Written", all);
-        }
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -161,13 +167,14 @@ QString details(const OperationReport *report)
     case OperationKind::Verify:
     case OperationKind::Backup:
     case OperationKind::Restore:
-    case OperationKind::RestoreCheck:
         text = QStringLiteral("%1 was under way.\n%2")
                    .arg(operationName(*report), blockLists(*report));
         break;
     }
     if (!report->cause.isEmpty())
         text += QStringLiteral("\nCause: %1").arg(report->cause);
+    if (!report->note.isEmpty())
+        text += QLatin1Char('\n') + report->note;
     return text;
 }
 

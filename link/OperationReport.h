@@ -15,6 +15,11 @@ QString interruptedText(); // Disconnect, Exit or a termination request ended it
 QString refusedCause();
 // A write acknowledgement whose code neither accepts the block nor names a field.
 QString notAcceptedText(char letter);
+// A write answered by something that is no acknowledgement of that block.
+QString notAcknowledgedText(char letter);
+// That answer, for the cause beneath: "26 bytes: 52 18 28 …" (the first 16 bytes in
+// hexadecimal), "nothing" when empty.
+QString answerCause(const QByteArray &reply);
 // The backup read before a write was done, but its file could not be kept.
 QString backupFailedText();
 

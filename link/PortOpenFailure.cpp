@@ -1,5 +1,8 @@
 #include "link/PortOpenFailure.h"
 
+#include "link/LockFileCheck.h"
+#include "link/PortNodeAccess.h"
+#include "link/SerialPortList.h"
 #include "link/SystemTree.h"
 
 #include <QDir>
@@ -82,6 +85,16 @@ PortOpenFailure diagnoseOpenFailure(const QString &portName, QSerialPort::Serial
     failure.reason = classifyOpenFailure(exists, exists && mayReadAndWrite(location), error);
     if (exists)
         failure.group = info.group();
+    if (failure.reason == PortOpenFailure::Reason::PermissionDenied) {
+        // The device file itself: a port no group may use needs a rule, not a group.
+        const NodeAccess node = readNodeAccess(location);
+        failure.node = describeNode(node, info.owner(), info.group());
+        failure.groupHelps = !node.known || groupMayReadWrite(node);
+        for (const SerialPortEntry &entry : serialPortEntries()) {
+            if (portDeviceLocation(entry.name) == location)
+                failure.usbId = entry.usbId;
+        }
+    }
     if (failure.reason == PortOpenFailure::Reason::InUse)
         failure.holder = portHolder(location);
 #endif
@@ -113,6 +126,21 @@ QString openFailureDetails(const PortOpenFailure &failure)
                  kCheckHint;
         break;
     case Reason::PermissionDenied: {
+        if (!failure.groupHelps) {
+            const QString user =
+                failure.userName.isEmpty() ? QStringLiteral("$USER") : failure.userName;
+            reason =
+                QStringLiteral("Permission denied: the port's device file is %1, so no "
+                               "group gives the user %2 access to it. A udev rule gives the "
+                               "lead's port to the group \"dialout\":\n    %3\nthen unplug "
+                               "the lead and plug it in again (and, if %2 is not in "
+                               "\"dialout\" yet: sudo usermod -aG dialout %2, then log out "
+                               "and in again).")
+                    .arg(failure.node, user,
+                         udevRuleCommands(failure.usbId, QFileInfo(failure.portName).fileName())
+                             .join(QStringLiteral("\n    ")));
+            break;
+        }
         // Serial devices belong to the group "dialout" on Debian and its kin.
         const QString group = failure.group.isEmpty() || failure.group == QLatin1String("root")
                                   ? QStringLiteral("dialout")
@@ -133,6 +161,9 @@ QString openFailureDetails(const PortOpenFailure &failure)
                                       "program, then connect again.")
                            .arg(failure.holder);
         break;
+    case Reason::LockFile:
+        reason = failure.obstacle;
+        break;
     case Reason::NotASerialDevice:
         reason = QStringLiteral("This is not a serial device. Pick the lead's port from the list "
                                 "(on Linux /dev/ttyUSB0, /dev/ttyACM0 or the like).");
@@ -149,12 +180,14 @@ QString openFailureDetails(const PortOpenFailure &failure)
 QString portHolder(const QString &location, const QString &root)
 {
     using namespace systemtree;
-    // A lock file names its owner; one whose process is gone is stale and names no one.
+    // A lock file names its owner; one whose process is gone, or whose number a later
+    // process has, is stale and names no one.
     const QString lockName = lockFileName(location);
     for (const QString &folder : lockFolders(root)) {
-        const qint64 pid = lockFilePid(folder + QLatin1Char('/') + lockName);
-        if (processAlive(root, pid))
-            return describeProcess(root, pid);
+        const LockVerdict verdict =
+            judgeLockFile(root, readLockFile(folder + QLatin1Char('/') + lockName));
+        if (!verdict.holder.isEmpty())
+            return verdict.holder;
     }
     // A program that opened the device without a lock file: its open files tell, for
     // the processes this user may look into.

@@ -16,6 +16,7 @@ struct PortOpenFailure
         PermissionDenied, // the user may not use the device (on Linux: not in its group)
         InUse,            // another program holds the port
         NotASerialDevice, // the path exists but is no serial port
+        LockFile,         // a lock file nobody holds is in the way (obstacle says which)
         Other             // the system's own text says why
     };
 
@@ -25,6 +26,12 @@ struct PortOpenFailure
     QString group;      // the group that owns the device, for the permission hint
     QString holder;     // who holds a busy port, "brltty (pid 812)"; empty when unknown
     QString userName;   // the user running the program, for the permission hint
+    QString obstacle;   // LockFile: the file, what is wrong with it and how to remove it
+    // The permission hint's device file: "crw------- root root", and whether joining its
+    // group would give access (else a udev rule for the adapter, usbId "1a86:7523", does).
+    QString node;
+    bool groupHelps = true;
+    QString usbId;
 };
 
 // The device file a port name stands for: the name itself when it is a path, else the

@@ -1,5 +1,7 @@
 #include "link/SerialWorker.h"
 
+#include "link/PortLock.h"
+
 #include <QFile>
 #include <QTimer>
 
@@ -19,13 +21,7 @@ namespace {
 // "/dev/./ttyUSB0", whose per-open lock file ("LCK..._ttyUSB0") is Qt's alone.
 QString nameToOpen(const QString &name)
 {
-#ifdef Q_OS_UNIX
-    const QString location = portDeviceLocation(name);
-    const qsizetype slash = location.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0)
-        return location.left(slash) + QStringLiteral("/.") + location.mid(slash);
-#endif
-    return name;
+    return PortLock::openName(name);
 }
 
 } // namespace

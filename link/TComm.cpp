@@ -39,7 +39,9 @@ void TComm::takeConnectionLock()
         return;
     PortOpenFailure failure;
     failure.portName = m_commName;
-    failure.reason = PortOpenFailure::Reason::InUse;
+    failure.obstacle = m_lock->obstacle();
+    failure.reason = failure.obstacle.isEmpty() ? PortOpenFailure::Reason::InUse
+                                                : PortOpenFailure::Reason::LockFile;
     failure.holder = m_lock->holder();
     m_lock.reset();
     throw ECommsError(QStringLiteral("Error opening serial port"), openFailureDetails(failure));
@@ -103,7 +105,9 @@ void TComm::StartComm()
     case SerialWorker::OpenResult::Opened:
         return;
     case SerialWorker::OpenResult::NotASerialDevice:
-        throw ECommsError(QStringLiteral("File handle is not a comm handle "),
+        // The reason in the program's words: the port layer's own text says nothing a
+        // user can act on.
+        throw ECommsError(QStringLiteral("Error opening serial port: not a serial device"),
                           openFailureDetails(failure));
     case SerialWorker::OpenResult::Failed:
         break;

@@ -1,6 +1,8 @@
 #include "profile/ProfileCommands.h"
 
+#include "profile/Backup.h"
 #include "profile/ProfileFile.h"
+#include "profile/WriteError.h"
 #include "settings/ControllerLimits.h"
 
 #include <QDir>
@@ -52,6 +54,12 @@ void ProfileCommands::mnSaveClick()
         m_window.setSaveEnabled(false);
         return;
     }
+    // A backup is the record of what a controller held: what the pages hold now goes to
+    // a file of its own, among the profiles.
+    if (m_activeIsBackup) {
+        m_window.runSaveDialog(profilesFolder());
+        return;
+    }
     // Anything at the path is saved to, so that what is no profile is refused by name.
     if (QFileInfo::exists(ActiveFile))
         SaveProfile(ActiveFile, m_fields);
@@ -90,9 +98,7 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
                                MessageIcon::Error);
         return;
     }
-    ActiveFile = name;
-    m_window.setSaveEnabled(true);
-    m_window.setCaption(kCaptionPrefix + QFileInfo(name).fileName());
+    useFile(name, isBackupFile(name, read.bytes, m_backupsFolder));
     applyReading(reading, m_fields);
     m_madeFor = reading.madeFor;
     m_heldOrigin.loaded(reading);
@@ -109,25 +115,29 @@ bool ProfileCommands::confirmWrite()
     if (!m_madeFor)
         return true;
     const QString why = recordMismatch(*m_madeFor, m_fields);
-    return why.isEmpty() || m_feedback.askYesNo(why + QStringLiteral(" Write it anyway?"),
-                                                QStringLiteral("Question"));
+    return why.isEmpty() || m_feedback.askBeforeRisk(why + QStringLiteral(" Write it anyway?"),
+                                                     QStringLiteral("Question"));
 }
 
 void ProfileCommands::reportFindings(const QString &path, const ProfileReading &reading,
                                      const std::vector<LimitBreach> &changes)
 {
-    QStringList lines = describeFindings(reading);
-    if (!changes.empty()) {
-        lines.append(QStringLiteral("Brought within the connected controller's limits:"));
-        for (const LimitBreach &change : changes)
-            lines.append(describeChange(change));
-    }
-    if (lines.isEmpty())
+    const QStringList lines = describeFindings(reading);
+    if (!lines.isEmpty())
+        m_feedback.showMessage(QStringLiteral("Not every value of \"%1\" was loaded as written.")
+                                   .arg(QDir::toNativeSeparators(path)),
+                               QStringLiteral("File load error"), MessageIcon::Warning,
+                               lines.join(u'\n'));
+    // The file was read as written; the controller's limits changed values after it, which
+    // is no error of the file: said as at Connect, in a box of its own.
+    if (changes.empty())
         return;
-    m_feedback.showMessage(QStringLiteral("Not every value of \"%1\" was loaded as written.")
-                               .arg(QDir::toNativeSeparators(path)),
-                           QStringLiteral("File load error"), MessageIcon::Warning,
-                           lines.join(u'\n'));
+    QStringList changed;
+    for (const LimitBreach &change : changes)
+        changed.append(describeChange(change));
+    m_feedback.showMessage(QStringLiteral("Values brought within the limits of this controller."),
+                           QStringLiteral("Information"), MessageIcon::Information,
+                           changed.join(u'\n'));
 }
 
 void ProfileCommands::SaveFileDialogCanClose(const QString &name)
@@ -135,6 +145,12 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
     if (name.isEmpty())
         return;
     const QString target = profileSaveName(name);
+    // Nor is a backup replaced by Save As: it would keep its header over other values.
+    if (const FileRead old = readRegularFile(target);
+        old.ok() && isBackupFile(target, old.bytes, m_backupsFolder)) {
+        throw EWriteError(target, QStringLiteral("It is a backup of a controller's values, which "
+                                                 "is never replaced; choose another name."));
+    }
     // Asked about the file that will really be written: a name in another case, such as
     // "shop.EL", is saved as "shop.EL.el", and that is the file that must not be lost.
     if (fileExists(target) &&
@@ -142,11 +158,24 @@ void ProfileCommands::SaveFileDialogCanClose(const QString &name)
                              QStringLiteral("Question")))
         return;
     // The file in use changes only once it holds the profile: after a failed save, Save
-    // must still go to the file the user had.
-    SaveProfile(target, m_fields);
-    ActiveFile = target;
+    // must still go to the file the user had. A save the system could not confirm on disk
+    // did replace the file, so the window goes on with it, and the report says so.
+    try {
+        SaveProfile(target, m_fields);
+    } catch (const EUnconfirmedWrite &) {
+        useFile(target, isBackupFile(target, {}, m_backupsFolder));
+        throw;
+    }
+    useFile(target, isBackupFile(target, {}, m_backupsFolder));
+}
+
+void ProfileCommands::useFile(const QString &path, bool backup)
+{
+    ActiveFile = path;
+    m_activeIsBackup = backup;
     m_window.setSaveEnabled(true);
-    m_window.setCaption(kCaptionPrefix + QFileInfo(ActiveFile).fileName());
+    m_window.setCaption(kCaptionPrefix + QFileInfo(path).fileName() +
+                        (backup ? QStringLiteral(" (backup)") : QString()));
 }
 
 QString ProfileCommands::profilesFolder() const

@@ -38,6 +38,10 @@ public:
     // exists, else profilesFolder().
     QString dialogFolder() const;
 
+    // The folder the backups are kept in (empty: none): a profile loaded from it is a
+    // backup, never saved over (see isBackupFile).
+    void setBackupsFolder(const QString &folder) { m_backupsFolder = folder; }
+
     // Before a write to the connected controller: true when the profile last loaded says
     // it was made for a controller this one fits, or says nothing; otherwise asks, and
     // true only for Yes.
@@ -56,8 +60,13 @@ private:
     FieldAccess &m_fields;
     UserFeedback &m_feedback;
     ProfileWindow &m_window;
+    // The profile in use from now on, and whether it is a backup, shown in the caption.
+    void useFile(const QString &path, bool backup);
+
     std::optional<ControllerRecord> m_madeFor; // of the profile last loaded
     HeldOrigin m_heldOrigin;
+    QString m_backupsFolder;
+    bool m_activeIsBackup = false; // ActiveFile is a backup: Save goes to Save As
 };
 
 } // namespace torvane

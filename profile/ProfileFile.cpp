@@ -76,15 +76,11 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
         doc = IniDocument::fromBytes(old.bytes);
     // Writing without the old content would drop the user's other lines, and what is
     // no regular file of profile size is no profile to replace.
-    else if (old.status != FileRead::Status::Missing) {
-#ifdef Q_OS_WIN
-        // Most often another program holds the file without sharing it: said, with the
-        // system's words, beneath the message.
-        if (old.status == FileRead::Status::Unreadable)
-            throw EWriteError(path, old.reason);
-#endif
-        throw EWriteError(path);
-    }
+    // The system's words beneath the message (a name too long, no permission; on Windows
+    // most often another program that holds the file without sharing it), or what stands
+    // at the path instead of a profile.
+    else if (old.status != FileRead::Status::Missing)
+        throw EWriteError(path, fileReadFailureReason(old));
     for (const ProfileKey &row : profileKeys()) {
         int value = row.kind == StoredKind::Volts ? lowBattery : fields.value(row.field);
         // A controller's value no entry stands for is kept exactly in the held sections;
@@ -122,40 +118,70 @@ void writeProfileFile(const QString &path, const QByteArray &bytes)
     // QSaveFile's commit neither writes the move through nor says why it failed.
     replaceFileWindows(path, bytes);
 #else
-    if (const QString reason = replaceFile(path, bytes); !reason.isEmpty())
+    bool replaced = false;
+    if (const QString reason = replaceFile(path, bytes, &replaced); !reason.isEmpty()) {
+        if (replaced)
+            throw EUnconfirmedWrite(path, reason);
         throw EWriteError(path, reason);
+    }
+#endif
+}
+
+namespace {
+
+// What stands at a path instead of a profile ("is a folder, not a profile"), or that it
+// cannot be read and why.
+QString whyNotRead(const FileRead &read)
+{
+    switch (read.status) {
+    case FileRead::Status::Ok:
+    case FileRead::Status::Missing:
+        break;
+    case FileRead::Status::Folder:
+        return QStringLiteral("is a folder, not a profile");
+    case FileRead::Status::Pipe:
+        return QStringLiteral("is a named pipe, not a profile");
+    case FileRead::Status::Device:
+        return QStringLiteral("is a device, not a profile");
+    case FileRead::Status::Socket:
+        return QStringLiteral("is a socket, not a profile");
+    case FileRead::Status::SymlinkLoop:
+        return QStringLiteral("is a loop of symbolic links, not a profile");
+    case FileRead::Status::TooLarge:
+        return QStringLiteral("is too large for a profile (over 1 MiB)");
+    case FileRead::Status::Unreadable:
+        return QStringLiteral("cannot be read (%1)").arg(read.reason);
+    }
+    return {};
+}
+
+} // namespace
+
+QString fileReadFailureReason(const FileRead &read)
+{
+    if (read.status == FileRead::Status::Unreadable)
+        return read.reason;
+    const QString why = whyNotRead(read);
+    return why.isEmpty() ? QString() : QStringLiteral("The file there ") + why + u'.';
+}
+
+bool writeNewProfileFile(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    return createNewFileWindows(path, bytes);
+#else
+    bool taken = false;
+    if (const QString reason = createNewFile(path, bytes, taken); !reason.isEmpty())
+        throw EWriteError(path, reason);
+    return !taken;
 #endif
 }
 
 QString profileLoadFailureText(const QString &path, const FileRead &read)
 {
-    QString why;
-    switch (read.status) {
-    case FileRead::Status::Ok:
-    case FileRead::Status::Missing:
+    const QString why = whyNotRead(read);
+    if (why.isEmpty())
         return QStringLiteral("File \"%1\" not found!").arg(QDir::toNativeSeparators(path));
-    case FileRead::Status::Folder:
-        why = QStringLiteral("is a folder, not a profile");
-        break;
-    case FileRead::Status::Pipe:
-        why = QStringLiteral("is a named pipe, not a profile");
-        break;
-    case FileRead::Status::Device:
-        why = QStringLiteral("is a device, not a profile");
-        break;
-    case FileRead::Status::Socket:
-        why = QStringLiteral("is a socket, not a profile");
-        break;
-    case FileRead::Status::SymlinkLoop:
-        why = QStringLiteral("is a loop of symbolic links, not a profile");
-        break;
-    case FileRead::Status::TooLarge:
-        why = QStringLiteral("is too large for a profile (over 1 MiB)");
-        break;
-    case FileRead::Status::Unreadable:
-        why = QStringLiteral("cannot be read (%1)").arg(read.reason);
-        break;
-    }
     return QStringLiteral("File \"%1\" %2!").arg(QDir::toNativeSeparators(path), why);
 }
 

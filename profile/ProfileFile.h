@@ -17,6 +17,11 @@ namespace torvane {
 // gave; reading, when given, receives what the keys gave.
 FileRead LoadProfile(const QString &path, FieldAccess &fields, ProfileReading *reading = nullptr);
 
+// Why a file that was to be replaced could not be read first, for beneath a refused
+// save: the system's reason ("File name too long"), or what stands there instead of a
+// profile ("The file there is a folder, not a profile.").
+QString fileReadFailureReason(const FileRead &read);
+
 // Why the profile at path was not loaded, in the form of the not-found message
 // ("File \"path\" not found!" for a missing file).
 QString profileLoadFailureText(const QString &path, const FileRead &read);
@@ -44,7 +49,13 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
 
 // The writer SaveProfile uses: replaceFile, so a crash, a power loss or a full disk
 // never leaves half a profile. A read-only file is refused here, since the rename would
-// replace it anyway. EWriteError's details give the system's reason.
+// replace it anyway. EWriteError's details give the system's reason; EUnconfirmedWrite
+// (an EWriteError) says that the file was replaced but its folder's sync failed.
 void writeProfileFile(const QString &path, const QByteArray &bytes);
+
+// Writes bytes to a new file at path, never over anything there, in one step that of two
+// processes only one wins (createNewFile, on Windows createNewFileWindows). False, with
+// nothing written, when the name is taken; EWriteError with the system's reason else.
+bool writeNewProfileFile(const QString &path, const QByteArray &bytes);
 
 } // namespace torvane

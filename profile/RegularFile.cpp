@@ -134,6 +134,49 @@ QString finalTarget(const QString &path)
     return info.isSymLink() ? path : info.filePath();
 }
 
+// A temporary file's name in folder, unique to this process.
+QByteArray temporaryIn(const QString &folder)
+{
+    return QFile::encodeName(QDir(folder).filePath(
+        QStringLiteral("%1%2-%3%4")
+            .arg(QLatin1String(kTempPrefix))
+            .arg(::getpid())
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+            .arg(QLatin1String(kTempSuffix))));
+}
+
+// A new or renamed entry is part of the folder: until the folder is synced, a power loss
+// may undo it. A folder we may not open (write and search rights only) or a file system
+// that cannot sync one is left as it is. The system's reason on failure, else empty.
+QString syncFolder(const QString &folder)
+{
+    const int dirFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS;
+        const int error = errno;
+        ::close(dirFd);
+        if (!synced)
+            return qt_error_string(error);
+    }
+    return {};
+}
+
+// Writes bytes into the new file fd and syncs it (some file systems, network ones and
+// quotas, report a full disk only then); closes fd. The system's reason on failure (the
+// caller removes the file), else empty.
+QString fillNewFile(int fd, const QByteArray &bytes)
+{
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return qt_error_string(error);
+    }
+    if (::close(fd) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
 #endif
 
 #ifdef Q_OS_WIN
@@ -319,8 +362,10 @@ void removeStaleSaveCopies(const QString &path)
     }
 }
 
-QString replaceFile(const QString &path, const QByteArray &bytes)
+QString replaceFile(const QString &path, const QByteArray &bytes, bool *replaced)
 {
+    if (replaced != nullptr)
+        *replaced = false;
 #ifdef Q_OS_UNIX
     const QString target = finalTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
@@ -329,12 +374,7 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
     const QByteArray native = QFile::encodeName(target);
     struct stat old;
     const bool replacing = ::stat(native.constData(), &old) == 0;
-    const QByteArray temp = QFile::encodeName(QDir(folder).filePath(
-        QStringLiteral("%1%2-%3%4")
-            .arg(QLatin1String(kTempPrefix))
-            .arg(::getpid())
-            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-            .arg(QLatin1String(kTempSuffix))));
+    const QByteArray temp = temporaryIn(folder);
     // A new profile gets the mode every new file of the user gets; a replaced one its
     // own, set below once the owner is.
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -355,33 +395,19 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
         if (::fchmod(fd, old.st_mode & 0777) != 0)
             return failed(errno);
     }
-    // Some file systems (network ones, quotas) report a full disk only when the data is
-    // synced.
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        return failed(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
+    if (const QString reason = fillNewFile(fd, bytes); !reason.isEmpty()) {
         ::unlink(temp.constData());
-        return qt_error_string(error);
+        return reason;
     }
     if (::rename(temp.constData(), native.constData()) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
         return qt_error_string(error);
     }
-    // The rename is an entry of the folder: until the folder is synced, a power loss may
-    // bring the old profile back. A folder we may not open (write and search rights
-    // only) or a file system that cannot sync one is left as it is.
-    const int dirFd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS;
-        const int error = errno;
-        ::close(dirFd);
-        if (!synced)
-            return qt_error_string(error);
-    }
-    return {};
+    if (replaced != nullptr)
+        *replaced = true;
+    // Until the folder is synced, a power loss may bring the old profile back.
+    return syncFolder(folder);
 #else
     // Unbuffered, so that a refused write fails here where it is seen: a buffered one
     // fails only inside commit(), which in Qt 6.4 then renames the short temporary file
@@ -396,8 +422,71 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
     }
     if (!file.commit())
         return file.errorString();
+    if (replaced != nullptr)
+        *replaced = true;
     return {};
 #endif
 }
+
+#ifndef Q_OS_WIN
+QString createNewFile(const QString &path, const QByteArray &bytes, bool &taken)
+{
+    taken = false;
+#ifdef Q_OS_UNIX
+    const QString folder = QFileInfo(path).absolutePath();
+    removeLeftovers(folder);
+    const QByteArray native = QFile::encodeName(path);
+    // Written whole beside it first, then given its name by link(2), which never replaces
+    // anything: of two processes that claim one name, one gets it and the other EEXIST.
+    const QByteArray temp = temporaryIn(folder);
+    const int fd =
+        ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return qt_error_string(errno);
+    if (const QString reason = fillNewFile(fd, bytes); !reason.isEmpty()) {
+        ::unlink(temp.constData());
+        return reason;
+    }
+    const bool linked = ::link(temp.constData(), native.constData()) == 0;
+    const int error = errno;
+    ::unlink(temp.constData());
+    if (!linked && error == EEXIST) {
+        taken = true;
+        return {};
+    }
+    if (!linked && error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
+        return qt_error_string(error);
+    if (!linked) {
+        // A file system without hard links (a memory stick's): the name is claimed by
+        // O_EXCL itself and the bytes written into it there.
+        const int own =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (own < 0 && errno == EEXIST) {
+            taken = true;
+            return {};
+        }
+        if (own < 0)
+            return qt_error_string(errno);
+        if (const QString reason = fillNewFile(own, bytes); !reason.isEmpty()) {
+            ::unlink(native.constData());
+            return reason;
+        }
+    }
+    return syncFolder(folder);
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        taken = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+        return taken ? QString() : file.errorString();
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove();
+        return reason;
+    }
+    return {};
+#endif
+}
+#endif
 
 } // namespace torvane

@@ -44,7 +44,17 @@ FileRead readRegularFile(const QString &path);
 // this process may give it away), group and mode stay. Temporary files an earlier save
 // of this program left in the folder when it was killed are removed first. Returns the
 // system's reason on failure, with the old file as it was; an empty text on success.
-QString replaceFile(const QString &path, const QByteArray &bytes);
+// replaced, when given, tells whether the new file took the old one's place even so: the
+// rename was done and only the folder's sync failed.
+QString replaceFile(const QString &path, const QByteArray &bytes, bool *replaced = nullptr);
+
+// Writes bytes to a new file at path, never over anything there: written and synced under
+// a temporary name beside it, then given its name in one step that fails when the name is
+// taken, so that nobody sees half a file and of processes that claim one name at once only
+// one gets it. taken says (with nothing written) that something is at path already.
+// Returns the system's reason on failure, with nothing left behind; an empty text else.
+// Not on Windows, where createNewFileWindows does it.
+QString createNewFile(const QString &path, const QByteArray &bytes, bool &taken);
 
 // Removes the copies a save of path on Windows left beside it when it was killed before
 // its move ("NAME.<32 hex digits>.tmp", see replaceFileWindows), once they are older than

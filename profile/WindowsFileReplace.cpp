@@ -17,9 +17,9 @@ namespace {
     throw EWriteError(path, qt_error_string(int(error)));
 }
 
-} // namespace
-
-void replaceFileWindows(const QString &path, const QByteArray &bytes)
+// Writes bytes to a new file beside path and moves it there with moveFlags; on failure the
+// new file is removed. The system's error, ERROR_SUCCESS when moved.
+DWORD moveNewCopy(const QString &path, const QByteArray &bytes, DWORD moveFlags)
 {
     // What a killed save of this file left, a minute old or more.
     removeStaleSaveCopies(path);
@@ -33,7 +33,7 @@ void replaceFileWindows(const QString &path, const QByteArray &bytes)
     HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        fail(path, ::GetLastError());
+        return ::GetLastError();
 
     DWORD error = ERROR_SUCCESS;
     qsizetype done = 0;
@@ -51,14 +51,32 @@ void replaceFileWindows(const QString &path, const QByteArray &bytes)
         error = ::GetLastError();
     if (!::CloseHandle(file) && error == ERROR_SUCCESS)
         error = ::GetLastError();
-    if (error == ERROR_SUCCESS &&
-        !::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (error == ERROR_SUCCESS && !::MoveFileExW(temporary.c_str(), target.c_str(), moveFlags))
         error = ::GetLastError();
-    if (error != ERROR_SUCCESS) {
+    if (error != ERROR_SUCCESS)
         ::DeleteFileW(temporary.c_str());
+    return error;
+}
+
+} // namespace
+
+void replaceFileWindows(const QString &path, const QByteArray &bytes)
+{
+    const DWORD error =
+        moveNewCopy(path, bytes, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (error != ERROR_SUCCESS)
         fail(path, error);
-    }
+}
+
+bool createNewFileWindows(const QString &path, const QByteArray &bytes)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken, in one step.
+    const DWORD error = moveNewCopy(path, bytes, MOVEFILE_WRITE_THROUGH);
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return false;
+    if (error != ERROR_SUCCESS)
+        fail(path, error);
+    return true;
 }
 
 } // namespace torvane

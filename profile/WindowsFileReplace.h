@@ -12,4 +12,9 @@ namespace torvane {
 // another program holds the target open).
 void replaceFileWindows(const QString &path, const QByteArray &bytes);
 
+// Writes bytes to a new file at path the same way, but the move never replaces anything:
+// false (with nothing written) when the name is taken, true once the file is there.
+// Throws EWriteError with the system's reason otherwise.
+bool createNewFileWindows(const QString &path, const QByteArray &bytes);
+
 } // namespace torvane

@@ -3,10 +3,11 @@
 # and the Wine test tier build against, into a cache outside the repository:
 #   ${TORVANE_WIN_CACHE:-~/.cache/torvane}/qt-6.4.2-mingw64
 # qtbase comes from Debian 12's qt6-base source package (with Debian's patches),
-# Qt Serial Port from third_party/ beside the repository checkout (checked against
-# SHA256SUMS). Installs what it needs with apt-get (adding a deb-src entry for
-# bookworm if the machine has none, which it says). Each step leaves a stamp, so a
-# second run only does what is missing. Runs at the lowest priority and never more
+# Qt Serial Port from $TORVANE_THIRD_PARTY or else ../shared/third_party beside the
+# repository checkout (checked against SHA256SUMS). Installs what it needs with apt-get
+# (adding deb-src entries for the archive the machine already installs from if it has
+# none, which it says; scripts/windows/deb-src-entry.sh makes them). Each step leaves a
+# stamp, so a second run only does what is missing. Runs at the lowest priority and never more
 # than two compile jobs: the machine is shared.
 # Log: $cache/windows-toolchain.log
 set -euo pipefail
@@ -17,8 +18,7 @@ cache=${TORVANE_WIN_CACHE:-$HOME/.cache/torvane}
 prefix=$cache/qt-6.4.2-mingw64
 work=$cache/work
 log=$cache/windows-toolchain.log
-third_party=${TORVANE_THIRD_PARTY:-$repo/../shared/third_party}
-[ -d "$third_party" ] || third_party=/work/shared/third_party
+third_party=${TORVANE_THIRD_PARTY:-$(cd "$repo/.." && pwd)/shared/third_party}
 jobs=${JOBS:-2}
 [ "$jobs" -ge 1 ] 2>/dev/null && [ "$jobs" -le 2 ] || jobs=2
 mkdir -p "$cache" "$work"
@@ -44,14 +44,10 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 if ! grep -Eqrs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    say "no deb-src entry on this machine: adding /etc/apt/sources.list.d/torvane-bookworm-src.sources (bookworm sources, for qt6-base)"
-    $SUDO tee /etc/apt/sources.list.d/torvane-bookworm-src.sources >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+    # The same archive and suites the machine installs its packages from.
+    src_entry=$("$repo/scripts/windows/deb-src-entry.sh")
+    say "no deb-src entry on this machine: adding /etc/apt/sources.list.d/torvane-src.sources (sources of the archive already in use, for qt6-base)"
+    printf '%s\n' "$src_entry" | $SUDO tee /etc/apt/sources.list.d/torvane-src.sources >/dev/null
     need_update=1
 fi
 if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ] || ! done_ apt-update; then
@@ -71,6 +67,12 @@ fi
 qtbase_src=$(ls -d "$work"/src/qt6-base-6.4.2*/ | head -n1)
 [ -f "$qtbase_src/CMakeLists.txt" ] || { say "qt6-base 6.4.2 source not found under $work/src"; exit 1; }
 if ! done_ qtserialport-source; then
+    if [ ! -f "$third_party/SHA256SUMS" ]; then
+        say "no Qt Serial Port source: $third_party/SHA256SUMS is missing. Put"
+        say "qtserialport-6.4.2.tar.xz and its SHA256SUMS in ../shared/third_party beside the"
+        say "checkout, or name their folder in TORVANE_THIRD_PARTY."
+        exit 1
+    fi
     (cd "$third_party" && sha256sum -c SHA256SUMS) | tee -a "$log"
     rm -rf "$work/qtserialport" && mkdir -p "$work/qtserialport"
     tar -xJf "$third_party/qtserialport-6.4.2.tar.xz" -C "$work/qtserialport" --strip-components=1

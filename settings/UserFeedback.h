@@ -34,6 +34,12 @@ public:
 
     // A modal box with Yes and No and no icon; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &caption) = 0;
+    // The same for a question whose Yes writes, overwrites or leaves what the technician
+    // may still need: where a person answers, No is preselected (Enter) and Escape is No.
+    virtual bool askBeforeRisk(const QString &text, const QString &caption)
+    {
+        return askYesNo(text, caption);
+    }
 
     // Makes page 0 ("Basic"), 1 ("Pedal Assist") or 2 ("Throttle Handle") active.
     virtual void showPage(int index) = 0;

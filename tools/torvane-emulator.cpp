@@ -121,6 +121,10 @@ int main(int argc, char *argv[])
          "Answer every write of a block with this status code, e.g. T:4 (the Throttle "
          "Handle speed limit is refused). Repeatable.",
          "block:code"},
+        {"keep-nothing", "Acknowledge every write as accepted but keep none of its values."},
+        {"answer-writes-with-reads",
+         "Answer every write with the block's read reply (whose second byte is the accepting "
+         "code) and keep nothing."},
     });
     parser.process(app);
 
@@ -191,6 +195,10 @@ int main(int argc, char *argv[])
     emulator.setIdentity(identity);
     verdicts.applyTo(emulator);
     emulator.setPaced(!parser.isSet("unpaced"));
+    if (parser.isSet("keep-nothing"))
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
+    if (parser.isSet("answer-writes-with-reads"))
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::ReadReplyAsAck);
     for (const auto &[letter, values] : held) {
         QByteArray block = emulator.block(letter);
         for (const auto &[position, value] : values)

@@ -2,6 +2,7 @@
 
 #include "settings/DeviceValues.h"
 #include "settings/FieldTable.h"
+#include "ui/FieldWheel.h"
 #include "ui/LowBatCombo.h"
 #include "ui/NumberEdit.h"
 #include "ui/PickList.h"
@@ -45,6 +46,8 @@ QWidget *FieldControls::create(FieldId id, QWidget *parent)
     }
     }
     control->setObjectName(QString::fromLatin1(def.name));
+    if (def.kind != FieldKind::Info)
+        FieldWheel::guard(*control);
     m_controls[index(id)] = control;
     return control;
 }

@@ -6,14 +6,17 @@
 #include "settings/FieldRules.h"
 #include "settings/RunTimeLists.h"
 #include "ui/Application.h"
+#include "ui/BackupLabelDialog.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ErrorReport.h"
 #include "ui/HelpDocument.h"
 #include "ui/LowBatCombo.h"
+#include "ui/PageKeys.h"
 #include "ui/Pictures.h"
 #include "ui/PortList.h"
 #include "ui/ProfileFileDialog.h"
 #include "ui/ScreenFit.h"
+#include "ui/WaitingNote.h"
 #include "ui/WindowBuilder.h"
 
 #include <QAction>
@@ -22,6 +25,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,9 +55,12 @@ TMainForm::TMainForm(QWidget *parent)
     // The list is left alone while a connection is open or an operation runs.
     m_ports = new PortList(
         *cbbPort, [this] { return CommPort.isOpen() || next_op != NextOp::opIdle; }, this);
+    m_waiting = new WaitingNote(*gbControllerInfo);
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
+    // Every write is read back and compared before it counts as done.
+    m_link.setReadBackAfterWrite(true);
     m_link.setOperationEnded([this](const OperationReport &report) { operationEnded(report); });
     // The last word before a block goes out: nothing beyond the controller's limits.
     m_link.setWriteGate([this](char letter, const QByteArray &frame) {
@@ -64,12 +72,17 @@ TMainForm::TMainForm(QWidget *parent)
 void TMainForm::setBackupsFolder(const QString &folder)
 {
     m_backupsFolder = folder;
+    m_profile.setBackupsFolder(folder);
     if (folder.isEmpty()) {
         m_link.setBackupKeeper(nullptr);
         return;
     }
-    m_link.setBackupKeeper([folder](const FieldAccess &controllerValues) {
-        return backupNote(saveBackup(folder, controllerValues, QDateTime::currentDateTime()));
+    m_link.setBackupKeeper([this, folder](const FieldAccess &controllerValues) {
+        const QString path =
+            saveBackup(folder, controllerValues, QDateTime::currentDateTime(), m_backupLabel);
+        // A label names one bike: the next connection's backup is another's.
+        m_backupLabel.clear();
+        return backupNote(path);
     });
 }
 
@@ -88,6 +101,7 @@ void TMainForm::connectEvents()
     auto *rescanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     rescanKey->setObjectName(QStringLiteral("RescanShortcut"));
     connect(rescanKey, &QShortcut::activated, this, &TMainForm::imgSearchPortsClick);
+    bindPageKeys(*this, *pctrlProfile);
     connect(mnHelpFile, &QAction::triggered, this, &TMainForm::mnHelpFileClick);
     connect(mnConnectionCheck, &QAction::triggered, this, &TMainForm::mnConnectionCheckClick);
     connect(mnAbout, &QAction::triggered, this, &TMainForm::mnAboutClick);
@@ -114,6 +128,7 @@ void TMainForm::connectEvents()
     connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
     connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
     connect(mnRestoreBackup, &QAction::triggered, this, &TMainForm::mnRestoreBackupClick);
+    connect(mnBackupLabel, &QAction::triggered, this, &TMainForm::mnBackupLabelClick);
 }
 
 ProfileFileDialog &TMainForm::loadFileDialog()
@@ -158,7 +173,7 @@ void TMainForm::FormShow()
         TimerConnect->stop();
         setClientSize(678, 586);
         ActiveFile.clear();
-        mnSave->setEnabled(false);
+        setSaveEnabled(false);
         next_op = NextOp::opIdle;
         fillPortList(true);
         btnPortConnect->setEnabled(true);
@@ -168,6 +183,7 @@ void TMainForm::FormShow()
         setItems(FieldId::cbbBasSpdMtrType, speedMeterTypeItems());
         setBlockButtonsEnabled(false);
         m_profile.LoadDefaultProfile();
+        m_baseline.takeAll();
     });
     centreOnScreen();
     cbbPort->setFocus();
@@ -206,19 +222,66 @@ void TMainForm::mnExitClick()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (m_link.busy() && !m_quitWhenEnded) {
+    // One question at most: leaving an operation already said what it leaves behind.
+    const bool running = m_link.busy() && !m_quitWhenEnded;
+    if (running ? !leaveDuringOperation() : !leaveUnsavedPages()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::leaveUnsavedPages()
+{
+    if (!m_baseline.changed())
+        return true;
+    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("Confirm"),
+                         QStringLiteral("The pages hold changes that are neither saved nor "
+                                        "written. Save them before leaving?"),
+                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.setEscapeButton(QMessageBox::Cancel);
+    switch (question.exec()) {
+    case QMessageBox::Discard:
+        return true;
+    case QMessageBox::Save:
+        if (ActiveFile.isEmpty())
+            mnSaveAsClick();
+        else
+            mnSaveClick();
+        // A cancelled dialog or a failed save keeps the window.
+        return !m_baseline.changed();
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::leaveDuringOperation()
+{
+    while (m_link.busy() && !m_quitWhenEnded) {
         // The operation goes on while the question is up; it may end meanwhile.
         const QString running =
             report::operationName(m_link.blockOperation()->report(OperationEnd::Done));
-        if (!askYesNo(QStringLiteral("%1 is under way. Leave anyway?").arg(running),
-                      QStringLiteral("Confirm"))) {
-            event->ignore();
-            return;
-        }
+        QMessageBox question(QMessageBox::NoIcon, QStringLiteral("Confirm"),
+                             QStringLiteral("%1 is under way. Leave anyway?").arg(running),
+                             QMessageBox::Yes | QMessageBox::No, this);
+        question.setDefaultButton(QMessageBox::No);
+        question.setEscapeButton(QMessageBox::No);
+        m_leaveQuestion = &question;
+        m_leaveQuestionOutrun = false;
+        const bool leave = question.exec() == QMessageBox::Yes;
+        m_leaveQuestion = nullptr;
+        // The operation's word closed the question: once the operation is over, leaving
+        // is what the technician asked for; one still running is asked about again.
+        if (m_leaveQuestionOutrun)
+            continue;
+        if (!leave)
+            return false;
         // Leaving: what was written is said by the operation's interrupted report.
         m_link.interrupt();
+        break;
     }
-    QMainWindow::closeEvent(event);
+    return true;
 }
 
 void TMainForm::terminationRequested()
@@ -232,6 +295,15 @@ void TMainForm::terminationRequested()
 
 void TMainForm::operationEnded(const OperationReport &report)
 {
+    if (report.kind == OperationKind::Connect)
+        m_waiting->end();
+    // The blocks read or written match the controller now.
+    if (report.kind != OperationKind::Connect && report.kind != OperationKind::Backup) {
+        for (const OperationReport::Block &block : report.blocks) {
+            if (block.outcome == BlockOutcome::Done)
+                m_baseline.take(block.letter);
+        }
+    }
     if (report.kind == OperationKind::Connect && report.end == OperationEnd::Done)
         bringWithinControllerLimits();
     // What a read put on the pages is the connected controller's.
@@ -283,10 +355,17 @@ void TMainForm::btnPortConnectClick()
     // The port that opened is the one to offer at the next start.
     if (CommPort.isOpen())
         m_ports->remember(pickedPortName());
+    if (next_op == NextOp::opConnect)
+        m_waiting->waitFor(pickedPortName());
 }
 void TMainForm::btnPortDisconnectClick()
 {
+    m_waiting->end();
     reportErrors([&] { m_link.btnPortDisconnectClick(); });
+}
+bool TMainForm::waitingNoteShown() const
+{
+    return m_waiting->isShown();
 }
 void TMainForm::transferBlock(char letter, Transfer transfer)
 {
@@ -361,14 +440,27 @@ void TMainForm::cbbBasLowBatChange()
 
 void TMainForm::mnSaveClick()
 {
-    reportErrors([&] { m_profile.mnSaveClick(); });
+    if (m_busy)
+        return; // reached without its menu item, which is off meanwhile
+    const bool there = !ActiveFile.isEmpty() && QFileInfo::exists(ActiveFile);
+    bool saved = false;
+    reportErrors([&] {
+        m_profile.mnSaveClick();
+        saved = there;
+    });
+    if (saved)
+        m_baseline.takeAll();
 }
 void TMainForm::mnSaveAsClick()
 {
+    if (m_busy)
+        return; // reached without its menu item, which is off meanwhile
     reportErrors([&] { m_profile.mnSaveAsClick(); });
 }
 void TMainForm::mnLoadClick()
 {
+    if (m_busy)
+        return; // reached without its menu item, which is off meanwhile
     reportErrors([&] { m_profile.mnLoadClick(); });
 }
 void TMainForm::mnRestoreBackupClick()
@@ -378,9 +470,18 @@ void TMainForm::mnRestoreBackupClick()
         return;
     reportErrors([&] { m_restoreBackup.run(m_backupsFolder); });
 }
+
+void TMainForm::mnBackupLabelClick()
+{
+    if (const std::optional<QString> label = askBackupLabel(this, m_backupLabel))
+        m_backupLabel = *label;
+}
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {
+    m_fileMatched = false;
     reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
+    if (m_fileMatched)
+        m_baseline.takeAll();
     // Loaded while connected: held values of another controller are not for this one.
     if (m_blocksAllowed)
         bringWithinControllerLimits();
@@ -389,7 +490,10 @@ void TMainForm::LoadFileDialogCanClose(const QString &name)
 }
 void TMainForm::SaveFileDialogCanClose(const QString &name)
 {
+    m_fileMatched = false;
     reportErrors([&] { m_profile.SaveFileDialogCanClose(name); });
+    if (m_fileMatched)
+        m_baseline.takeAll();
 }
 
 // ---- FieldAccess ----
@@ -459,18 +563,41 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 void TMainForm::showMessage(const QString &text, const QString &caption, MessageIcon icon,
                             const QString &informative)
 {
+    // The operation speaks while the technician is asked whether to leave it: its word
+    // takes the question's place instead of opening over it.
+    if (m_leaveQuestion && !m_leaveQuestionOutrun) {
+        m_leaveQuestionOutrun = true;
+        m_leaveQuestion->done(QMessageBox::No);
+    }
     QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.setInformativeText(informative);
     box.exec();
 }
 
-bool TMainForm::askYesNo(const QString &text, const QString &caption)
+namespace {
+
+bool askYesNoOver(QWidget *window, const QString &text, const QString &caption,
+                  QMessageBox::StandardButton preselected)
 {
     // Over the save dialog when it asks from its close check.
-    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(preselected);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool TMainForm::askYesNo(const QString &text, const QString &caption)
+{
+    return askYesNoOver(this, text, caption, QMessageBox::Yes);
+}
+
+bool TMainForm::askBeforeRisk(const QString &text, const QString &caption)
+{
+    return askYesNoOver(this, text, caption, QMessageBox::No);
 }
 
 void TMainForm::showPage(int index)
@@ -522,8 +649,11 @@ void TMainForm::applyLinkState()
     for (QPushButton *button : {btnBasRead, btnBasWrite, btnPASRead, btnPASWrite, btnThrRead,
                                 btnThrWrite, btnReadFlash, btnWriteFlash})
         button->setEnabled(m_blocksAllowed && !m_busy);
-    mnLoad->setEnabled(!m_busy);
-    mnSaveAs->setEnabled(!m_busy);
+    // A file command during an operation would save pages half read, or load values under
+    // a write: none is offered (their shortcuts go with them) until the operation ends.
+    for (QAction *fileCommand : {mnSaveAs, mnLoad})
+        fileCommand->setEnabled(!m_busy);
+    mnSave->setEnabled(m_saveAllowed && !m_busy);
     mnRestoreBackup->setEnabled(m_blocksAllowed && !m_busy);
 }
 
@@ -544,10 +674,13 @@ void TMainForm::wait(int milliseconds, std::function<void()> then)
 
 void TMainForm::setSaveEnabled(bool enabled)
 {
-    mnSave->setEnabled(enabled);
+    m_saveAllowed = enabled;
+    applyLinkState();
 }
 void TMainForm::setCaption(const QString &caption)
 {
+    // Only a load or a save that succeeded names the file in the caption.
+    m_fileMatched = true;
     setWindowTitle(caption);
 }
 

@@ -11,6 +11,7 @@
 #include "settings/UserFeedback.h"
 #include "ui/FieldControls.h"
 #include "ui/RestoreBackup.h"
+#include "ui/PagesBaseline.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -22,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMessageBox;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -33,6 +35,7 @@ class NumberEdit;
 class PickList;
 class PortList;
 class ProfileFileDialog;
+class WaitingNote;
 } // namespace torvane
 
 // The program's one window. It holds every control, binds their events to the link
@@ -68,6 +71,7 @@ public:
     QAction *mnSaveAs = nullptr;
     QAction *mnLoad = nullptr;
     QAction *mnRestoreBackup = nullptr;
+    QAction *mnBackupLabel = nullptr;
     QAction *mnExit = nullptr;
     QMenu *mnHelp = nullptr;
     QAction *mnHelpFile = nullptr;
@@ -196,6 +200,7 @@ public:
     void showMessage(const QString &text, const QString &caption, torvane::MessageIcon icon,
                      const QString &informative) override;
     bool askYesNo(const QString &text, const QString &caption) override;
+    bool askBeforeRisk(const QString &text, const QString &caption) override;
     void showPage(int index) override;
     void focusField(torvane::FieldId id) override;
 
@@ -210,6 +215,8 @@ public:
     void setBusy(bool busy, const QString &step) override;
     // A block operation is under way.
     bool busy() const { return m_link.busy(); }
+    // The Controller Info area says it waits for an unanswered controller.
+    bool waitingNoteShown() const;
     // Where the copy of a controller's values made before its first write goes
     // (backupsFolder() from the start); empty: no copy. Tests of other things turn it off.
     void setBackupsFolder(const QString &folder);
@@ -256,6 +263,7 @@ public slots:
     void mnSaveAsClick();
     void mnLoadClick();
     void mnRestoreBackupClick();
+    void mnBackupLabelClick();
     void LoadFileDialogCanClose(const QString &name);
     void SaveFileDialogCanClose(const QString &name);
 
@@ -272,24 +280,38 @@ private:
     void connectEvents();
     void transferBlock(char letter, torvane::Transfer transfer);
     void transferAll(torvane::Transfer transfer);
-    // The block buttons, Load and Save As follow the link: connected and not busy.
+    // The block buttons follow the link (connected and not busy), and the file commands
+    // (Save, Save As, Load) its busy state: the one place that decides both.
     void applyLinkState();
     void operationEnded(const torvane::OperationReport &report);
     // After the identity: values beyond this controller's limits are brought within
     // them, and the technician is told which, from what to what.
     void bringWithinControllerLimits();
     void endAfterTermination(const QString &note);
+    // Asks before leaving while an operation runs; false to stay.
+    bool leaveDuringOperation();
+    // Asks whether to save pages that hold changes neither saved nor written; false to stay.
+    bool leaveUnsavedPages();
 
     // The port list of the first show, looked up while the window is being built.
     torvane::PortListScan m_portScan;
     torvane::PortList *m_ports = nullptr;
+    torvane::WaitingNote *m_waiting = nullptr; // says what an unanswered Connect waits for
     torvane::FieldControls m_fields;
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
+    torvane::PagesBaseline m_baseline{*this};
+    bool m_fileMatched = false; // a load or Save As just succeeded (it set the caption)
     QString m_backupsFolder;
     torvane::RestoreBackup m_restoreBackup;
+    QString m_backupLabel; // for the next backup only (File > Backup Label...)
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;
+    bool m_saveAllowed = false; // a profile is in use, so Save has a file
     bool m_quitWhenEnded = false;
+    // The question "... is under way. Leave anyway?" while it is up, and whether the
+    // operation's own word came meanwhile (which closes it: leaving is then what is left).
+    QMessageBox *m_leaveQuestion = nullptr;
+    bool m_leaveQuestionOutrun = false;
 };

@@ -1,5 +1,9 @@
 #include "ui/ProfileFileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+
 namespace torvane {
 
 ProfileFileDialog::ProfileFileDialog(QWidget *parent, Purpose purpose)
@@ -37,6 +41,11 @@ void ProfileFileDialog::done(int result)
 {
     // done(Accepted) is the moment the dialog has a confirmed name and is about to
     // close; typing a folder name and Enter only changes the folder and never gets here.
+    // The name's completion list is a window of its own: Enter with it open accepts the
+    // dialog but leaves the list on the screen, where it takes the next keys (Ctrl+L).
+    if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name && name->completer())
+        name->completer()->popup()->hide();
     if (result == Accepted)
         runCloseCheck(selectedFiles().value(0));
     QFileDialog::done(result);

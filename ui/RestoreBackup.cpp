@@ -101,14 +101,8 @@ void RestoreBackup::showReport(const RestoreReport &report)
                                         : QStringLiteral("\n") + report.backupNote));
         return;
     }
-    if (report.operation.end != OperationEnd::Done)
-        return; // the link's own box has said what ended it
-    QStringList lines;
-    for (const ValueChange &change : report.differences)
-        lines.append(QStringLiteral("%1 (restored -> read back)").arg(describeValueChange(change)));
-    m_feedback.showMessage(QStringLiteral("The restore did not take: values read back differ "
-                                          "from the backup."),
-                           QStringLiteral("ERROR"), MessageIcon::Error, lines.join(u'\n'));
+    // Otherwise the link's own box has said what ended it, a value read back that differs
+    // named as after any write.
 }
 
 } // namespace torvane

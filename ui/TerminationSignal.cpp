@@ -11,7 +11,7 @@ namespace torvane {
 TerminationSignal::TerminationSignal()
 {
 #ifdef Q_OS_UNIX
-    auto *stop = new PosixStopSignals({SIGTERM}, this);
+    auto *stop = new PosixStopSignals({SIGTERM, SIGHUP}, this);
     connect(stop, &PosixStopSignals::received, this, &TerminationSignal::requested);
 #endif
 }

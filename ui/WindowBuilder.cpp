@@ -3,6 +3,7 @@
 #include "settings/FieldTable.h"
 #include "ui/ClickableLabel.h"
 #include "ui/FieldControls.h"
+#include "ui/FieldWheel.h"
 #include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
 #include "ui/NumberEdit.h"
@@ -158,6 +159,8 @@ void WindowBuilder::buildMenu()
     m_form.mnRestoreBackup = action(m_form.mnFile, "mnRestoreBackup",
                                     QStringLiteral("&Restore Backup..."), QKeySequence());
     m_form.mnRestoreBackup->setEnabled(false); // until a controller has answered
+    m_form.mnBackupLabel =
+        action(m_form.mnFile, "mnBackupLabel", QStringLiteral("Backup La&bel..."), QKeySequence());
     m_form.mnExit =
         action(m_form.mnFile, "mnExit", QStringLiteral("E&xit"), QKeySequence(Qt::ALT | Qt::Key_X));
 
@@ -208,6 +211,7 @@ void WindowBuilder::buildCommGroup()
     auto *ports = new QComboBox(group);
     ports->setObjectName(QStringLiteral("cbbPort"));
     ports->setGeometry(81, 22, 120, kListHeight);
+    FieldWheel::guard(*ports);
     m_form.cbbPort = ports;
 
     auto *rescan = new ClickableLabel(group);

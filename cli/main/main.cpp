@@ -10,6 +10,10 @@
 
 #include <QCoreApplication>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 using namespace torvane::cli;
 
 namespace {
@@ -39,11 +43,12 @@ ExitCode runCommand(const CommandContext &context)
 
 // A failed command: its line on standard error, and with --json its JSON on standard
 // output, where the script reads its results.
-ExitCode failed(Console &console, ExitCode code, const QString &message)
+ExitCode failed(Console &console, ExitCode code, const QString &message,
+                const std::optional<WriteOutcome> &outcome = {})
 {
     console.message(message);
     if (QCoreApplication::arguments().contains(QLatin1String("--json")))
-        console.out(QString::fromUtf8(errorJson(code, message)).trimmed());
+        console.out(QString::fromUtf8(errorJson(code, message, outcome)).trimmed());
     return code;
 }
 
@@ -65,7 +70,7 @@ ExitCode run(Console &console)
         return runCommand({options, console, interrupts});
     } catch (const CliError &e) {
         // Reached after every port has been closed and the progress line cleared.
-        return failed(console, e.code(), e.message());
+        return failed(console, e.code(), e.message(), e.outcome());
     } catch (const std::exception &e) {
         return failed(console, exitBadUsage,
                       QStringLiteral("torvane-cli: %1").arg(QString::fromUtf8(e.what())));
@@ -78,6 +83,13 @@ int main(int argc, char *argv[])
 {
     // Before anything opens a file that could take a closed stream's number.
     reserveStandardStreams();
+#ifdef Q_OS_UNIX
+    // A reader that went (`| head -1`) or a file over the size limit (`ulimit -f`) would
+    // kill the tool in the middle of a write, without its lists, its log line or its
+    // locks let go: the failed write is reported as any other output failure instead.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
     chooseRuntimeFolderQuietly();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));

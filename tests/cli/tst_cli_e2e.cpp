@@ -2,6 +2,7 @@
 // emulated controller over a pseudo-terminal, every command and every exit code.
 #include "emulator/ControllerEmulator.h"
 #include "link/PortAnnouncement.h"
+#include "link/PortLock.h"
 #include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
 #include "settings/FieldStore.h"
@@ -11,12 +12,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ControllerEmulator::Fault)
@@ -44,10 +49,16 @@ enum class Scenario
     CtrlCWhileReading,    // SIGINT once the Basic block has been asked for
     TermWhileWriting,     // SIGTERM once the Pedal Assist block has been sent
     TwoControllers,       // --repeat: one controller, then another of a different model
+    QuickSwap,            // as TwoControllers, the lead empty for a moment only (0.3 s)
+    SameModelSwap,        // --repeat: another controller of the same model, after 2.5 s
     OffList,              // holds a 30 V cut-off (48 V list: 38-43) and 50 km/h
     ProfileEmptiedMidRun, // --repeat: as TwoControllers, the profile emptied and locked
                           // once the first is done
     OddIdentity,          // the identity holds a terminal command, a newline and a C1 control
+    PipeAsLock,           // a named pipe stands where the port's serial lock file belongs
+    ReusedPidLock,        // the serial lock file names a process started after it was made
+    ReadReplyAsAck,       // answers each write with the block's read reply, stores nothing
+    KeepsNothing,         // acknowledges each write and stores nothing
 };
 
 const QByteArray kProfile = torvane::test::completeProfile(
@@ -79,6 +90,10 @@ private slots:
     void restore();
     void heldValuesStayWithTheirController();
     void shiftLog();
+    void endingsOfAWrite_data();
+    void endingsOfAWrite();
+    void fileFailures_data();
+    void fileFailures();
     void diffOnATerminal();
     void noNoiseWithoutRuntimeFolder();
 
@@ -100,7 +115,7 @@ void tst_CliE2e::commands_data()
     QTest::addColumn<QStringList>("arguments"); // {port}, {profile}, {dir} are filled in
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("stderrHas");
+    QTest::addColumn<QStringList>("stderrHas"); // "!text": standard error lacks it
     QTest::addColumn<QStringList>("stdoutHas"); // patterns: columns are padded with blanks
 
     const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
@@ -120,13 +135,17 @@ void tst_CliE2e::commands_data()
                        "\\n  7    standard output or standard error could not be written",
                        "\\n  130  interrupted by Ctrl\\+C"};
     QTest::newRow("ports lists the announced emulator")
-        << args("ports") << S::Announced << 0 << QStringList{} << QStringList{"{port}"};
+        << args("ports") << S::Announced << 0 << QStringList{}
+        << QStringList{"(?m)^{port}\\tOffered by a program of this session"}; // cut -f1
     QTest::newRow("ports as JSON") << args("ports --json") << S::Announced << 0 << QStringList{}
                                    << QStringList{"\"ports\": \\[", "\"{port}\""};
     QTest::newRow("info") << args("info -p {port}") << S::Plain << 0 << QStringList{}
                           << QStringList{"Manufacturer: +TRVN\n", "Model: +M250\n",
                                          "Firmware Ver\\.: +V3\\.4\\.5\\.6\n",
                                          "Nominal Voltage: +48V\n", "Max\\.Current: +25A\n"};
+    QTest::newRow("a lock whose number another program has since got is stale")
+        << args("info -p {port}") << S::ReusedPidLock << 0 << QStringList{}
+        << QStringList{"Model: +M250\n"};
     QTest::newRow("info as JSON") << args("info -p {port} --json") << S::Plain << 0 << QStringList{}
                                   << QStringList{"\"model\": \"M250\"",
                                                  "\"hardwareVersion\": \"V1.2\""};
@@ -170,11 +189,14 @@ void tst_CliE2e::commands_data()
         << args("write -p {port} {profile} -q") << S::Plain << 0 << QStringList{} << QStringList{};
     QTest::newRow("write as JSON")
         << args("write -p {port} {profile} --json") << S::Plain << 0 << QStringList{}
-        << QStringList{"\"result\": \"ok\"", "\"verified\": true", "\"mismatches\": \\[\\s*\\]"};
+        << QStringList{"\"result\": \"ok\"", "\"verified\": true", "\"mismatches\": \\[\\s*\\]",
+                       "\"changes\": \\[\\s+\\{\\s+\"caption\": \"Low Battery Protection\","
+                       "\\s+\"field\": \"cbbBasLowBat\",\\s+\"from\": 40,\\s+\"key\": "
+                       "\"LBP\",\\s+\"page\": \"Basic\",\\s+\"to\": 42,"};
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0
-        << QStringList{"Flash write successful",
-                       "Verified: every value read back is the value written."}
+        << QStringList{"Flash write successful\nThe values were read back and match.\n"
+                       "Changed: Low Battery Protection [V] 40 \u2192 42; "}
         << QStringList{};
     QTest::newRow("write without verification")
         << args("write -p {port} {profile} --no-verify") << S::Plain << 0
@@ -188,6 +210,17 @@ void tst_CliE2e::commands_data()
                        "Waiting for the next controller on {port} (Ctrl+C ends).",
                        "Total: 2 controller(s), 2 succeeded, 0 failed."}
         << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
+    QTest::newRow("repeat notices a controller swapped in a moment")
+        << args("write -p {port} {profile} --repeat") << S::QuickSwap << 0
+        << QStringList{"Another controller answered on {port}.",
+                       "Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringList{"  M250  V3.4.5.6  OK  ", "  NEXT  V9.8.7.6  OK  "};
+    // One of the same model and firmware is told only by the lead going silent: the
+    // shortest gap the manual names.
+    QTest::newRow("repeat takes the same model after the lead was empty for 2.5 s")
+        << args("write -p {port} {profile} --repeat") << S::SameModelSwap << 0
+        << QStringList{"Total: 2 controller(s), 2 succeeded, 0 failed."}
+        << QStringList{"  M250  V3.4.5.6  OK  [^\n]*\n[^\n]*  M250  V3.4.5.6  OK  "};
     QTest::newRow("repeat keeps the profile read at its start")
         << args("write -p {port} {profile} --repeat") << S::ProfileEmptiedMidRun << 0
         << QStringList{"Total: 2 controller(s), 2 succeeded, 0 failed."}
@@ -201,7 +234,7 @@ void tst_CliE2e::commands_data()
                        "{dir}/unusable.el:35: [Pedal Assist] CD=20: out of range (1 to 8); takes 8",
                        "{dir}/unusable.el:41: [Throttle Handle] MODE=-1: not a list item (0 to "
                        "1); takes the default 0",
-                       "Verified"}
+                       "The values were read back and match."}
         << QStringList{};
 
     // Bytes a controller sends are shown, never acted on: escaped in text, one log line
@@ -217,8 +250,10 @@ void tst_CliE2e::commands_data()
     QTest::newRow("repeat as JSON lines, quietly")
         << args("write -p {port} {profile} --repeat --json -q") << S::OddIdentity << 0
         << QStringList{}
-        << QStringList{"^\\{\"controller\":\\{[^\n]*\"model\":\"M\\\\n50\"[^\n]*\"result\":\"ok\"[^"
-                       "\n]*\\}\n$"};
+        << QStringList{
+               "^\\{\"backup\":\"[^\n]*\"controller\":\\{[^\n]*\"model\":\"M\\\\n50\"[^\n]*"
+               "\"result\":\"ok\"[^\n]*\"written\":\\[\"Basic\",\"Pedal Assist\",\"Throttle "
+               "Handle\"\\]\\}\n$"};
     QTest::newRow("repeat log line with control bytes in the identity")
         << args("write -p {port} {profile} --repeat") << S::OddIdentity << 0 << QStringList{}
         << QStringList{"^[^\n]*  M\\\\n50  V3\\.\\\\x9b\\.5\\.6  OK  [^\n]*\n$"};
@@ -231,11 +266,24 @@ void tst_CliE2e::commands_data()
                        "Throttle Handle +Mode +Speed +Current\n"};
     QTest::newRow("write of a profile for another controller with --force")
         << args("write -p {port} {dir}/made24.el --force") << S::Plain << 0
-        << QStringList{"Written anyway (--force).", "Verified"} << QStringList{};
+        << QStringList{"Written anyway (--force).", "The values were read back and match."} << QStringList{};
+    QTest::newRow("write --clamp fits a profile for another controller")
+        << args("write -p {port} {dir}/big24.el --clamp") << S::Plain << 0
+        << QStringList{"it was made for a 24V controller",
+                       "Written within this controller's limits (--clamp).",
+                       "Clamped: Current Limit [A] (Basic): from 30 to 25", "The values were read back and match."}
+        << QStringList{};
     QTest::newRow("diff compares what the controller holds")
         << args("diff -p {port} {profile}") << S::OffList << 1 << QStringList{}
         << QStringList{"Basic +Low Battery Protection +V +30 +42\n",
                        "Pedal Assist +Speed Limit +50km/h \\(not in the list\\) +25km/h\n"};
+    // Acknowledged, but nothing kept: only the read-back tells.
+    QTest::newRow("write: the controller keeps nothing")
+        << args("write -p {port} {profile}") << S::KeepsNothing << 1
+        << QStringList{"Read-back differs: Low Battery Protection [V] (Basic): sent 42, read "
+                       "back 40",
+                       "Verification failed: "}
+        << QStringList{};
     QTest::newRow("write: the controller keeps another value")
         << args("write -p {port} {profile}") << S::ChangesValue << 1
         << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): sent 40, read "
@@ -289,6 +337,19 @@ void tst_CliE2e::commands_data()
                        "one's maximum current is 25A (made for M150 V1.0.0.0, saved "
                        "2026-11-30). Nothing was sent; --force writes it anyway."}
         << QStringList{};
+    // Refused for its limits: no word that it was written.
+    QTest::newRow("write --force of a profile beyond the limits says one thing")
+        << args("write -p {port} {dir}/big24.el --force") << S::Plain << 2
+        << QStringList{"The profile does not fit this controller's limits:",
+                       "Nothing was sent; --clamp brings these values within its limits.",
+                       "!Written anyway"}
+        << QStringList{};
+    QTest::newRow("repeat: a controller the profile does not fit fails, the run goes on")
+        << args("write -p {port} {dir}/made24.el --repeat") << S::TwoControllers << 2
+        << QStringList{"Not done: the profile does not fit this controller (see above). Unplug "
+                       "it and set it aside.",
+                       "Total: 2 controller(s), 0 succeeded, 2 failed."}
+        << QStringList{"  M250  V3.4.5.6  BAD-PROFILE  ", "  NEXT  V9.8.7.6  BAD-PROFILE  "};
     QTest::newRow("write refuses a file that is no profile")
         << args("write -p {port} {dir}/empty.el --allow-defaults") << S::Plain << 2
         << QStringList{"File \"{dir}/empty.el\" holds none of the sections of a profile"}
@@ -315,8 +376,16 @@ void tst_CliE2e::commands_data()
         << QStringList{"\"error\": \\{\\s+\"code\": 3,\\s+\"message\": \"{dir}/ttyNONE: Error"};
     QTest::newRow("not a serial device")
         << args("read -p /dev/null") << S::Plain << 3
-        << QStringList{"/dev/null: File handle is not a comm handle",
+        << QStringList{"/dev/null: Error opening serial port: not a serial device.\n",
                        "  This is not a serial device."}
+        << QStringList{};
+    // A lock file that is no lock file is named with its remedy, and never waited on.
+    QTest::newRow("a named pipe as the port's lock file")
+        << args("info -p {port} --timeout 3") << S::PipeAsLock << 3
+        << QStringList{"{port}: Error opening serial port.",
+                       "The port's lock file {lock} is in the way. It is a named pipe, not a "
+                       "lock file",
+                       "    rm {lock}"}
         << QStringList{};
     QTest::newRow("busy port") << args("write -p {port} {profile}") << S::Busy << 3
                                << QStringList{"{port}: Error opening serial port.",
@@ -334,6 +403,30 @@ void tst_CliE2e::commands_data()
         << QStringList{"Start Current out of range, please reset! (Start Current [%], page "
                        "Pedal Assist)",
                        "Written: Basic.", "Refused: Pedal Assist.", "Not sent: Throttle Handle."}
+        << QStringList{};
+
+    QTest::newRow("a refusal as JSON: the blocks, the field and the backup apart")
+        << args("write -p {port} {profile} --json --backup-dir {dir}/json-backups") << S::Rejects
+        << 5 << QStringList{}
+        << QStringList{"\"written\": \\[\\s*\"Basic\"\\s*\\]",
+                       "\"refused\": \\[\\s*\"Pedal Assist\"\\s*\\]",
+                       "\"sentNoAnswer\": \\[\\s*\\]",
+                       "\"notSent\": \\[\\s*\"Throttle Handle\"\\s*\\]",
+                       "\"refusedField\": \\{[^}]*\"key\": \"SC\"",
+                       "\"backup\": \"{dir}/json-backups/M250-"};
+    QTest::newRow("a profile refused for its controller as JSON: nothing sent")
+        << args("write -p {port} {dir}/made24.el --json") << S::Plain << 2 << QStringList{}
+        << QStringList{"\"written\": \\[\\s*\\]",
+                       "\"notSent\": \\[\\s*\"Basic\",\\s*\"Pedal Assist\",\\s*\"Throttle "
+                       "Handle\"\\s*\\]",
+                       "\"refusedField\": null", "\"backup\": null"};
+    // Only the acknowledgement itself accepts a block: a read reply's second byte is the
+    // accepting code, and the controller stored nothing.
+    QTest::newRow("a write answered with a read reply")
+        << args("write -p {port} {profile} --no-verify") << S::ReadReplyAsAck << 5
+        << QStringList{"The controller did not acknowledge the Basic block!", "Written: none.",
+                       "Sent, no answer: Basic.", "Not sent: Pedal Assist, Throttle Handle.",
+                       "Cause: the answer was 26 byte(s): 52 18 28 14 0A"}
         << QStringList{};
 
     QTest::newRow("repeat: a refusal says what to do, not done")
@@ -384,6 +477,35 @@ void tst_CliE2e::commands()
     QSerialPort holder(port);
     if (scenario == Scenario::Busy)
         QVERIFY(holder.open(QIODevice::ReadWrite));
+    // What any local user may leave in the shared lock folder, taken away at the end.
+    const QString serialLock = torvane::PortLock::serialLockFilePath(port);
+    QProcess sleeper;
+    const auto removeLock = qScopeGuard([&] {
+        if (scenario == Scenario::PipeAsLock || scenario == Scenario::ReusedPidLock)
+            QFile::remove(serialLock);
+        sleeper.kill();
+        sleeper.waitForFinished();
+    });
+    switch (scenario) {
+    case Scenario::PipeAsLock:
+        QVERIFY(!serialLock.isEmpty());
+        QCOMPARE(::mkfifo(QFile::encodeName(serialLock).constData(), 0666), 0);
+        break;
+    case Scenario::ReusedPidLock: {
+        // Made an hour ago by a process long gone, whose number `sleep` has now.
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(sleeper.waitForStarted());
+        QFile lock(serialLock);
+        QVERIFY(lock.open(QIODevice::WriteOnly) &&
+                lock.write(QByteArray::number(sleeper.processId()).rightJustified(10) + '\n') > 0 &&
+                lock.flush() &&
+                lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        break;
+    }
+    default:
+        break;
+    }
     switch (scenario) {
     case Scenario::Silent:
         emulator.setFault(ControllerEmulator::Fault::Silent);
@@ -396,6 +518,12 @@ void tst_CliE2e::commands()
     }
     case Scenario::ChangesValue:
         emulator.alterOnWrite('R', 5, 99);
+        break;
+    case Scenario::ReadReplyAsAck:
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::ReadReplyAsAck);
+        break;
+    case Scenario::KeepsNothing:
+        emulator.setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
         break;
     case Scenario::OffList: {
         QByteArray basic = emulator.block('R');
@@ -435,10 +563,17 @@ void tst_CliE2e::commands()
         path(QStringLiteral("made24.el")),
         kProfile + "[Controller]\r\nModel=M150\r\nFirmware=V1.0.0.0\r\nNominalVoltage=24V\r\n"
                    "MaxCurrent=30\r\nDate=2026-11-30\r\n"));
+    // The same controller record, and a current limit beyond this controller's 25 A.
+    QVERIFY(torvane::test::writeFile(
+        path(QStringLiteral("big24.el")),
+        torvane::test::completeProfile({"Basic/LBP=42", "Basic/LC=30", "Basic/ALC3=40"}) +
+            "[Controller]\r\nModel=M150\r\nFirmware=V1.0.0.0\r\nNominalVoltage=24V\r\n"
+            "MaxCurrent=30\r\nDate=2026-11-30\r\n"));
     const auto fill = [&](QString text) {
         return text.replace(QLatin1String("{port}"), port)
             .replace(QLatin1String("{profile}"), profile.fileName())
-            .replace(QLatin1String("{dir}"), m_dir.path());
+            .replace(QLatin1String("{dir}"), m_dir.path())
+            .replace(QLatin1String("{lock}"), serialLock);
     };
     for (QString &a : arguments)
         a = fill(a);
@@ -456,8 +591,11 @@ void tst_CliE2e::commands()
     QVERIFY(tool.waitForStarted());
     QByteArray out;
     const auto waitForOutLines = [&](int lines) {
-        while (out.count('\n') < lines && tool.state() == QProcess::Running)
-            if (tool.waitForReadyRead(20000))
+        QElapsedTimer waited;
+        waited.start();
+        while (out.count('\n') < lines && tool.state() == QProcess::Running &&
+               waited.elapsed() < 60000)
+            if (tool.waitForReadyRead(1000))
                 out += tool.readAllStandardOutput();
         return out.count('\n') >= lines;
     };
@@ -487,6 +625,8 @@ void tst_CliE2e::commands()
         ::kill(pid_t(tool.processId()), SIGTERM);
         break;
     case Scenario::TwoControllers:
+    case Scenario::QuickSwap:
+    case Scenario::SameModelSwap:
     case Scenario::ProfileEmptiedMidRun: {
         QVERIFY(waitForOutLines(1));
         if (scenario == Scenario::ProfileEmptiedMidRun) {
@@ -495,9 +635,11 @@ void tst_CliE2e::commands()
             QVERIFY(profile.setPermissions(QFileDevice::Permissions()));
         }
         ControllerEmulator::Identity next;
-        next.model = "NEXT";
-        next.firmware = "9876";
-        emulator.swapController(next, 2500);
+        if (scenario != Scenario::SameModelSwap) {
+            next.model = "NEXT";
+            next.firmware = "9876";
+        }
+        emulator.swapController(next, scenario == Scenario::QuickSwap ? 300 : 2500);
         QVERIFY(waitForOutLines(2));
         // Ctrl+C while waiting for the third: the run ends with its total.
         QTest::qWait(500);
@@ -518,8 +660,15 @@ void tst_CliE2e::commands()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(tool.exitCode() == exitCode,
              qPrintable(QStringLiteral("exit %1\n").arg(tool.exitCode()) + both));
-    for (const QString &text : stderrHas)
-        QVERIFY2(stdErr.contains(fill(text)), qPrintable(fill(text) + "\n" + both));
+    // The stale lock was taken away, and the tool's own let go at the end.
+    if (scenario == Scenario::ReusedPidLock)
+        QVERIFY(!QFileInfo::exists(serialLock));
+    for (const QString &text : stderrHas) {
+        if (text.startsWith(u'!'))
+            QVERIFY2(!stdErr.contains(fill(text.mid(1))), qPrintable(fill(text) + "\n" + both));
+        else
+            QVERIFY2(stdErr.contains(fill(text)), qPrintable(fill(text) + "\n" + both));
+    }
     for (const QString &text : stdoutHas) {
         const QRegularExpression pattern(fill(text));
         QVERIFY2(stdOut.contains(pattern), qPrintable(fill(text) + "\n" + both));
@@ -543,7 +692,8 @@ void tst_CliE2e::commands()
     }
     // A profile refused is refused before the port is touched.
     // A profile for another controller is refused once the controller has answered.
-    if (exitCode == 2 && !arguments.contains(path(QStringLiteral("made24.el"))))
+    if (exitCode == 2 && !arguments.contains(path(QStringLiteral("made24.el"))) &&
+        !arguments.contains(path(QStringLiteral("big24.el"))))
         QVERIFY2(emulator.portEvents().empty(), qPrintable(both));
     if (exitCode == 2)
         QCOMPARE(emulator.block('R') + emulator.block('S') + emulator.block('T'), heldBefore);
@@ -569,11 +719,13 @@ void tst_CliE2e::commands()
         QVERIFY2(!stdErr.contains(QLatin1String("Done: unplug")), qPrintable(both));
     // Standard error is no terminal here: no progress line. Nothing else the tool prints
     // holds a control character a terminal would act on.
-    for (const QString &text : {stdOut, stdErr}) {
+    // Standard output's fields may stand apart by tabs (ports, for cut -f1).
+    for (const auto &[text, tabs] : {std::pair{stdOut, true}, std::pair{stdErr, false}}) {
         for (const QChar c : text)
-            QVERIFY2(c == QLatin1Char('\n') || (c >= QChar(0x20) && c != QChar(0x7f) &&
-                                                (c < QChar(0x80) || c > QChar(0x9f))),
-                     qPrintable(both));
+            QVERIFY2(
+                c == QLatin1Char('\n') || (c == QLatin1Char('\t') && tabs) ||
+                    (c >= QChar(0x20) && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
+                qPrintable(both));
     }
     // Whatever ended the command, every open of the port was followed by its close (a
     // pulled line has no port left to close).
@@ -713,7 +865,7 @@ void tst_CliE2e::backups_data()
     QTest::newRow("into the window's data folder, named on the console")
         << args("write -p {port} {profile}") << C::Plain << 0
         << QStringList{"Backup of the controller's values: {backups}/M250-V3.4.5.6-",
-                       "Flash write successful", "Verified"}
+                       "Flash write successful", "The values were read back and match."}
         << data << QStringList{name} << true;
     QTest::newRow("quiet: made, not told") << args("write -p {port} {profile} -q") << C::Plain << 0
                                            << QStringList{} << data << QStringList{name} << true;
@@ -721,6 +873,12 @@ void tst_CliE2e::backups_data()
         << args("write -p {port} {profile} --backup-dir {dir}/chosen/backups") << C::Plain << 0
         << QStringList{"Backup of the controller's values: {backups}/M250-"}
         << QStringLiteral("{dir}/chosen/backups") << QStringList{name} << true;
+    QTest::newRow("--label names the bike in the file's name, made safe")
+        << args("write -p {port} {profile} --label Bike/42") << C::Plain << 0
+        << QStringList{"Backup of the controller's values: {backups}/M250-"} << data
+        << QStringList{QStringLiteral(
+               "M250-V3\\.4\\.5\\.6-\\d{4}-\\d\\d-\\d\\d-\\d{6}-Bike_42\\.el")}
+        << true;
     QTest::newRow("--no-backup writes at once")
         << args("write -p {port} {profile} --no-backup") << C::Plain << 0
         << QStringList{"Flash write successful"} << data << QStringList{} << true;
@@ -744,6 +902,10 @@ void tst_CliE2e::backups_data()
         << args("write -p {port} {profile} --no-backup --backup-dir {dir}") << C::Plain << 2
         << QStringList{"--no-backup and --backup-dir exclude each other."} << data << QStringList{}
         << false;
+    QTest::newRow("--label without a backup")
+        << args("write -p {port} {profile} --no-backup --label x") << C::Plain << 2
+        << QStringList{"--label names a backup, which --no-backup does not make."} << data
+        << QStringList{} << false;
     QTest::newRow("--backup-dir is no option of read")
         << args("read -p {port} --backup-dir {dir}") << C::Plain << 2
         << QStringList{"--backup-dir is not an option of 'read'."} << data << QStringList{}
@@ -900,8 +1062,20 @@ void tst_CliE2e::shiftLog()
     {
         const char *result;
         QStringList blocks;
-    } expected[] = {{"ok", {"Basic", "Pedal Assist", "Throttle Handle"}},
-                    {"rejected", {"Basic", "Pedal Assist"}}};
+        QStringList written, refused, notSent;
+        const char *refusedKey; // of "refusedField", null when none
+    } expected[] = {{"ok",
+                     {"Basic", "Pedal Assist", "Throttle Handle"},
+                     {"Basic", "Pedal Assist", "Throttle Handle"},
+                     {},
+                     {},
+                     nullptr},
+                    {"rejected",
+                     {"Basic", "Pedal Assist"},
+                     {"Basic"},
+                     {"Pedal Assist"},
+                     {"Throttle Handle"},
+                     "SC"}};
     for (int i = 0; i < 2; ++i) {
         QJsonParseError error;
         const QJsonObject entry = QJsonDocument::fromJson(lines[i], &error).object();
@@ -920,8 +1094,210 @@ void tst_CliE2e::shiftLog()
                 backup != QJsonDocument::fromJson(lines[0]).object()["backup"].toString());
         QCOMPARE(entry["result"].toString(), QLatin1String(expected[i].result));
         QCOMPARE(entry["blocks"].toVariant().toStringList(), expected[i].blocks);
+        QCOMPARE(entry["written"].toVariant().toStringList(), expected[i].written);
+        QCOMPARE(entry["refused"].toVariant().toStringList(), expected[i].refused);
+        QCOMPARE(entry["notSent"].toVariant().toStringList(), expected[i].notSent);
+        QCOMPARE(entry["refusedField"].isNull(), expected[i].refusedKey == nullptr);
+        if (expected[i].refusedKey != nullptr)
+            QCOMPARE(entry["refusedField"]["key"].toString(),
+                     QLatin1String(expected[i].refusedKey));
+        // What the write changed against the backup; nothing known of a refused one.
+        const QJsonArray changes = entry["changes"].toArray();
+        QCOMPARE(changes.isEmpty(), i == 1);
+        if (i == 0) {
+            QCOMPARE(changes[0]["key"].toString(), QStringLiteral("LBP"));
+            QCOMPARE(changes[0]["from"].toInt(), 40);
+            QCOMPARE(changes[0]["to"].toInt(), 42);
+        }
         QVERIFY2(entry["seconds"].toDouble() > 0, lines[i].constData());
     }
+}
+
+namespace {
+
+// How a write is cut short from outside.
+enum class Ending
+{
+    Terminated,   // SIGTERM once the Pedal Assist block has been sent
+    HungUp,       // SIGHUP at the same moment: the terminal it ran in was closed
+    ReaderGone,   // its output piped to a reader that has gone (`| head -1`)
+    OverSizeLimit // its output to a file at the size limit (`ulimit -f`)
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Ending)
+
+// Whatever ends a write ends it in a word: the lists said where they can be, the log's
+// record written, the port's locks let go; never a death by signal in the middle.
+void tst_CliE2e::endingsOfAWrite_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("result"); // the log record's
+    QTest::addColumn<QStringList>("stderrHas");
+
+    const QStringList lists{"Interrupted.", "Written: Basic", "Not sent: Throttle Handle."};
+    QTest::newRow("SIGTERM") << Ending::Terminated << 130 << "interrupted" << lists;
+    QTest::newRow("SIGHUP") << Ending::HungUp << 130 << "interrupted" << lists;
+    QTest::newRow("reader gone") << Ending::ReaderGone << 7 << "ok" << QStringList{};
+    QTest::newRow("over the file size limit")
+        << Ending::OverSizeLimit << 7 << "ok"
+        << QStringList{"torvane-cli: standard output could not be written: File too large."};
+}
+
+void tst_CliE2e::endingsOfAWrite()
+{
+    QFETCH(Ending, ending);
+    QFETCH(int, exitCode);
+    QFETCH(QString, result);
+    QFETCH(QStringList, stderrHas);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    const QString port = emulator.portName();
+    const QString profile = path(QStringLiteral("endings.el"));
+    QVERIFY(torvane::test::writeFile(profile, kProfile));
+    const QString log = path(QStringLiteral("endings.jsonl"));
+    QFile::remove(log);
+
+    QProcess tool;
+    int reader[2] = {-1, -1};
+    if (ending == Ending::ReaderGone) {
+        QCOMPARE(::pipe2(reader, O_CLOEXEC), 0);
+        tool.setChildProcessModifier([writer = reader[1]] {
+            ::dup2(writer, STDOUT_FILENO);
+            ::dup2(writer, STDERR_FILENO);
+        });
+    } else if (ending == Ending::OverSizeLimit) {
+        // Standard output appends to a file already at the limit; the log and the locks
+        // are new files, well within it.
+        const QString out = path(QStringLiteral("endings.out"));
+        QVERIFY(torvane::test::writeFile(out, QByteArray(4096, 'x')));
+        tool.setStandardOutputFile(out, QIODevice::Append);
+        tool.setChildProcessModifier([] {
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    tool.start(QStringLiteral(TORVANE_CLI),
+               {QStringLiteral("write"), QStringLiteral("-p"), port, profile,
+                QStringLiteral("--no-backup"), QStringLiteral("--json"), QStringLiteral("--log"),
+                log});
+    QVERIFY(tool.waitForStarted());
+    if (ending == Ending::ReaderGone) {
+        ::close(reader[1]);
+        ::close(reader[0]);
+    }
+    if (ending == Ending::Terminated || ending == Ending::HungUp) {
+        // The handshake, Basic, then Pedal Assist.
+        QVERIFY(emulator.waitForFrames(3, 20000));
+        ::kill(pid_t(tool.processId()), ending == Ending::HungUp ? SIGHUP : SIGTERM);
+    }
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1\n%2").arg(tool.exitCode()).arg(stdErr)));
+    for (const QString &text : stderrHas)
+        QVERIFY2(stdErr.contains(text), qPrintable(text + "\n" + stdErr));
+
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(lines[0]).object()["result"].toString(), result);
+    QVERIFY(!QFileInfo::exists(torvane::PortLock::lockFilePath(port)));
+    QVERIFY(!QFileInfo::exists(torvane::PortLock::serialLockFilePath(port)));
+}
+
+// A file the tool cannot write is said with the system's reason and exit 7, and a
+// record the disk cannot take whole leaves the shift log as it was.
+void tst_CliE2e::fileFailures_data()
+{
+    QTest::addColumn<QString>("arguments");    // {port}, {dir}, {long} (a name of 300 letters)
+    QTest::addColumn<QByteArray>("logBefore"); // the shift log's text before
+    QTest::addColumn<int>("sizeLimit");        // on every file the tool writes; 0 for none
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrHas");
+    QTest::addColumn<bool>("recordAdded"); // else the log is as it was
+
+    const QByteArray earlier = "{\"earlier\": \"" + QByteArray(2990, 'x') + "\"}\n";
+    QTest::newRow("read -o into a missing folder")
+        << "read -p {port} -o {dir}/nowhere/p.el" << QByteArray() << 0 << 7
+        << "The profile was not saved: Unable to write to {dir}/nowhere/p.el (No such file or "
+           "directory)"
+        << false;
+    QTest::newRow("read -o with too long a name")
+        << "read -p {port} -o {dir}/{long}.el" << QByteArray() << 0 << 7 << "(File name too long)"
+        << false;
+    QTest::newRow("read -o over the file size limit")
+        << "read -p {port} -o {dir}/limited.el" << QByteArray() << 300 << 7
+        << "Unable to write to {dir}/limited.el (File too large)" << false;
+    QTest::newRow("a log record over the file size limit")
+        << "write -p {port} {dir}/failures.el --no-backup --log {dir}/failures.jsonl" << earlier
+        << int(earlier.size()) + 200 << 7
+        << "The shift log {dir}/failures.jsonl cannot be written: File too large" << false;
+    QTest::newRow("a log that ends in the middle of a line")
+        << "write -p {port} {dir}/failures.el --no-backup --log {dir}/failures.jsonl"
+        << QByteArray("{\"cut\": ") << 0 << 0 << "" << true;
+    QTest::newRow("a log with too long a name")
+        << "write -p {port} {dir}/failures.el --no-backup --log {dir}/{long}.jsonl" << QByteArray()
+        << 0 << 7 << "cannot be written: File name too long" << false;
+}
+
+void tst_CliE2e::fileFailures()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QByteArray, logBefore);
+    QFETCH(int, sizeLimit);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrHas);
+    QFETCH(bool, recordAdded);
+
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    QVERIFY(torvane::test::writeFile(path(QStringLiteral("failures.el")), kProfile));
+    const QString log = path(QStringLiteral("failures.jsonl"));
+    QFile::remove(log);
+    if (!logBefore.isNull())
+        QVERIFY(torvane::test::writeFile(log, logBefore));
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("{port}"), emulator.portName())
+            .replace(QLatin1String("{dir}"), m_dir.path())
+            .replace(QLatin1String("{long}"), QString(300, u'n'));
+    };
+
+    QProcess tool;
+    if (sizeLimit > 0) {
+        tool.setChildProcessModifier([sizeLimit] {
+            const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    tool.start(QStringLiteral(TORVANE_CLI), fill(arguments).split(u' '));
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1\n%2").arg(tool.exitCode()).arg(stdErr)));
+    QVERIFY2(stdErr.contains(fill(stderrHas)), qPrintable(stdErr));
+
+    const QByteArray after = readAll(log);
+    if (!recordAdded) {
+        QCOMPARE(after, logBefore);
+        return;
+    }
+    // The earlier text ended on a line of its own; the record is one whole JSON line.
+    QVERIFY2(after.startsWith(logBefore + '\n'), after.constData());
+    const QList<QByteArray> lines = after.mid(logBefore.size() + 1).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QJsonParseError error;
+    QCOMPARE(QJsonDocument::fromJson(lines[0], &error).object()["result"].toString(),
+             QStringLiteral("ok"));
 }
 
 // diff without differences tells a person at a terminal so; piped it stays silent (see

@@ -455,7 +455,7 @@ void TstComm::openErrors_data()
     QTest::addColumn<QString>("reason"); // the second line of the details
 
     const QString openFailed = QStringLiteral("Error opening serial port");
-    const QString notSerial = QStringLiteral("File handle is not a comm handle ");
+    const QString notSerial = QStringLiteral("Error opening serial port: not a serial device");
     const QString missing = QStringLiteral(
         "No such device: the lead is unplugged, or was pulled since the list was made. Plug it "
         "in and pick its port again.\nIf the lead is plugged in and its port is not listed, run "

@@ -575,7 +575,7 @@ void TestFrameCodec::rejectionTables()
 void TestFrameCodec::writeAck_data()
 {
     QTest::addColumn<char>("letter");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<AckOutcome>("outcome");
     QTest::addColumn<QStringList>("shown");
 
@@ -584,34 +584,58 @@ void TestFrameCodec::writeAck_data()
             test::Recorder::messageEntry(QString::fromLatin1(text), "Error", MessageIcon::Warning),
             QStringLiteral("page %1").arg(page), test::Recorder::focusEntry(field)};
     };
-    QTest::newRow("R 3") << 'R' << 3 << AckOutcome::Rejected
+    const auto ack = [](char letter, int code) {
+        return QByteArray(1, letter) + QByteArray(1, char(code));
+    };
+    QTest::newRow("R 3") << 'R' << ack('R', 3) << AckOutcome::Rejected
                          << rejected("Speed Limit for PAS0 out of range, please reset!", 0,
                                      FieldId::speBasAssist0SpdLim);
-    QTest::newRow("S 10") << 'S' << 10 << AckOutcome::Rejected
+    QTest::newRow("S 10") << 'S' << ack('S', 10) << AckOutcome::Rejected
                           << rejected("Keep Current out of range, please reset!", 1,
                                       FieldId::spePASKeepCurr);
-    QTest::newRow("T 4") << 'T' << 4 << AckOutcome::Rejected
+    QTest::newRow("T 4") << 'T' << ack('T', 4) << AckOutcome::Rejected
                          << rejected("Speed Limit error, please reset!", 2, FieldId::edThrSpeedLim);
-    QTest::newRow("R accepted") << 'R' << 24 << AckOutcome::Accepted << QStringList();
-    QTest::newRow("S accepted") << 'S' << 11 << AckOutcome::Accepted << QStringList();
-    QTest::newRow("T accepted") << 'T' << 6 << AckOutcome::Accepted << QStringList();
-    QTest::newRow("S 12") << 'S' << 12 << AckOutcome::NamedNothing << QStringList();
-    QTest::newRow("R 255") << 'R' << 255 << AckOutcome::NamedNothing << QStringList();
-    QTest::newRow("no block") << 'Q' << 0 << AckOutcome::NamedNothing << QStringList();
+    QTest::newRow("R accepted") << 'R' << ack('R', 24) << AckOutcome::Accepted << QStringList();
+    QTest::newRow("S accepted") << 'S' << ack('S', 11) << AckOutcome::Accepted << QStringList();
+    QTest::newRow("T accepted") << 'T' << ack('T', 6) << AckOutcome::Accepted << QStringList();
+    QTest::newRow("S 12") << 'S' << ack('S', 12) << AckOutcome::NamedNothing << QStringList();
+    QTest::newRow("R 255") << 'R' << ack('R', 255) << AckOutcome::NamedNothing << QStringList();
+
+    // Only the whole acknowledgement of the block just written counts, whatever its
+    // second byte says.
+    QTest::newRow("no block") << 'Q' << ack('Q', 0) << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("empty") << 'R' << QByteArray() << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("letter alone") << 'T' << QByteArray("T") << AckOutcome::NotAnAck
+                                  << QStringList();
+    QTest::newRow("another block's letter")
+        << 'R' << ack('S', 24) << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("lower-case letter")
+        << 'S' << ack('s', 11) << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("a checksum byte after it")
+        << 'T' << ack('T', 6) + QByteArray(1, char(0x5A)) << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("trailing zeros")
+        << 'R' << ack('R', 24) + hex("0000") << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("a rejection with trailing bytes")
+        << 'R' << ack('R', 3) + hex("00") << AckOutcome::NotAnAck << QStringList();
+    // A read reply's second byte is the block's size, which is the accepting code.
+    QByteArray readReply = ack('R', 24) + QByteArray(24, char(10));
+    QTest::newRow("a read reply") << 'R' << readReply << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("the identity") << 'S' << QByteArray("Q\0TRVNM250123456\x02\x19", 18)
+                                  << AckOutcome::NotAnAck << QStringList();
+    QTest::newRow("the request echoed")
+        << 'T' << hex("16 54 06 0A 28 00 FF 19 32 D6") << AckOutcome::NotAnAck << QStringList();
 }
 
 void TestFrameCodec::writeAck()
 {
     QFETCH(char, letter);
-    QFETCH(int, code);
+    QFETCH(QByteArray, reply);
     QFETCH(AckOutcome, outcome);
     QFETCH(QStringList, shown);
     QStringList log;
     test::Recorder recorder(log);
 
-    // Later bytes of the reply are noise the verdict must not depend on.
-    const QByteArray reply{QByteArray(1, letter) + QByteArray(1, char(code)) + hex("0000")};
-    const WriteAckVerdict verdict = HandleWriteAck(letter, bufferOf(reply, 0x01));
+    const WriteAckVerdict verdict = HandleWriteAck(letter, reply);
     QCOMPARE(int(verdict.outcome), int(outcome));
     QCOMPARE(verdict.rejection.has_value(), outcome == AckOutcome::Rejected);
     // The codec only tells; what the user sees comes from the one report of a rejection.

@@ -200,6 +200,10 @@ private slots:
     void oneOperationAtATime();
     void endsOfWriteFlash_data();
     void endsOfWriteFlash();
+    void wrongAcknowledgement_data();
+    void wrongAcknowledgement();
+    void readBackAfterWrite_data();
+    void readBackAfterWrite();
 };
 
 void TestLinkControl::connectHandshake()
@@ -577,7 +581,6 @@ void TestLinkControl::droppedChunk_data()
     QTest::newRow("short R") << opReadOne << none << basicReply().left(25);
     QTest::newRow("short S") << opReadAll << none << pasReply().left(12);
     QTest::newRow("short T") << opReadOne << none << throttleReply().left(7);
-    QTest::newRow("ack without status") << opWriteOne << none << QByteArray("R");
     QTest::newRow("empty") << opReadOne << none << QByteArray();
     QTest::newRow("empty after a reply") << opReadOne << basicReply() << QByteArray();
     QTest::newRow("short after a reply") << opReadOne << basicReply() << basicReply().left(3);
@@ -1117,6 +1120,139 @@ void TestLinkControl::endsOfWriteFlash()
     rig.link.CommPortReceiveData(ack('T', 6));
     QVERIFY(rig.log.isEmpty());
     QCOMPARE(ends.size(), 1);
+}
+
+void TestLinkControl::wrongAcknowledgement_data()
+{
+    QTest::addColumn<NextOp>("op");
+    QTest::addColumn<QByteArray>("asked"); // the chain's blocks up to the one the chunk answers
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("details"); // beneath "The controller did not acknowledge ..."
+
+    const QString single = "Writing Basic was under way; whether the controller stored it is "
+                           "unknown.\nCause: the answer was ";
+    QTest::newRow("letter alone") << opWriteOne << QByteArray("R") << QByteArray("R")
+                                  << single + "1 byte(s): 52";
+    QTest::newRow("another block's acknowledgement")
+        << opWriteOne << QByteArray("R") << ack('S', 11) << single + "2 byte(s): 53 0B";
+    QTest::newRow("trailing byte")
+        << opWriteOne << QByteArray("R") << ack('R', 24) + '\0' << single + "3 byte(s): 52 18 00";
+    QTest::newRow("read reply in Write Flash")
+        << opWriteAll << QByteArray("RS") << pasReply()
+        << "Write Flash was under way.\nWritten: Basic.\nSent, no answer: Pedal Assist.\nNot "
+           "sent: Throttle Handle.\nCause: the answer was 13 byte(s): 53 00 02 03 19 07 04 3C "
+           "0E C8 08 00 63";
+}
+
+// Only the whole acknowledgement of the block just written accepts it; anything else
+// ends the write at once in one report, and the block's fate stays unknown.
+void TestLinkControl::wrongAcknowledgement()
+{
+    QFETCH(NextOp, op);
+    QFETCH(QByteArray, asked);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, details);
+
+    Rig rig;
+    QStringList ends;
+    rig.link.setOperationEnded([&](const OperationReport &report) {
+        ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report.message);
+    });
+    rig.ask(op, asked);
+    const QString text = QStringLiteral("The controller did not acknowledge the %1 block!")
+                             .arg(asked.endsWith('R') ? "Basic" : "Pedal Assist");
+    rig.link.CommPortReceiveData(chunk);
+    QCOMPARE(rig.log, QStringList{Recorder::messageEntry(text, QStringLiteral("ERROR"),
+                                                         MessageIcon::Error, details)});
+    QCOMPARE(ends, QStringList{QStringLiteral("%1 %2").arg(int(OperationEnd::Rejected)).arg(text)});
+    QCOMPARE(rig.nextOp, opIdle);
+    // The proper acknowledgement coming late changes nothing.
+    rig.log.clear();
+    rig.link.CommPortReceiveData(ack(asked.back(), asked.back() == 'R' ? 24 : 11));
+    QVERIFY(rig.log.isEmpty());
+}
+
+void TestLinkControl::readBackAfterWrite_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("changedAt"); // the Throttle Handle value the controller keeps
+                                        // otherwise, -1 for none
+    QTest::addColumn<QString>("box");   // the end's box, as the recorder logs it
+
+    const QString match = QStringLiteral("The values were read back and match.");
+    QTest::newRow("single WRITE, kept")
+        << "thrWrite" << -1
+        << Recorder::messageEntry("Throttle Handle flash write successful", "Information",
+                                  MessageIcon::Information, match);
+    QTest::newRow("Write Flash, kept")
+        << "writeFlash" << -1
+        << Recorder::messageEntry("Flash write successful", "Information", MessageIcon::Information,
+                                  match);
+    QTest::newRow("single WRITE, another value kept")
+        << "thrWrite" << 5
+        << linkError("The values read back differ from those written!",
+                     "Writing Throttle Handle was under way; the controller stored the block.\n"
+                     "Start Current [%] (Throttle Handle): sent 1, read back 2");
+    QTest::newRow("Write Flash, another value kept")
+        << "writeFlash" << 0
+        << linkError("The values read back differ from those written!",
+                     "Write Flash was under way.\nWritten: Basic, Pedal Assist, Throttle "
+                     "Handle.\nNot sent: none.\nStart Voltage [x100mV] (Throttle Handle): sent "
+                     "1, read back 2");
+}
+
+// An accepted write is read back block by block before it ends; only values that all
+// match end it in success, whatever the acknowledgements said.
+void TestLinkControl::readBackAfterWrite()
+{
+    QFETCH(QString, action);
+    QFETCH(int, changedAt);
+    QFETCH(QString, box);
+
+    Rig rig;
+    rig.link.setReadBackAfterWrite(true);
+    rig.ask(opConnect, {});
+    rig.link.CommPortReceiveData(infoReply());
+    std::vector<OperationReport> ends;
+    rig.link.setOperationEnded([&](const OperationReport &report) { ends.push_back(report); });
+    const QString letters = action == QLatin1String("writeFlash") ? "RST" : "T";
+    std::map<char, QByteArray> written;
+    for (const QChar letter : letters) {
+        const QByteArray frame = codec::WriteRequest(char(letter.unicode()), rig.fields);
+        written[char(letter.unicode())] = frame.mid(3, frame.size() - 4);
+    }
+    rig.log.clear();
+    actions().at(action)(rig.link);
+    for (const QChar letter : letters)
+        rig.link.CommPortReceiveData(
+            ack(char(letter.unicode()), int(written[char(letter.unicode())].size())));
+    QVERIFY(ends.empty()); // not done before it was read back
+
+    QStringList reads;
+    for (const QChar letter : letters) {
+        const char l = char(letter.unicode());
+        reads << QStringLiteral("write 11 %1").arg(QString::number(quint8(l), 16));
+        QByteArray kept = written[l];
+        if (l == 'T' && changedAt >= 0)
+            kept[changedAt] = char(kept.at(changedAt) + 1);
+        rig.link.CommPortReceiveData(QByteArray(1, l) + QByteArray(1, '\0') + kept);
+    }
+    QStringList requests;
+    for (const QString &entry : rig.log) {
+        if (entry.startsWith(QLatin1String("write 11 ")))
+            requests << entry;
+    }
+    QCOMPARE(requests, reads);
+    QCOMPARE(rig.log.last(), box);
+    QCOMPARE(int(ends.size()), 1);
+    QCOMPARE(ends[0].kind, action == QLatin1String("writeFlash") ? OperationKind::WriteFlash
+                                                                 : OperationKind::WriteOne);
+    QVERIFY(ends[0].readBack);
+    QCOMPARE(int(ends[0].mismatches.size()), changedAt >= 0 ? 1 : 0);
+    QCOMPARE(ends[0].end, changedAt >= 0 ? OperationEnd::Rejected : OperationEnd::Done);
+    QCOMPARE(rig.nextOp, opIdle);
+    // The pages keep what was written.
+    QCOMPARE(codec::WriteRequest('T', rig.fields).mid(3, 6), written['T']);
 }
 
 QTEST_GUILESS_MAIN(TestLinkControl)

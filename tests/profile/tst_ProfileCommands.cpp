@@ -7,8 +7,28 @@
 #include "support/ProfileText.h"
 #include "support/Recorder.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+#include <cerrno>
+#include <dlfcn.h>
 #include <sys/stat.h>
+
+// A folder's sync fails while this is set, as on a file system that loses the rename.
+namespace syscalls {
+bool failFolderSync = false;
+} // namespace syscalls
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (syscalls::failFolderSync && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
 
 using namespace torvane;
 using test::AsOtherUser;
@@ -116,6 +136,7 @@ private slots:
     void saveAsName();
     void saveAsFailureChangesNothing_data();
     void saveAsFailureChangesNothing();
+    void saveAsUnconfirmedGoesOnWithTheFile();
     void saveToActiveFileThatIsNoProfile();
     void load_data();
     void load();
@@ -409,6 +430,27 @@ void tst_ProfileCommands::saveAsFailureChangesNothing()
     QCOMPARE(m_log, QStringList());
     QVERIFY(!QFileInfo::exists(path("new.el")));
     QVERIFY(QFileInfo(path("pipe.el")).exists() && !QFileInfo(path("pipe.el")).isFile());
+}
+
+// A Save As whose folder sync failed did replace the file: the window goes on with it, and
+// the report says it was saved but not confirmed on disk.
+void tst_ProfileCommands::saveAsUnconfirmedGoesOnWithTheFile()
+{
+    m_activeFile = path("old.el");
+    m_fields.setText(FieldId::cbbBasLowBat, "42");
+    syscalls::failFolderSync = true;
+    const auto restore = qScopeGuard([] { syscalls::failFolderSync = false; });
+    try {
+        m_commands->SaveFileDialogCanClose(path("new"));
+        QFAIL("the failed sync was not told");
+    } catch (const EUnconfirmedWrite &e) {
+        QVERIFY2(e.message().startsWith("The profile was saved to " + path("new.el")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(m_activeFile, path("new.el"));
+    const QStringList log{"save on", "caption Torvane Configuration Tool - new.el"};
+    QCOMPARE(m_log, log);
+    QVERIFY(readFile(path("new.el")).contains("LBP=42"));
 }
 
 // The file in use was replaced by something that is no profile: the write is refused.

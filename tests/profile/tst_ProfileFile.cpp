@@ -7,9 +7,12 @@
 #include "settings/UserError.h"
 #include "support/FileFaults.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 namespace syscalls {
 QStringList *log = nullptr;
 bool dieAtRename = false;
+bool failFolderSync = false; // a folder's sync fails with EIO
 
 QString pathOf(int fd)
 {
@@ -48,6 +52,10 @@ extern "C" int fsync(int fd)
         syscalls::log->append(
             (S_ISDIR(st.st_mode) ? QStringLiteral("sync folder ") : QStringLiteral("sync file ")) +
             syscalls::pathOf(fd));
+    }
+    if (syscalls::failFolderSync && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
     }
     return real(fd);
 }
@@ -147,6 +155,7 @@ private slots:
     void loneCrBeforeHeader();
     void saveSyncsTheFolder_data();
     void saveSyncsTheFolder();
+    void unconfirmedSaveIsSaved();
     void killedSaveLeavesNothing();
     void staleSaveCopiesRemoved();
     void saveKeepsOwnerAndMode();
@@ -448,22 +457,34 @@ void tst_ProfileFile::conversionErrorWritesNothing()
 void tst_ProfileFile::refusedWrite_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("setup"); // what stands at name before the save
+    QTest::addColumn<QString>("setup");  // what stands at name before the save
+    QTest::addColumn<QString>("reason"); // the system's, beneath the message
 
     QTest::newRow("missing folder") << "nowhere/p.el"
-                                    << "";
+                                    << ""
+                                    << "No such file or directory";
     QTest::newRow("read-only file") << "p.el"
-                                    << "read-only file";
+                                    << "read-only file"
+                                    << "";
     QTest::newRow("a folder") << "p.el"
-                              << "folder";
+                              << "folder"
+                              << "The file there is a folder, not a profile.";
     QTest::newRow("folder without write permission") << "locked/p.el"
-                                                     << "locked folder";
+                                                     << "locked folder"
+                                                     << "Permission denied";
+    QTest::newRow("name too long") << QString(300, u'n') + ".el"
+                                   << ""
+                                   << "File name too long";
+    QTest::newRow("over the file size limit") << "p.el"
+                                              << "size limit"
+                                              << "File too large";
 }
 
 void tst_ProfileFile::refusedWrite()
 {
     QFETCH(QString, name);
     QFETCH(QString, setup);
+    QFETCH(QString, reason);
 
     const QString target = path(name);
     const QByteArray before("; keep me\r\n[Basic]\r\nLC=5\r\n");
@@ -481,12 +502,17 @@ void tst_ProfileFile::refusedWrite()
 
     FieldStore fields = shownWindow();
     fields.setText(FieldId::cbbBasLowBat, "42");
+    std::optional<FileSizeLimit> limit;
+    if (setup == "size limit")
+        limit.emplace(64);
     try {
         SaveProfile(target, fields);
         QFAIL("the write was not refused");
     } catch (const EWriteError &error) {
         QCOMPARE(error.message(), "Unable to write to " + target);
+        QCOMPARE(error.details(), reason);
     }
+    limit.reset();
 
     if (setup == "read-only file")
         QCOMPARE(readFile(target), before);
@@ -737,6 +763,27 @@ void tst_ProfileFile::saveSyncsTheFolder()
     QVERIFY2(log.indexOf("sync folder " + QFileInfo(m_dir->path()).canonicalFilePath(), renamed) >
                  renamed,
              qPrintable(log.join('\n')));
+    QVERIFY(readFile(target).contains("LBP=42"));
+}
+
+// A save whose rename went through but whose folder's sync failed has replaced the
+// profile: it says so, as saved but not confirmed on disk, never as not saved.
+void tst_ProfileFile::unconfirmedSaveIsSaved()
+{
+    const QString target = path("p.el");
+    writeFile(target, "[Basic]\r\nLC=5\r\n");
+    FieldStore fields = shownWindow();
+    fields.setText(FieldId::cbbBasLowBat, "42");
+    syscalls::failFolderSync = true;
+    const auto restore = qScopeGuard([] { syscalls::failFolderSync = false; });
+    try {
+        SaveProfile(target, fields);
+        QFAIL("the failed sync was not told");
+    } catch (const EUnconfirmedWrite &error) {
+        QCOMPARE(error.message(), "The profile was saved to " + target +
+                                      ", but the system could not confirm that it is on disk");
+        QCOMPARE(error.details(), qt_error_string(EIO));
+    }
     QVERIFY(readFile(target).contains("LBP=42"));
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -69,12 +70,20 @@ void MessageBoxWatcher::record(QMessageBox *box)
     seen.buttons = box->standardButtons();
     const qsizetype index = m_boxes.size();
     m_boxes.append(seen);
+    QPointer<MessageBoxWatcher> self(this);
+    // Read from the box's own event loop, once it has settled its default and escape
+    // buttons.
+    QTimer::singleShot(0, box, [self, box, index] {
+        if (!self || index >= self->m_boxes.size())
+            return;
+        self->m_boxes[index].preselected = box->standardButton(box->defaultButton());
+        self->m_boxes[index].escape = box->standardButton(box->escapeButton());
+    });
     if (m_answering) {
         const QMessageBox::StandardButton wanted = nextAnswer();
         // Pressed from the box's own event loop: pressing it now, before exec() has
         // started that loop, would leave exec() waiting for ever. By then the box has
         // also settled its buttons and its escape button.
-        QPointer<MessageBoxWatcher> self(this);
         QTimer::singleShot(0, box, [self, box, index, wanted] {
             QAbstractButton *button = box->button(wanted);
             if (!button)

@@ -26,6 +26,9 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton answer = QMessageBox::NoButton; // the button pressed
+        // What Enter and Escape press, as the box settled them once shown.
+        QMessageBox::StandardButton preselected = QMessageBox::NoButton;
+        QMessageBox::StandardButton escape = QMessageBox::NoButton;
     };
 
     explicit MessageBoxWatcher(QObject *parent = nullptr);

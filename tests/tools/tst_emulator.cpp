@@ -119,6 +119,7 @@ private slots:
     void writeVerdict();
     void forcedStatus();
     void alterOnWrite();
+    void writeHabits();
     void swapController();
     void verdictOptions_data();
     void verdictOptions();
@@ -367,6 +368,24 @@ void tst_Emulator::alterOnWrite()
     QVERIFY(client.send(writeFrame('S', values)));
     QCOMPARE(client.read(2, 1000), hex("530b"));
     QCOMPARE(readBack(client, 'S', 11), values);
+}
+
+void tst_Emulator::writeHabits()
+{
+    Client client(emu->portName());
+    const QByteArray stored = readBack(client, 'T', 6);
+    const QByteArray values = hex("0a2800ff1932");
+    emu->setWriteHabit(ControllerEmulator::WriteHabit::ReadReplyAsAck);
+    QVERIFY(client.send(writeFrame('T', values)));
+    QCOMPARE(client.read(8, 1000), hex("5406") + stored); // a read reply, and nothing kept
+    emu->setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
+    QVERIFY(client.send(writeFrame('T', values)));
+    QCOMPARE(client.read(2, 1000), hex("5406")); // it says it accepted
+    QCOMPARE(readBack(client, 'T', 6), stored);
+    emu->setWriteHabit(ControllerEmulator::WriteHabit::Keeps);
+    QVERIFY(client.send(writeFrame('T', values)));
+    QCOMPARE(client.read(2, 1000), hex("5406"));
+    QCOMPARE(readBack(client, 'T', 6), values);
 }
 
 void tst_Emulator::swapController()

@@ -1,7 +1,8 @@
 // The copy of a controller's values the window keeps before its first write, against an
 // emulated controller over a pseudo-terminal: made with the controller's values, named
-// beneath the write's message, not made when the pages hold what was read from this
-// controller, and a backup that cannot be made stops the write with nothing written.
+// beneath the write's message, kept without reading again when the pages hold an unedited
+// read from this controller, and a backup that cannot be made stops the write with
+// nothing written.
 
 #include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -62,8 +64,8 @@ private slots:
 
     void firstWriteBacksUp_data();
     void firstWriteBacksUp();
-    void whenNoBackupIsMade_data();
-    void whenNoBackupIsMade();
+    void whatTheBackupReads_data();
+    void whatTheBackupReads();
     void failedBackupWritesNothing_data();
     void failedBackupWritesNothing();
     void leadPulledDuringTheBackup_data();
@@ -73,6 +75,8 @@ private slots:
     void restoreBackup();
     void heldValuesStayWithTheirController_data();
     void heldValuesStayWithTheirController();
+    void valuesNotKeptNameTheBackup();
+    void labelNamesTheNextBackup();
 
 private:
     QStringList backups() const
@@ -164,6 +168,10 @@ void tst_E2eBackup::firstWriteBacksUp()
     QVERIFY2(box.informative.contains(QDir::toNativeSeparators(path)) &&
                  box.informative.contains(QLatin1String("File > Restore Backup...")),
              qPrintable(box.informative));
+    // Read back and compared, and what changed against the backup named.
+    QVERIFY2(box.informative.startsWith(QLatin1String("The values were read back and match.\n"
+                                                      "Changed: ")),
+             qPrintable(box.informative));
 
     // It holds what the controller held, its identity at the top.
     QFile file(path);
@@ -175,10 +183,13 @@ void tst_E2eBackup::firstWriteBacksUp()
     for (char letter : kLetters)
         QCOMPARE(blockOfProfile(path, letter), controllerValues(letter));
 
-    // The three reads, then the write of the technician's values, not of those read back.
+    // The three reads, then the write of the technician's values, not of those read
+    // back, then the read-back of what was written.
     QList<QByteArray> expected(std::begin(kReads), std::end(kReads));
     for (char letter : written)
         expected << writeFrame(letter, windowValues(letter));
+    for (char letter : written)
+        expected << QByteArray("\x11") + letter;
     QCOMPARE(b.frames(), expected);
     for (char letter : kLetters) {
         QCOMPARE(b.emulator().block(letter),
@@ -190,30 +201,69 @@ void tst_E2eBackup::firstWriteBacksUp()
     QVERIFY(b.hasConnectedSet());
 }
 
-void tst_E2eBackup::whenNoBackupIsMade_data()
+// A controller that acknowledges and keeps nothing: the read-back's error box names
+// each value and the backup that puts the old ones back; never a success.
+void tst_E2eBackup::valuesNotKeptNameTheBackup()
 {
-    QTest::addColumn<QStringList>("before"); // buttons pressed before Write Flash
-    QTest::addColumn<bool>("load");          // a profile loaded after them
-    QTest::addColumn<int>("backupsBefore");  // made by what came before
-    QTest::addColumn<bool>("backupFirst");   // Write Flash backs up
-    QTest::newRow("after Read Flash") << QStringList{"btnReadFlash"} << false << 0 << false;
-    QTest::newRow("after the three READs")
-        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << false << 0 << false;
-    QTest::newRow("after a first write") << QStringList{"btnThrWrite"} << false << 1 << false;
-    QTest::newRow("after one READ only") << QStringList{"btnBasRead"} << false << 0 << true;
-    QTest::newRow("after Read Flash and a Load")
-        << QStringList{"btnReadFlash"} << true << 0 << true;
+    LinkBench &b = *m_bench;
+    b.emulator().setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
+    QVERIFY(press(QStringLiteral("btnThrWrite")));
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.text, QStringLiteral("The values read back differ from those written!"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    const QStringList files = backups();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(box.informative.contains(QStringLiteral("(Throttle Handle): sent ")) &&
+                 box.informative.contains(
+                     QDir::toNativeSeparators(QDir(m_backups).filePath(files.first()))),
+             qPrintable(box.informative));
+    QCOMPARE(b.emulator().block('T'), controllerValues('T'));
+    QCOMPARE(b.boxes().count(), 1);
 }
 
-void tst_E2eBackup::whenNoBackupIsMade()
+void tst_E2eBackup::whatTheBackupReads_data()
+{
+    QTest::addColumn<QStringList>("before"); // buttons pressed before Write Flash
+    QTest::addColumn<bool>("edit");          // Current Limit changed after them
+    QTest::addColumn<bool>("load");          // a profile loaded after them
+    QTest::addColumn<int>("backupsBefore");  // made by what came before
+    QTest::addColumn<bool>("backupMade");    // Write Flash keeps a backup
+    QTest::addColumn<bool>("readsFirst");    // ... reading the three blocks for it
+    QTest::newRow("after Read Flash")
+        << QStringList{"btnReadFlash"} << false << false << 0 << true << false;
+    QTest::newRow("after the three READs")
+        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << false << false << 0 << true
+        << false;
+    QTest::newRow("after Read Flash and an edit")
+        << QStringList{"btnReadFlash"} << true << false << 0 << true << true;
+    QTest::newRow("after the three READs and an edit")
+        << QStringList{"btnBasRead", "btnThrRead", "btnPASRead"} << true << false << 0 << true
+        << true;
+    QTest::newRow("after one READ only")
+        << QStringList{"btnBasRead"} << false << false << 0 << true << true;
+    QTest::newRow("after Read Flash and a Load")
+        << QStringList{"btnReadFlash"} << false << true << 0 << true << true;
+    QTest::newRow("after a first write")
+        << QStringList{"btnThrWrite"} << false << false << 1 << false << false;
+}
+
+// Read Flash, Current Limit 22 -> 20, Write Flash: the controller's 22 is kept all the
+// same. The line carries the backup's reads only when the pages are not what was read.
+void tst_E2eBackup::whatTheBackupReads()
 {
     QFETCH(QStringList, before);
+    QFETCH(bool, edit);
     QFETCH(bool, load);
     QFETCH(int, backupsBefore);
-    QFETCH(bool, backupFirst);
+    QFETCH(bool, backupMade);
+    QFETCH(bool, readsFirst);
     LinkBench &b = *m_bench;
     for (const QString &name : before)
         QVERIFY(press(name));
+    if (edit) {
+        QCOMPARE(b.form().value(FieldId::speBasCurrLim), 22);
+        b.form().setValue(FieldId::speBasCurrLim, 20);
+    }
     if (load) {
         const QString profile = m_dir.filePath(QStringLiteral("load.el"));
         QVERIFY(torvane::test::writeFile(profile, torvane::test::completeProfile()));
@@ -221,19 +271,38 @@ void tst_E2eBackup::whenNoBackupIsMade()
     }
     QCOMPARE(backups().size(), backupsBefore);
     const QStringList pages = b.fieldSnapshot();
+    const QStringList earlier = backups();
     b.clearRecords();
 
     QVERIFY(press(QStringLiteral("btnWriteFlash")));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
-    QCOMPARE(backups().size(), backupsBefore + (backupFirst ? 1 : 0));
-    QCOMPARE(b.boxes().last().informative.isEmpty(), !backupFirst);
+    QCOMPARE(backups().size(), backupsBefore + (backupMade ? 1 : 0));
+    // Always read back; what changed is told where this write took a backup.
+    const QString informative = b.boxes().last().informative;
+    QVERIFY2(informative.startsWith(QLatin1String("The values were read back and match.")),
+             qPrintable(informative));
+    QCOMPARE(informative.contains(QLatin1String("Changed: ")) ||
+                 informative.contains(QLatin1String("No value changed.")),
+             backupMade);
     QList<QByteArray> expected;
-    if (backupFirst)
+    if (readsFirst)
         expected = QList<QByteArray>(std::begin(kReads), std::end(kReads));
     for (char letter : kLetters)
         expected << writeFrame(letter, encodeBlock(letter, b.form()));
+    expected << QList<QByteArray>(std::begin(kReads), std::end(kReads));
     QCOMPARE(b.frames(), expected);
     QCOMPARE(b.fieldSnapshot(), pages);
+    if (!backupMade)
+        return;
+    // The new backup holds what the controller held before this write.
+    QStringList made = backups();
+    for (const QString &name : earlier)
+        made.removeOne(name);
+    QCOMPARE(made.size(), 1);
+    const QString path = QDir(m_backups).filePath(made.first());
+    QVERIFY(b.boxes().last().informative.contains(QDir::toNativeSeparators(path)));
+    for (char letter : kLetters)
+        QCOMPARE(blockOfProfile(path, letter), controllerValues(letter));
 }
 
 void tst_E2eBackup::failedBackupWritesNothing_data()
@@ -242,6 +311,7 @@ void tst_E2eBackup::failedBackupWritesNothing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("informative");
     QTest::addColumn<bool>("connected"); // after the box
+    QTest::addColumn<bool>("readFirst"); // Read Flash before: the values as read are kept
     QTest::newRow("the folder cannot be made")
         << QStringLiteral("folder")
         << QStringLiteral("The backup could not be saved; nothing "
@@ -249,22 +319,30 @@ void tst_E2eBackup::failedBackupWritesNothing_data()
         << QStringList{"The backup read before writing was under way.",
                        "Read: Basic, Pedal Assist, Throttle Handle.", "Written: none.",
                        "Cause: Unable to write to", "The folder cannot be made there."}
-        << true;
+        << true << false;
+    QTest::newRow("the folder cannot be made, the values kept as read")
+        << QStringLiteral("folder")
+        << QStringLiteral("The backup could not be saved; nothing "
+                          "was written!")
+        << QStringList{"Read: Basic, Pedal Assist, Throttle Handle.", "Written: none.",
+                       "Cause: Unable to write to", "The folder cannot be made there."}
+        << true << true;
     QTest::newRow("the folder may not be written")
         << QStringLiteral("read-only")
         << QStringLiteral("The backup could not be saved; "
                           "nothing was written!")
-        << QStringList{"Written: none.", "Cause: Unable to write to", "Permission denied"} << true;
+        << QStringList{"Written: none.", "Cause: Unable to write to", "Permission denied"} << true
+        << false;
     QTest::newRow("the lead is pulled during the backup read")
         << QStringLiteral("pull") << QStringLiteral("Connection to controller lost!")
         << QStringList{"The backup read before writing was under way.", "Read: Basic.",
                        "Asked for, no answer: Pedal Assist.", "Written: none."}
-        << false;
+        << false << false;
     QTest::newRow("the controller goes silent")
         << QStringLiteral("silent") << QStringLiteral("The controller did not answer!")
         << QStringList{"The backup read before writing was under way.", "Read: none.",
                        "Written: none."}
-        << true;
+        << true << false;
 }
 
 void tst_E2eBackup::failedBackupWritesNothing()
@@ -273,7 +351,13 @@ void tst_E2eBackup::failedBackupWritesNothing()
     QFETCH(QString, text);
     QFETCH(QStringList, informative);
     QFETCH(bool, connected);
+    QFETCH(bool, readFirst);
     LinkBench &b = *m_bench;
+    if (readFirst) {
+        QVERIFY(press(QStringLiteral("btnReadFlash")));
+        b.clearRecords();
+    }
+    const int boxes = b.boxes().count();
     if (fault == QLatin1String("folder")) {
         const QString file = m_dir.filePath(QStringLiteral("a-file"));
         QVERIFY(torvane::test::writeFile(file, "x"));
@@ -299,7 +383,9 @@ void tst_E2eBackup::failedBackupWritesNothing()
     QCOMPARE(box.text, text);
     for (const QString &line : informative)
         QVERIFY2(box.informative.contains(line), qPrintable(box.informative));
-    QCOMPARE(b.boxes().count(), 1);
+    QCOMPARE(b.boxes().count(), boxes + 1);
+    if (readFirst)
+        QCOMPARE(b.frames(), QList<QByteArray>()); // kept as read: nothing on the line
 
     // Nothing reached the controller but the reads, and no backup was left behind.
     for (const QByteArray &frame : b.frames())
@@ -502,6 +588,41 @@ void tst_E2eBackup::heldValuesStayWithTheirController()
     QVERIFY(press(QStringLiteral("btnWriteFlash")));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
     QCOMPARE(b.emulator().block('S')[2] == char(50), !another);
+}
+
+// File > Backup Label...: the label goes into the next backup's name, made safe, and into
+// its first line as typed; then it is gone, as the next connection is another bike.
+void tst_E2eBackup::labelNamesTheNextBackup()
+{
+    LinkBench &b = *m_bench;
+    QString shown = QStringLiteral("(no dialog)");
+    const auto setLabel = [&](const QString &text) {
+        QTimer::singleShot(0, &b.form(), [&b, &shown, text] {
+            auto *dialog = b.form().findChild<QInputDialog *>(QStringLiteral("BackupLabelDialog"));
+            QVERIFY(dialog != nullptr);
+            shown = dialog->textValue();
+            dialog->setTextValue(text);
+            dialog->accept();
+        });
+        b.form().mnBackupLabel->trigger();
+    };
+    setLabel(QStringLiteral(" Bike 42 / Smith "));
+    QCOMPARE(shown, QString());
+
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
+    const QStringList files = backups();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().startsWith(QLatin1String("M250-V3.4.5.6-")) &&
+                 files.first().endsWith(QLatin1String("-Bike_42_Smith.el")),
+             qPrintable(files.first()));
+    QFile file(QDir(m_backups).filePath(files.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray top = file.readLine();
+    QVERIFY2(top.endsWith("Max Current 25A, Label Bike 42 / Smith\r\n"), top.constData());
+
+    setLabel(QString());
+    QCOMPARE(shown, QString());
 }
 
 QTEST_MAIN(tst_E2eBackup)

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +50,8 @@ private slots:
     void identityShown_data();
     void identityShown();
     void disconnectBeforeAnyAnswer();
+    void waitingSaidAfterThreeSeconds_data();
+    void waitingSaidAfterThreeSeconds();
     void openFailure_data();
     void openFailure();
 
@@ -232,6 +235,63 @@ void tst_E2eConnect::disconnectBeforeAnyAnswer()
     QCOMPARE(f.lbManuf->text(), QString());
 }
 
+void tst_E2eConnect::waitingSaidAfterThreeSeconds_data()
+{
+    QTest::addColumn<bool>("answered"); // else Disconnect
+    QTest::newRow("then the controller answers") << true;
+    QTest::newRow("then Disconnect") << false;
+}
+
+// An unanswered Connect goes on retrying; after 3 s the Controller Info area says what
+// the window waits for, in the place of the empty identity, and the note goes with the
+// answer or Disconnect. Nothing in the window moves meanwhile.
+void tst_E2eConnect::waitingSaidAfterThreeSeconds()
+{
+    QFETCH(bool, answered);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    b.emulator().setFault(Fault::Silent);
+    auto layout = [&f] {
+        QStringList places;
+        for (QWidget *control : f.gbControllerInfo->findChildren<QWidget *>()) {
+            if (control->objectName() != QStringLiteral("lbWaiting"))
+                places << control->objectName() + QStringLiteral(" %1,%2 %3x%4")
+                                                      .arg(control->x())
+                                                      .arg(control->y())
+                                                      .arg(control->width())
+                                                      .arg(control->height());
+        }
+        return places << QStringLiteral("group %1x%2")
+                             .arg(f.gbControllerInfo->width())
+                             .arg(f.gbControllerInfo->height());
+    };
+    const QStringList before = layout();
+
+    LinkBench::click(f.btnPortConnect);
+    QTest::qWait(2000);
+    QVERIFY(!f.waitingNoteShown());
+    QTRY_VERIFY_WITH_TIMEOUT(f.waitingNoteShown(), 2500);
+    auto *note = f.findChild<QLabel *>(QStringLiteral("lbWaiting"));
+    QVERIFY(note);
+    QVERIFY(note->text().startsWith(
+        QStringLiteral("Waiting for the controller on\n%1: ").arg(f.pickedPortName())));
+    QVERIFY(note->text().contains(QStringLiteral("switched on")));
+    QVERIFY(f.gbControllerInfo->rect().contains(note->geometry()));
+    QCOMPARE(layout(), before);
+    QCOMPARE(f.next_op, opConnect); // still retrying
+
+    if (answered) {
+        b.emulator().setFault(Fault::Normal);
+        QTRY_VERIFY_WITH_TIMEOUT(b.hasConnectedSet(), 5000);
+        QCOMPARE(f.lbModel->text(), QStringLiteral("M250"));
+    } else {
+        LinkBench::click(f.btnPortDisconnect);
+    }
+    QVERIFY(!f.waitingNoteShown());
+    QCOMPARE(layout(), before);
+    QCOMPARE(b.boxes().count(), 0);
+}
+
 void tst_E2eConnect::openFailure_data()
 {
     QTest::addColumn<QString>("port");
@@ -243,9 +303,10 @@ void tst_E2eConnect::openFailure_data()
         << QStringLiteral("/dev/torvane-no-such-port") << false << cannotOpen;
     QTest::newRow("empty port list") << QString() << false << cannotOpen;
     QTest::newRow("port in use") << QString() << true << cannotOpen;
-    // Ends in a space, which sorts before '.': no full stop is added.
-    QTest::newRow("not a serial port") << QStringLiteral("/dev/null") << false
-                                       << QStringLiteral("File handle is not a comm handle ");
+    // In the program's words, the reason beneath.
+    QTest::newRow("not a serial port")
+        << QStringLiteral("/dev/null") << false
+        << QStringLiteral("Error opening serial port: not a serial device.");
 }
 
 void tst_E2eConnect::openFailure()

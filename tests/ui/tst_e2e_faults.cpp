@@ -124,8 +124,8 @@ void tst_E2eFaults::replyNotTaken_data()
         << button("btnBasRead") << Fault::SplitReply << -1 << 2 << opReadOne;
     QTest::newRow("split Pedal Assist reply")
         << button("btnPASRead") << Fault::SplitReply << -1 << 2 << opReadOne;
-    QTest::newRow("split Basic acknowledgement")
-        << button("btnBasWrite") << Fault::SplitReply << -1 << 2 << opWriteOne;
+    // A write's acknowledgement cut in two is no acknowledgement: its first chunk ends the
+    // write (the link control's test of wrong acknowledgements has it).
     QTest::newRow("split identity") << connect << Fault::SplitReply << -1 << 2 << opIdle;
 }
 
@@ -299,8 +299,9 @@ void tst_E2eFaults::lineLostUnderMessage()
     TMainForm &f = b.form();
     QVERIFY(b.connectController());
 
-    // The Basic write's message comes before its restart. The line goes while it is up,
-    // and the box stays up until the loss has been reported above it.
+    // The Throttle Handle read's message comes before its Idle step (a write's comes
+    // only once it was read back and is over). The line goes while it is up, and the
+    // box stays up until the loss has been reported above it.
     b.boxes().setAnswering(false);
     QTimer closer;
     closer.setInterval(50);
@@ -309,12 +310,12 @@ void tst_E2eFaults::lineLostUnderMessage()
             box->button(QMessageBox::Ok)->click();
     });
     b.boxes().setOnShown([&](const MessageBoxWatcher::Box &box) {
-        if (box.text == QLatin1String("Basic flash write successful"))
+        if (box.text == QLatin1String("Throttle Handle flash read successful"))
             b.emulator().pullCable();
         else
             closer.start();
     });
-    LinkBench::click(f.btnBasWrite);
+    LinkBench::click(f.btnThrRead);
     QVERIFY(b.boxes().waitForCount(2, 5000));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 2000);
     b.boxes().setOnShown({});
@@ -322,11 +323,11 @@ void tst_E2eFaults::lineLostUnderMessage()
 
     const auto shown = b.boxes().boxes();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].text, QStringLiteral("Basic flash write successful"));
+    QCOMPARE(shown[0].text, QStringLiteral("Throttle Handle flash read successful"));
     QCOMPARE(shown[1].text, QStringLiteral("Connection to controller lost!"));
-    // The box came before the write's Idle step: it was still under way.
+    // The box came before the read's Idle step: it was still under way.
     QCOMPARE(shown[1].informative,
-             QStringLiteral("Writing Basic was under way; the controller stored the block."));
+             QStringLiteral("Reading Throttle Handle was under way; the block was read."));
     // The handler's restart did not reopen the port behind the disconnected buttons,
     // so no open error followed either.
     QVERIFY(!f.CommPort.isOpen());

@@ -100,12 +100,10 @@ QList<QByteArray> tst_E2eLimits::throughWindow(const ControllerEmulator::Identit
         if (!b.boxes().waitForCount(1, 5000))
             return {"no box for the changes"};
         const MessageBoxWatcher::Box box = b.boxes().last();
-        const QString expected = loadFirst ? QStringLiteral("Values brought within the limits of "
-                                                            "this controller.")
-                                           : QStringLiteral("Not every value of \"%1\" was "
-                                                            "loaded as written.")
-                                                 .arg(profile);
-        if (box.text != expected || box.informative.count(QStringLiteral(" from ")) != changes)
+        // Loaded first or while connected, the same box: the file itself was read as written.
+        if (box.text != QStringLiteral("Values brought within the limits of this controller.") ||
+            box.caption != QStringLiteral("Information") ||
+            box.informative.count(QStringLiteral(" from ")) != changes)
             return {"box: " + box.text.toUtf8() + " / " + box.informative.toUtf8()};
     }
     QTest::qWait(50); // a box that should not come has had its turn

@@ -7,14 +7,20 @@
 #include "support/ChainReports.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/ProfileText.h"
+#include "support/TestValues.h"
 #include "support/WindowButtons.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
+#include "ui/NumberEdit.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -45,6 +51,12 @@ int readRequests(const ControllerEmulator &emulator)
     for (const auto &frame : emulator.receivedFrames())
         count += frame.bytes.size() == 2 && frame.bytes.at(0) == 0x11 ? 1 : 0;
     return count;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The blocks a report's line names ("Written: Basic, Pedal Assist." gives 2; "none" 0).
@@ -116,6 +128,13 @@ private slots:
     void exitDuringWriteFlash();
     void terminationDuringWriteFlash_data();
     void terminationDuringWriteFlash();
+    void writeFlashEndsUnderTheLeaveQuestion();
+    void exitAfterWriteAsksOnlyForWhatWasNotWritten_data();
+    void exitAfterWriteAsksOnlyForWhatWasNotWritten();
+    void questionPreselections_data();
+    void questionPreselections();
+    void fileCommandsDuringReadFlash_data();
+    void fileCommandsDuringReadFlash();
 
 private:
     std::unique_ptr<LinkBench> m_bench;
@@ -258,7 +277,8 @@ void tst_E2eOperations::secondClickDuringWriteFlash()
     QCOMPARE(b.boxes().count(), 1);
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
     QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
-    QCOMPARE(readRequests(b.emulator()), 0);
+    // Only Write Flash's own read-back asked for the blocks; no second operation did.
+    QCOMPARE(readRequests(b.emulator()), 3);
     QVERIFY(!f.busy());
     QVERIFY(b.hasConnectedSet());
     QVERIFY(f.mnLoad->isEnabled() && f.mnSaveAs->isEnabled() && f.mnRestoreBackup->isEnabled());
@@ -307,7 +327,11 @@ void tst_E2eOperations::exitDuringWriteFlash()
     const auto shown = b.boxes().boxes();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Write Flash is under way. Leave anyway?"));
-    QCOMPARE(f.isVisible(), !leave);
+    // Enter and Escape both stay; a chain that ended under the question left as asked.
+    QCOMPARE(shown[0].escape, QMessageBox::No);
+    if (!endedBeforeAnswer)
+        QCOMPARE(shown[0].preselected, QMessageBox::No);
+    QCOMPARE(f.isVisible(), !leave && !endedBeforeAnswer);
     if (!leave || endedBeforeAnswer) {
         QCOMPARE(shown[1].text, QStringLiteral("Flash write successful"));
         QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
@@ -357,6 +381,177 @@ void tst_E2eOperations::terminationDuringWriteFlash()
     QCOMPARE(listed(note, QStringLiteral("Not sent")), 3 - int(sent.size()));
     QVERIFY(QByteArray("RST").startsWith(sent));
     QCOMPARE(b.boxes().count(), 0);
+}
+
+// Write Flash ends while "Leave anyway?" is up: the question goes, the success shows in
+// its place, not over it, and the window then leaves as the technician asked.
+void tst_E2eOperations::writeFlashEndsUnderTheLeaveQuestion()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+    b.boxes().setAnswering(false);
+    bool questionGoneFirst = false;
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &box) {
+        if (box.text.contains(QStringLiteral("Leave anyway")))
+            return;
+        questionGoneFirst = true;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *other = qobject_cast<QMessageBox *>(top);
+            if (other && other->isVisible() && other->text().contains("Leave anyway"))
+                questionGoneFirst = false;
+        }
+        QTimer::singleShot(0, [] {
+            if (auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                shown->done(QMessageBox::Ok);
+        });
+    });
+    atMoment(b, 0, 0, [&] { f.mnExit->trigger(); });
+    LinkBench::click(f.btnWriteFlash);
+    QVERIFY2(b.boxes().waitForCount(2, 15000), qPrintable(b.lineRecord()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 5000);
+    b.boxes().setOnShown({});
+
+    const auto shown = b.boxes().boxes();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Write Flash is under way. Leave anyway?"));
+    QCOMPARE(shown[1].text, QStringLiteral("Flash write successful"));
+    QVERIFY(questionGoneFirst);
+    QCOMPARE(writtenLetters(b.emulator()), QByteArray("RST"));
+}
+
+void tst_E2eOperations::exitAfterWriteAsksOnlyForWhatWasNotWritten_data()
+{
+    QTest::addColumn<bool>("otherPage"); // the change is on a page the WRITE did not send
+    QTest::newRow("change written") << false;
+    QTest::newRow("change on another page") << true;
+}
+
+// A page written to the controller holds no change to lose; another page still does.
+void tst_E2eOperations::exitAfterWriteAsksOnlyForWhatWasNotWritten()
+{
+    QFETCH(bool, otherPage);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(b.connectController());
+    b.boxes().clear();
+    (otherPage ? f.spePASKeepCurr : f.speBasCurrLim)->setValue(12);
+    LinkBench::click(f.btnBasWrite);
+    QVERIFY2(b.boxes().waitForCount(1, 10000), qPrintable(b.lineRecord()));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Basic flash write successful"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 5000);
+
+    b.boxes().queueAnswer(QMessageBox::Cancel);
+    f.mnExit->trigger();
+    QCOMPARE(b.boxes().count(), otherPage ? 2 : 1);
+    QCOMPARE(f.isVisible(), otherPage);
+}
+
+void tst_E2eOperations::questionPreselections_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("preselected"); // what Enter answers
+    // Added by this program, and its Yes writes: No.
+    QTest::newRow("write of a profile for another controller")
+        << "Write it anyway?" << int(QMessageBox::No);
+    // The window's own question before a file is replaced keeps Yes.
+    QTest::newRow("replace of a file") << "Do you want to replace it?" << int(QMessageBox::Yes);
+}
+
+void tst_E2eOperations::questionPreselections()
+{
+    QFETCH(QString, question);
+    QFETCH(int, preselected);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("shop.el");
+    QVERIFY(torvane::test::writeFile(
+        profile, torvane::test::completeProfile() +
+                     "[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
+                     "NominalVoltage=24V\r\nMaxCurrent=25\r\nDate=2026-12-01\r\n"));
+    f.LoadFileDialogCanClose(profile);
+    QCOMPARE(f.ActiveFile, profile);
+    QVERIFY(b.connectController());
+    b.boxes().clear();
+    // Escape: the box's escape button answers.
+    b.boxes().queueAnswer(QMessageBox::NoButton);
+    if (question.contains("replace")) {
+        f.fileDialogStandIn = [&](QFileDialog &) { return profile; };
+        f.mnSaveAs->trigger();
+    } else {
+        LinkBench::click(f.btnWriteFlash);
+    }
+    QVERIFY(b.boxes().waitForCount(1, 5000));
+    QTest::qWait(300); // a write that Escape let through would be on the line by now
+    const MessageBoxWatcher::Box box = b.boxes().boxes().front();
+    QVERIFY2(box.text.endsWith(question), qPrintable(box.text));
+    QCOMPARE(int(box.preselected), preselected);
+    QCOMPARE(box.escape, QMessageBox::No);
+    QCOMPARE(box.answer, QMessageBox::No);
+    QCOMPARE(b.boxes().count(), 1);
+    QCOMPARE(writtenLetters(b.emulator()), QByteArray());
+}
+
+void tst_E2eOperations::fileCommandsDuringReadFlash_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("replies");
+    QTest::newRow("Ctrl+S at the click") << QKeySequence(Qt::CTRL | Qt::Key_S) << 0;
+    QTest::newRow("Ctrl+S after Basic came") << QKeySequence(Qt::CTRL | Qt::Key_S) << 1;
+    QTest::newRow("Ctrl+L after Basic came") << QKeySequence(Qt::CTRL | Qt::Key_L) << 1;
+}
+
+// While Read Flash runs, Save, Save As and Load are off with their shortcuts: a file
+// saved then would hold pages half read, a mix no controller and no profile ever held.
+void tst_E2eOperations::fileCommandsDuringReadFlash()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, replies);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("shop.el");
+    const QByteArray written =
+        torvane::test::completeProfile({"Basic/LC=7", "Throttle Handle/SV=9"});
+    QVERIFY(torvane::test::writeFile(profile, written));
+    f.LoadFileDialogCanClose(profile);
+    QCOMPARE(f.ActiveFile, profile);
+    QVERIFY(b.connectController());
+    QStringList dialogs;
+    f.fileDialogStandIn = [&](QFileDialog &dialog) {
+        dialogs << dialog.objectName();
+        return QString();
+    };
+    // The shortcuts work in the active window only (a box takes that from it).
+    auto activate = [&f] {
+        f.activateWindow();
+        QApplication::setActiveWindow(&f);
+        return QTest::qWaitForWindowActive(&f);
+    };
+    QVERIFY(activate());
+
+    QString offered;
+    atMoment(b, replies, 30, [&] {
+        for (QAction *command : {f.mnSave, f.mnSaveAs, f.mnLoad})
+            offered += command->isEnabled() ? command->objectName() + QLatin1Char(' ') : QString();
+        QTest::keySequence(f.speBasCurrLim, keys);
+    });
+    LinkBench::click(f.btnReadFlash);
+    QVERIFY2(b.boxes().waitForCount(1, 15000), qPrintable(b.lineRecord()));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(contents(profile), written);
+    QVERIFY2(offered.isEmpty(), qPrintable(offered));
+    QCOMPARE(dialogs, QStringList());
+
+    // Once the read is over, the same keys work again.
+    QVERIFY(f.mnSave->isEnabled() && f.mnSaveAs->isEnabled() && f.mnLoad->isEnabled());
+    QVERIFY(activate());
+    QTest::keySequence(f.speBasCurrLim, keys);
+    if (keys == QKeySequence(Qt::CTRL | Qt::Key_L))
+        QCOMPARE(dialogs, QStringList{"LoadFileDialog"});
+    else
+        QVERIFY(contents(profile) != written);
 }
 
 QTEST_MAIN(tst_E2eOperations)

@@ -6,6 +6,7 @@
 // in the restarts of a chain nor while the window is connected; this test program,
 // started again with TORVANE_TAKE_PORT set, plays it.
 
+#include "link/PortLock.h"
 #include "settings/BlockCodec.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
@@ -77,8 +78,11 @@ void tst_E2ePortLock::windowHoldsThePort()
         QCOMPARE(b.emulator().block(letter), encodeBlock(letter, f));
     QVERIFY(b.hasConnectedSet());
 
-    // Once disconnected, the port is free for the tool.
+    // Once disconnected, the port is free for the tool: the window lets its locks go as
+    // soon as its event loop turns, which a tool started at that moment may precede.
     LinkBench::click(f.btnPortDisconnect);
+    QTRY_VERIFY(!QFileInfo::exists(PortLock::lockFilePath(port)) &&
+                !QFileInfo::exists(PortLock::serialLockFilePath(port)));
     QProcess tool;
     tool.start(QStringLiteral(TORVANE_CLI), {QStringLiteral("info"), QStringLiteral("-p"), port});
     QVERIFY(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000));

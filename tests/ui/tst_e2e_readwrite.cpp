@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
@@ -74,6 +75,7 @@ private slots:
     void chain_data();
     void chain();
     void readShowsWhatTheControllerHolds();
+    void writeOfAControllerThatKeepsNothing();
     void writeFlashStopsAtPedalAssist_data();
     void writeFlashStopsAtPedalAssist();
 
@@ -82,8 +84,9 @@ private:
     QPushButton *button(const QString &name) const;
     // Checks that each request's whole reply came before a restart of the port, and that
     // the next request followed the reopen.
+    // The first `writes` frames are write requests, the rest read requests.
     void checkRestarts(const std::vector<ControllerEmulator::ReceivedFrame> &frames,
-                       const QByteArray &letters, bool write);
+                       const QByteArray &letters, int writes);
 
     std::unique_ptr<LinkBench> m_bench;
 };
@@ -121,7 +124,7 @@ QPushButton *tst_E2eReadWrite::button(const QString &name) const
 }
 
 void tst_E2eReadWrite::checkRestarts(const std::vector<ControllerEmulator::ReceivedFrame> &frames,
-                                     const QByteArray &letters, bool write)
+                                     const QByteArray &letters, int writes)
 {
     const auto events = m_bench->emulator().portEvents();
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -131,7 +134,8 @@ void tst_E2eReadWrite::checkRestarts(const std::vector<ControllerEmulator::Recei
                                          [&](const auto &e) { return e.at >= frames[i].at; });
         QVERIFY(closed != events.end());
         // The reply is whole (at 8.33 ms a byte) before the port closes.
-        QVERIFY(msBetween(frames[i].at, closed->at) >= replyLength(letters[i], write) * 25 / 3);
+        QVERIFY(msBetween(frames[i].at, closed->at) >=
+                replyLength(letters[i], int(i) < writes) * 25 / 3);
     }
 }
 
@@ -156,15 +160,16 @@ void tst_E2eReadWrite::singleBlock_data()
     QTest::newRow("Throttle Handle read")
         << QStringLiteral("btnThrRead") << 'T' << false
         << QStringLiteral("Throttle Handle flash read successful") << opReadOne << restarted;
+    // A write's message comes once its block was read back and matched: all is over.
     QTest::newRow("Basic write") << QStringLiteral("btnBasWrite") << 'R' << true
-                                 << QStringLiteral("Basic flash write successful") << opWriteOne
-                                 << QString();
+                                 << QStringLiteral("Basic flash write successful") << opIdle
+                                 << restarted;
     QTest::newRow("Pedal Assist write")
         << QStringLiteral("btnPASWrite") << 'S' << true
         << QStringLiteral("Pedal Assist flash write successful") << opIdle << restarted;
     QTest::newRow("Throttle Handle write")
         << QStringLiteral("btnThrWrite") << 'T' << true
-        << QStringLiteral("Throttle Handle flash write successful") << opWriteOne << restarted;
+        << QStringLiteral("Throttle Handle flash write successful") << opIdle << restarted;
 }
 
 void tst_E2eReadWrite::singleBlock()
@@ -201,16 +206,19 @@ void tst_E2eReadWrite::singleBlock()
     QTEST(portShown, "portWhileShown");
 
     const auto frames = b.emulator().receivedFrames();
-    QCOMPARE(frames.size(), size_t(1));
+    // A write, then its read-back.
+    QCOMPARE(frames.size(), size_t(write ? 2 : 1));
+    QCOMPARE(frames.back().bytes, QByteArray("\x11").append(letter));
     if (write) {
         QCOMPARE(frames[0].bytes, writeFrame(letter, windowValues(letter)));
         QCOMPARE(b.emulator().block(letter), windowValues(letter));
+        QCOMPARE(b.boxes().last().informative,
+                 QStringLiteral("The values were read back and match."));
     } else {
-        QCOMPARE(frames[0].bytes, QByteArray("\x11").append(letter));
         QCOMPARE(encodeBlock(letter, f), controllerValues(letter));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames[0].at), QStringLiteral("closed opened"),
-                              2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames.back().at),
+                              QStringLiteral("closed opened"), 2000);
     QCOMPARE(f.next_op, opIdle);
     QVERIFY(f.CommPort.isOpen());
     QVERIFY(b.hasConnectedSet());
@@ -263,25 +271,28 @@ void tst_E2eReadWrite::chain()
     QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
     QTEST(b.boxes().last().text, "message");
     QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
-    QCOMPARE(opShown, write ? opWriteAll : opReadAll);
+    // Write Flash's message comes once the three blocks were read back: all is over.
+    QCOMPARE(opShown, write ? opIdle : opReadAll);
 
     const auto frames = b.emulator().receivedFrames();
-    QCOMPARE(frames.size(), size_t(3));
-    const QByteArray letters("RST");
-    for (int i = 0; i < 3; ++i) {
+    const int writes = write ? 3 : 0;
+    QCOMPARE(frames.size(), size_t(writes + 3));
+    const QByteArray letters = write ? QByteArray("RSTRST") : QByteArray("RST");
+    for (int i = 0; i < int(frames.size()); ++i) {
         const char letter = letters[i];
-        if (write) {
+        if (i < writes) {
             QCOMPARE(frames[i].bytes, writeFrame(letter, windowValues(letter)));
             QCOMPARE(b.emulator().block(letter), windowValues(letter));
         } else {
             QCOMPARE(frames[i].bytes, QByteArray("\x11").append(letter));
-            QCOMPARE(encodeBlock(letter, f), controllerValues(letter));
+            if (!write)
+                QCOMPARE(encodeBlock(letter, f), controllerValues(letter));
         }
     }
     // The emulator sees the last reopen a moment later than the window does.
     QTRY_COMPARE_WITH_TIMEOUT(b.portEventsBetween(frames.back().at),
                               QStringLiteral("closed opened"), 2000);
-    checkRestarts(frames, letters, write);
+    checkRestarts(frames, letters, writes);
     QCOMPARE(f.next_op, opIdle);
 
     // Exactly one message: none for the blocks on the way.
@@ -290,15 +301,47 @@ void tst_E2eReadWrite::chain()
         // that meets the port's restart after its reply (the machine slow to hand the
         // reply over) is cleared by the reopen, as any bytes from while the port was
         // closed are: that one is never a chunk.
-        b.waitForChunks(6, 3000);
+        const int replies = int(frames.size());
+        b.waitForChunks(2 * replies, 3000);
         QTest::qWait(300);
-        QVERIFY2(b.chunkCount() >= 4 && b.chunkCount() <= 6, qPrintable(b.lineRecord()));
+        QVERIFY2(b.chunkCount() > replies && b.chunkCount() <= 2 * replies,
+                 qPrintable(b.lineRecord()));
     } else {
         QTest::qWait(300);
     }
     QCOMPARE(b.boxes().count(), 1);
-    QCOMPARE(b.frames().size(), qsizetype(3));
+    QCOMPARE(b.frames().size(), qsizetype(frames.size()));
     QCOMPARE(f.next_op, opIdle);
+}
+
+// A controller that acknowledges every block and keeps none of them: only the read-back
+// tells, and Write Flash ends in its error box, never in success.
+void tst_E2eReadWrite::writeOfAControllerThatKeepsNothing()
+{
+    LinkBench &b = *m_bench;
+    for (char letter : {'R', 'S', 'T'})
+        setWindowValues(letter);
+    b.emulator().setWriteHabit(ControllerEmulator::WriteHabit::KeepsNothing);
+    LinkBench::click(b.form().btnWriteFlash);
+    QVERIFY(b.boxes().waitForCount(1, 15000));
+    QTest::qWait(300);
+    QCOMPARE(b.boxes().count(), 1);
+    const MessageBoxWatcher::Box box = b.boxes().last();
+    QCOMPARE(box.caption, QStringLiteral("ERROR"));
+    QCOMPARE(box.text, QStringLiteral("The values read back differ from those written!"));
+    QVERIFY2(box.informative.startsWith(
+                 QLatin1String("Write Flash was under way.\nWritten: Basic, Pedal Assist, "
+                               "Throttle Handle.\nNot sent: none.\n")),
+             qPrintable(box.informative));
+    // Each field that differs, with what was sent and what came back.
+    QVERIFY2(box.informative.contains(QRegularExpression(
+                 QStringLiteral("\\nCurrent Limit \\[A\\] \\(Basic\\): sent \\d+, read back "
+                                "\\d+\\n"))),
+             qPrintable(box.informative));
+    for (char letter : {'R', 'S', 'T'})
+        QCOMPARE(b.emulator().block(letter), controllerValues(letter));
+    QCOMPARE(b.form().next_op, opIdle);
+    QVERIFY(b.hasConnectedSet());
 }
 
 // Values no entry stands for: shown as the controller holds them, named beneath the
@@ -343,7 +386,7 @@ void tst_E2eReadWrite::readShowsWhatTheControllerHolds()
     QVERIFY(b.boxes().waitForCount(2, 15000));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
     const auto frames = b.emulator().receivedFrames();
-    QCOMPARE(frames.size(), size_t(3));
+    QCOMPARE(frames.size(), size_t(6)); // the three blocks, then their read-back
     QCOMPARE(frames[0].bytes, writeFrame('R', basic));
     QCOMPARE(frames[1].bytes, writeFrame('S', pedal));
     QCOMPARE(frames[2].bytes, writeFrame('T', throttle));

@@ -166,6 +166,8 @@ private slots:
     void exitEndsAtOnce_data();
     void exitEndsAtOnce();
     void onlyTheFirstShowPreparesTheWindow();
+    void exitWithUnsavedPages_data();
+    void exitWithUnsavedPages();
 
     void errorReportText_data();
     void errorReportText();
@@ -176,6 +178,8 @@ private slots:
     void fileDialogStandIn_data();
     void fileDialogStandIn();
     void realDialogRunsCloseCheck();
+    void backupIsNeverSavedOver_data();
+    void backupIsNeverSavedOver();
     void lowBatteryTyping_data();
     void lowBatteryTyping();
     void fieldAccessOverControls();
@@ -413,6 +417,7 @@ void tst_MainWindow::controlsFoundByName_data()
         {"mnSaveAs", "QAction"},
         {"mnLoad", "QAction"},
         {"mnRestoreBackup", "QAction"},
+        {"mnBackupLabel", "QAction"},
         {"mnExit", "QAction"},
         {"mnHelpFile", "QAction"},
         {"CommPort", "torvane::TComm"},
@@ -916,6 +921,69 @@ void tst_MainWindow::onlyTheFirstShowPreparesTheWindow()
 
 // ---- The error report ----
 
+void tst_MainWindow::exitWithUnsavedPages_data()
+{
+    QTest::addColumn<QString>("before"); // what happens to the pages before Exit
+    QTest::addColumn<int>("answer");     // to the question; NoButton: Escape
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<int>("savedCurrent"); // Current Limit in the file afterwards
+    const int none = int(QMessageBox::NoButton);
+    QTest::newRow("untouched") << "" << none << false << true << 7;
+    QTest::newRow("changed, then saved") << "change save" << none << false << true << 19;
+    QTest::newRow("changed back") << "change undo" << none << false << true << 7;
+    QTest::newRow("changed, Save") << "change" << int(QMessageBox::Save) << true << true << 19;
+    QTest::newRow("changed, Discard") << "change" << int(QMessageBox::Discard) << true << true << 7;
+    QTest::newRow("changed, Cancel") << "change" << int(QMessageBox::Cancel) << true << false << 7;
+    QTest::newRow("changed, Escape") << "change" << none << true << false << 7;
+    QTest::newRow("another profile loaded") << "change load" << none << false << true << 7;
+}
+
+// Exit with pages that hold changes neither saved nor written asks once: Save, Discard or
+// Cancel, Cancel on Enter and Escape; the caption stays the file's.
+void tst_MainWindow::exitWithUnsavedPages()
+{
+    QFETCH(QString, before);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, leaves);
+    QFETCH(int, savedCurrent);
+    TMainForm &f = *m_form;
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("shop.el");
+    QVERIFY(torvane::test::writeFile(profile, torvane::test::completeProfile({"Basic/LC=7"})));
+    f.LoadFileDialogCanClose(profile);
+    const QString caption = f.windowTitle();
+    for (const QString &step : before.split(' ', Qt::SkipEmptyParts)) {
+        if (step == "change")
+            f.speBasCurrLim->setValue(19);
+        else if (step == "undo")
+            f.speBasCurrLim->setValue(7);
+        else if (step == "save")
+            f.mnSave->trigger();
+        else if (step == "load")
+            f.LoadFileDialogCanClose(profile);
+    }
+    QCOMPARE(f.windowTitle(), caption);
+    m_boxes->queueAnswer(QMessageBox::StandardButton(answer));
+
+    f.mnExit->trigger();
+    QCOMPARE(m_boxes->count(), asked ? 1 : 0);
+    if (asked) {
+        const MessageBoxWatcher::Box box = m_boxes->last();
+        QCOMPARE(box.text, QStringLiteral("The pages hold changes that are neither saved nor "
+                                          "written. Save them before leaving?"));
+        QCOMPARE(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(box.preselected, QMessageBox::Cancel);
+        QCOMPARE(box.escape, QMessageBox::Cancel);
+    }
+    QCOMPARE(f.isVisible(), !leaves);
+    QCOMPARE(f.windowTitle(), caption);
+    m_boxes->clear();
+    f.LoadFileDialogCanClose(profile);
+    QCOMPARE(f.speBasCurrLim->value(), savedCurrent);
+}
+
 void tst_MainWindow::errorReportText_data()
 {
     QTest::addColumn<QString>("message");
@@ -1101,6 +1169,79 @@ void tst_MainWindow::fileDialogStandIn()
         QCOMPARE(f.speBasCurrLim->value(), 42);
     else
         QVERIFY(QFile::exists(f.ActiveFile));
+}
+
+void tst_MainWindow::backupIsNeverSavedOver_data()
+{
+    QTest::addColumn<bool>("inBackupsFolder");
+    QTest::addColumn<bool>("header"); // the backup's identity line at its top
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("loaded from the backups folder") << true << false << true;
+    QTest::newRow("its first line says it is a backup") << false << true << true;
+    QTest::newRow("an ordinary profile") << false << false << false;
+}
+
+// Ctrl+S after loading a backup and changing a value: the backup keeps what the controller
+// held, and the changed values go where Save As puts them.
+void tst_MainWindow::backupIsNeverSavedOver()
+{
+    QFETCH(bool, inBackupsFolder);
+    QFETCH(bool, header);
+    QFETCH(bool, backup);
+    TMainForm &f = *m_form;
+    QTemporaryDir folder;
+    const QString backups = folder.filePath("Backups");
+    QVERIFY(QDir().mkpath(backups));
+    f.setBackupsFolder(backups);
+    const QString name = QStringLiteral("M250-V3.4.5.6-2026-12-16-142503.el");
+    const QString path = QDir(inBackupsFolder ? backups : folder.path()).filePath(name);
+    const QByteArray bytes =
+        (header ? QByteArray("; Backup of the controller's values, read 2026-12-16 14:25:03: "
+                             "Manufacturer TRVN, Model M250\r\n")
+                : QByteArray()) +
+        torvane::test::completeProfile({"Basic/LC=21"});
+    QVERIFY(torvane::test::writeFile(path, bytes));
+    const auto contents = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+
+    f.LoadFileDialogCanClose(path);
+    QCOMPARE(f.windowTitle(), "Torvane Configuration Tool - " + name +
+                                  (backup ? QStringLiteral(" (backup)") : QString()));
+    f.speBasCurrLim->setValue(22);
+    const QString copy = folder.filePath("bike.el");
+    QString title, directory;
+    f.fileDialogStandIn = [&](QFileDialog &dialog) {
+        title = dialog.windowTitle();
+        directory = dialog.directory().absolutePath();
+        return copy;
+    };
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_boxes->count(), 0);
+    if (!backup) {
+        QVERIFY(title.isEmpty());
+        QCOMPARE(f.ActiveFile, path);
+        QVERIFY(contents(path).contains("LC=22"));
+        return;
+    }
+    QCOMPARE(contents(path), bytes);
+    QCOMPARE(title, QStringLiteral("Save profile"));
+    QCOMPARE(directory, QDir(programFolder() + "Profiles").absolutePath());
+    QCOMPARE(f.ActiveFile, copy);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Torvane Configuration Tool - bike.el"));
+    const QByteArray saved = contents(copy);
+    QVERIFY2(saved.contains("LC=22") && !saved.contains("Backup"), saved.constData());
+
+    // Save As onto the backup is refused as well, before any question.
+    f.fileDialogStandIn = [&](QFileDialog &) { return path; };
+    f.mnSaveAs->trigger();
+    QCOMPARE(m_boxes->count(), 1);
+    QVERIFY2(m_boxes->last().text.startsWith("Unable to write to") &&
+                 m_boxes->last().informative.contains("backup"),
+             qPrintable(m_boxes->last().text + '\n' + m_boxes->last().informative));
+    QCOMPARE(contents(path), bytes);
+    QCOMPARE(f.ActiveFile, copy);
 }
 
 void tst_MainWindow::realDialogRunsCloseCheck()

@@ -54,6 +54,8 @@ private slots:
     void pluggedAndPulledWithoutRescan();
     void listStaysWhileConnected();
     void rescanKeepsTheChosenPort();
+    void disconnectKeepsTheChosenPort_data();
+    void disconnectKeepsTheChosenPort();
     void lastUsedPortAtStart();
 
 private:
@@ -225,6 +227,41 @@ void tst_PortList::rescanKeepsTheChosenPort()
     QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(m_leads.back().port()), kWithin);
     list.setCurrentIndex(list.findText(chosen));
     QTest::keyClick(m_form.get(), Qt::Key_F5);
+    QCOMPARE(list.currentText(), chosen);
+    pullLead(m_leads.back().port());
+}
+
+// The port chosen stays chosen after a connection on it ends, while the watch goes on.
+void tst_PortList::disconnectKeepsTheChosenPort_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("connected") << true;
+    QTest::newRow("no controller answered") << false;
+}
+
+void tst_PortList::disconnectKeepsTheChosenPort()
+{
+    QFETCH(bool, answers);
+    TMainForm &f = *m_form;
+    QVERIFY(plugLead());
+    QComboBox &list = *f.cbbPort;
+    const QString chosen = m_leads.front().port();
+    m_leads.front().emulator->setFault(answers ? ControllerEmulator::Fault::Normal
+                                               : ControllerEmulator::Fault::Silent);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(m_leads.back().port()), kWithin);
+    list.setCurrentIndex(list.findText(chosen));
+    QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
+    if (answers)
+        QTRY_VERIFY_WITH_TIMEOUT(f.btnReadFlash->isEnabled(), kWithin);
+    else
+        QTest::qWait(1500); // two unanswered requests
+    QTest::mouseClick(f.btnPortDisconnect, Qt::LeftButton);
+    QVERIFY(!f.CommPort.isOpen());
+    m_leads.front().emulator->setFault(ControllerEmulator::Fault::Normal);
+    QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
+    QCOMPARE(list.currentText(), chosen);
+    // And across a rescan.
+    QTest::keyClick(&f, Qt::Key_F5);
     QCOMPARE(list.currentText(), chosen);
     pullLead(m_leads.back().port());
 }

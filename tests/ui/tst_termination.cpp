@@ -1,6 +1,7 @@
 // The window program as a process of its own, ended by SIGTERM as a session's logout or
-// a service manager ends it: the signal reaches the window (not the default action,
-// which would kill it on the spot) and the program ends with 128 + 15.
+// a service manager ends it, or by SIGHUP as the closing of the terminal it was started
+// from ends it: the signal reaches the window (not the default action, which would kill
+// it on the spot) and the program ends with 128 + 15, as for a termination request.
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,7 +13,8 @@ class tst_Termination : public QObject
     Q_OBJECT
 
 private slots:
-    void sigtermEndsWithItsCode();
+    void signalEndsWithTerminationCode_data();
+    void signalEndsWithTerminationCode();
 };
 
 namespace {
@@ -35,8 +37,16 @@ bool catches(qint64 pid, int signal)
 
 } // namespace
 
-void tst_Termination::sigtermEndsWithItsCode()
+void tst_Termination::signalEndsWithTerminationCode_data()
 {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_Termination::signalEndsWithTerminationCode()
+{
+    QFETCH(int, signal);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess program;
@@ -47,9 +57,9 @@ void tst_Termination::sigtermEndsWithItsCode()
     program.start(QStringLiteral(TORVANE_CONFIG), QStringList());
     QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
     // The handler is in place once the window is up; a signal before it would kill.
-    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signal), 20000);
 
-    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(10000));
     const QByteArray err = program.readAllStandardError();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);

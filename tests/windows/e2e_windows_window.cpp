@@ -88,8 +88,8 @@ void e2e_windows_window::readAndWrite()
     click(m_form->btnWriteFlash);
     QVERIFY(m_boxes->waitForCount(2, 30000));
     QCOMPARE(m_boxes->last().text, QStringLiteral("Flash write successful"));
-    // All three blocks were read since Connect: no copy is needed.
-    QVERIFY(QDir(m_backups.path()).entryList({QStringLiteral("*.el")}).isEmpty());
+    // Read, then edited: the first write still keeps a copy of the controller's values.
+    QCOMPARE(QDir(m_backups.path()).entryList({QStringLiteral("*.el")}).size(), qsizetype(1));
 
     m_form->setText(FieldId::cbbBasLowBat, QStringLiteral("38"));
     click(m_form->btnBasRead);

@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -169,6 +170,57 @@ QString captionOfModal(const std::function<void()> &action, QString *informative
     return caption;
 }
 
+// Counts the wheel events that reach a control (its own or passed on by a child).
+class WheelCount : public QObject
+{
+public:
+    explicit WheelCount(QWidget &control) : QObject(&control) { control.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel)
+            ++count;
+        return false;
+    }
+};
+
+// A real turn of the mouse wheel, one notch down, with the pointer over the control's
+// centre (in the X server's pixels).
+bool turnWheelOver(QWidget &control)
+{
+    auto *window = qobject_cast<QMainWindow *>(control.window());
+    if (QScrollArea *scroll = window ? ScreenFit::of(*window).scrollArea() : nullptr)
+        scroll->ensureWidgetVisible(&control);
+    const qreal scale = control.devicePixelRatioF();
+    const QPoint centre = control.mapToGlobal(control.rect().center()) * scale;
+    // XTest events keep their order: the click comes where the move put the pointer.
+    return run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()),
+                           "click", "5"})
+        .isEmpty();
+}
+
+// The control has the keyboard focus, itself or through its edit line.
+bool holdsFocus(const QWidget *control)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus));
+}
+
+// Every field's value and text, to show that something changed none of them.
+QStringList fieldValues(const TMainForm &form)
+{
+    QStringList values;
+    for (int i = 0; i < kFieldCount; ++i)
+        values << QStringLiteral("%1=%2 %3")
+                      .arg(fieldName(FieldId(i)))
+                      .arg(form.value(FieldId(i)))
+                      .arg(form.text(FieldId(i)));
+    values << form.cbbPort->currentText();
+    return values;
+}
+
 } // namespace
 
 class tst_WindowSystem : public QObject
@@ -192,6 +244,11 @@ private slots:
     void enterAndSpaceClickButtons();
     void enterInNumberEntryClicksNothing();
     void f5Rescans();
+    void wheelChangesOnlyTheFocusedField_data();
+    void wheelChangesOnlyTheFocusedField();
+    void pageKeysFromAnyControl_data();
+    void pageKeysFromAnyControl();
+    void loadByKeyboardLeavesNoCompletionList();
 
     void windowOnScreen();
 
@@ -202,6 +259,8 @@ private slots:
 
 private:
     bool activate(QWidget &window);
+    // The window active on the page, two ports in its list; the named control, or null.
+    QWidget *activeOnPage(const QString &control, int page);
 
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     std::unique_ptr<TMainForm> m_form;
@@ -273,6 +332,18 @@ bool tst_WindowSystem::activate(QWidget &window)
         qWarning("the window was not active within 20 s (active: %s)",
                  qPrintable(run("xdotool", {"getactivewindow"})));
     return active;
+}
+
+QWidget *tst_WindowSystem::activeOnPage(const QString &control, int page)
+{
+    TMainForm &f = *m_form;
+    if (!activate(f))
+        return nullptr;
+    f.cbbPort->clear();
+    f.cbbPort->addItems({"first", "second"});
+    f.cbbPort->setCurrentIndex(0);
+    f.pctrlProfile->setCurrentIndex(page);
+    return f.findChild<QWidget *>(control);
 }
 
 // ---- Captions, as the window system holds them ----
@@ -347,6 +418,8 @@ void tst_WindowSystem::dialogCaptions_data()
                           << "Select profile to load";
     QTest::newRow("Save As") << "mnSaveAs"
                              << "Save profile";
+    QTest::newRow("Backup Label") << "mnBackupLabel"
+                                  << "Backup Label";
 }
 
 void tst_WindowSystem::dialogCaptions()
@@ -455,6 +528,144 @@ void tst_WindowSystem::f5Rescans()
     QCOMPARE(f.cbbPort->count(), found.size());
     QCOMPARE(f.cbbPort->currentIndex(), found.isEmpty() ? -1 : 0);
     QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_WindowSystem::wheelChangesOnlyTheFocusedField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("focused");
+    const struct
+    {
+        const char *kind;
+        const char *field;
+        int page;
+    } fields[] = {
+        {"number entry", "speBasCurrLim", 0},    {"number entry", "spePASKeepCurr", 1},
+        {"pick list", "cbbBasWheelDiam", 0},     {"pick list", "edThrSpeedLim", 2},
+        {"low-battery list", "cbbBasLowBat", 0}, {"port list", "cbbPort", 0},
+    };
+    for (const auto &row : fields) {
+        for (const bool focused : {false, true})
+            QTest::addRow("%s %s, %s", row.kind, row.field, focused ? "focused" : "not focused")
+                << row.field << row.page << focused;
+    }
+}
+
+// The wheel over a field changes it only while it has the focus; over any other field
+// it changes nothing, and takes no focus.
+void tst_WindowSystem::wheelChangesOnlyTheFocusedField()
+{
+    QFETCH(QString, field);
+    QFETCH(int, page);
+    QFETCH(bool, focused);
+    TMainForm &f = *m_form;
+    QWidget *control = activeOnPage(field, page);
+    QVERIFY(control);
+    QWidget *elsewhere = control == f.cbbPort ? static_cast<QWidget *>(f.btnPortConnect)
+                                              : static_cast<QWidget *>(f.cbbPort);
+    QWidget *focus = focused ? control : elsewhere;
+    focus->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFocus(focus), kWindowSystemMs);
+    const QStringList before = fieldValues(f);
+    auto *wheels = new WheelCount(*control);
+
+    QVERIFY(turnWheelOver(*control));
+    QTRY_VERIFY_WITH_TIMEOUT(wheels->count > 0, kWindowSystemMs);
+    QCoreApplication::processEvents();
+    if (focused)
+        QVERIFY(fieldValues(f) != before);
+    else
+        QCOMPARE(fieldValues(f), before);
+    QVERIFY(holdsFocus(focus));
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_WindowSystem::pageKeysFromAnyControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("pick list, Ctrl+PgDn") << "cbbBasSpdMtrType" << 0 << "ctrl+Next" << 1;
+    QTest::newRow("pick list, Ctrl+PgUp") << "cbbPASSpdLim" << 1 << "ctrl+Prior" << 0;
+    QTest::newRow("pick list, Ctrl+Tab") << "edThrSpeedLim" << 2 << "ctrl+Tab" << 0;
+    QTest::newRow("pick list, Ctrl+Shift+Tab") << "cbbThrMode" << 2 << "ctrl+shift+Tab" << 1;
+    QTest::newRow("number entry, Ctrl+PgDn") << "spePASKeepCurr" << 1 << "ctrl+Next" << 2;
+    QTest::newRow("number entry, Ctrl+Shift+Tab") << "speBasCurrLim" << 0 << "ctrl+shift+Tab" << 2;
+    QTest::newRow("low-battery list, Ctrl+PgDn") << "cbbBasLowBat" << 0 << "ctrl+Next" << 1;
+    QTest::newRow("low-battery list, Ctrl+Tab") << "cbbBasLowBat" << 0 << "ctrl+Tab" << 1;
+    QTest::newRow("port list, Ctrl+PgUp") << "cbbPort" << 1 << "ctrl+Prior" << 0;
+    QTest::newRow("button, Ctrl+Tab") << "btnPortConnect" << 1 << "ctrl+Tab" << 2;
+}
+
+// The page keys switch pages from any control and change no value on the way.
+void tst_WindowSystem::pageKeysFromAnyControl()
+{
+    QFETCH(QString, control);
+    QFETCH(int, page);
+    QFETCH(QString, key);
+    QFETCH(int, shown);
+    TMainForm &f = *m_form;
+    QWidget *widget = activeOnPage(control, page);
+    QVERIFY(widget);
+    widget->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFocus(widget), kWindowSystemMs);
+    const QStringList before = fieldValues(f);
+
+    QVERIFY(pressKey(key));
+    QTRY_COMPARE_WITH_TIMEOUT(f.pctrlProfile->currentIndex(), shown, kWindowSystemMs);
+    QCOMPARE(fieldValues(f), before);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+// Ctrl+L, a name typed, Enter: the profile loads and nothing of the dialog stays on the
+// screen, so the next Ctrl+L opens the dialog again.
+void tst_WindowSystem::loadByKeyboardLeavesNoCompletionList()
+{
+    const QString name = m_temp.filePath("shop.el");
+    QVERIFY(torvane::test::writeFile(name, torvane::test::completeProfile({"Basic/LC=17"})));
+    QVERIFY(
+        torvane::test::writeFile(m_temp.filePath("shop2.el"), torvane::test::completeProfile({})));
+    TMainForm &f = *m_form;
+    QVERIFY(activate(f));
+    f.speBasCurrLim->setFocus();
+
+    // Typed into the real dialog as a person types, once it is up, so that it offers its
+    // completions for the name; Enter once the whole name is in.
+    QTimer typer;
+    typer.setInterval(50);
+    bool typed = false;
+    connect(&typer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow())
+            return;
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!typed) {
+            typed = true;
+            run("xdotool", {"type", "--delay", "20", name});
+        } else if (edit && edit->text() == name) {
+            typer.stop();
+            pressKey("Return");
+        }
+    });
+    typer.start();
+    QVERIFY(pressKey("ctrl+l"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.ActiveFile, name, kWindowSystemMs);
+    QCOMPARE(f.speBasCurrLim->value(), 17);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kWindowSystemMs);
+    QTest::qWait(300); // a list that would stay has had its turn to show
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible() || top == &f, qPrintable(top->metaObject()->className()));
+
+    QStringList dialogs;
+    f.fileDialogStandIn = [&](QFileDialog &opened) {
+        dialogs << opened.objectName();
+        return QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), f.winId(), kWindowSystemMs);
+    QVERIFY(pressKey("ctrl+l"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs, QStringList{"LoadFileDialog"}, kWindowSystemMs);
 }
 
 // ---- Small and scaled screens ----

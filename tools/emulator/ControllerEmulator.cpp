@@ -593,6 +593,12 @@ void ControllerEmulator::alterOnWrite(char letter, int position, quint8 value)
     d->model.alterOnWrite(letter, position, value);
 }
 
+void ControllerEmulator::setWriteHabit(WriteHabit habit)
+{
+    std::lock_guard lock(d->mutex);
+    d->model.setWriteHabit(habit);
+}
+
 void ControllerEmulator::swapController(const Identity &next, int silentMs)
 {
     std::lock_guard lock(d->mutex);

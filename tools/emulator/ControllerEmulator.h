@@ -113,6 +113,14 @@ public:
     // See ControllerModel::alterOnWrite: the acknowledgement accepts, the stored block
     // holds value at position.
     void alterOnWrite(char letter, int position, quint8 value);
+    // How the controller answers the writes it would accept.
+    enum class WriteHabit
+    {
+        Keeps,          // acknowledges the block and stores it
+        ReadReplyAsAck, // answers each write with the block's read reply, stores nothing
+        KeepsNothing,   // acknowledges each write but stores nothing of it
+    };
+    void setWriteHabit(WriteHabit habit);
     // The controller is unplugged and another one plugged in on the same lead: nothing is
     // answered for silentMs, then a fresh controller with this identity answers (its
     // blocks, limits and forced codes those of a new emulator).

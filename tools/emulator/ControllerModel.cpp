@@ -117,13 +117,14 @@ QByteArray ControllerModel::answer(const RequestParser::Request &request)
     const int n = torvane::deviceValueCount(request.letter);
     QByteArray reply;
     reply.append(request.letter);
-    if (request.kind == Kind::Read) {
+    using Habit = ControllerEmulator::WriteHabit;
+    if (request.kind == Kind::Read || m_writeHabit == Habit::ReadReplyAsAck) {
         reply.append(char(n));
         reply.append(b.values);
         return reply;
     }
     const int status = verdict(b, request.letter, request.values);
-    if (status == n) {
+    if (status == n && m_writeHabit == Habit::Keeps) {
         b.values = request.values;
         if (b.alteredPosition >= 0)
             b.values[b.alteredPosition] = char(b.alteredValue);

@@ -21,6 +21,7 @@ public:
     // An accepted write of the block stores value at position instead of the value
     // written, as a controller that changes a setting on its own; position -1 stops it.
     void alterOnWrite(char letter, int position, quint8 value);
+    void setWriteHabit(ControllerEmulator::WriteHabit habit) { m_writeHabit = habit; }
 
     // The reply to a request, or nothing for a request that gets no answer. A Write is
     // stored when, and only when, its answer accepts it.
@@ -44,5 +45,6 @@ private:
     int verdict(const Block &block, char letter, const QByteArray &values) const;
 
     ControllerEmulator::Identity m_identity;
+    ControllerEmulator::WriteHabit m_writeHabit = ControllerEmulator::WriteHabit::Keeps;
     std::map<char, Block> m_blocks;
 };

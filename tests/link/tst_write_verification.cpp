@@ -1,13 +1,12 @@
 // Read-back verification compares device values, not what the window would show: a
 // change that shows alike must still be reported, and named by its parameter.
-#include "cli/Verification.h"
+#include "link/WriteVerification.h"
 #include "settings/BlockCodec.h"
 #include "settings/FieldStore.h"
 
 #include <QTest>
 
 using namespace torvane;
-using namespace torvane::cli;
 
 namespace {
 
@@ -35,16 +34,18 @@ FieldStore decoded(const std::map<char, QByteArray> &blocks)
 
 } // namespace
 
-class tst_Verification : public QObject
+class tst_WriteVerification : public QObject
 {
     Q_OBJECT
 
 private slots:
     void compare_data();
     void compare();
+    void changes_data();
+    void changes();
 };
 
-void tst_Verification::compare_data()
+void tst_WriteVerification::compare_data()
 {
     QTest::addColumn<QByteArray>("sentBasic");
     QTest::addColumn<QByteArray>("readBasic");
@@ -83,7 +84,7 @@ void tst_Verification::compare_data()
                        "30 (device value nothing)"};
 }
 
-void tst_Verification::compare()
+void tst_WriteVerification::compare()
 {
     QFETCH(QByteArray, sentBasic);
     QFETCH(QByteArray, readBasic);
@@ -108,5 +109,35 @@ void tst_Verification::compare()
     QCOMPARE(described, expected);
 }
 
-QTEST_GUILESS_MAIN(tst_Verification)
-#include "tst_verification.moc"
+void tst_WriteVerification::changes_data()
+{
+    QTest::addColumn<bool>("backup"); // a backup was taken before the write
+    QTest::addColumn<QByteArray>("readBasic");
+    QTest::addColumn<QString>("note");
+
+    const QString match = QStringLiteral("The values were read back and match.");
+    QTest::newRow("no backup at hand") << false << with(kBasic, 1, 22) << match;
+    QTest::newRow("nothing changed") << true << kBasic << match + "\nNo value changed.";
+    QTest::newRow("two values changed")
+        << true << with(with(kBasic, 1, 22), 22, 0x30)
+        << match + QStringLiteral("\nChanged: Current Limit [A] 20 \u2192 22; Wheel Diameler "
+                                  "[Inch] 26 \u2192 24.");
+}
+
+// What a write changed is told against the backup taken before it, as the window shows
+// both, for the blocks written only.
+void tst_WriteVerification::changes()
+{
+    QFETCH(bool, backup);
+    QFETCH(QByteArray, readBasic);
+    QFETCH(QString, note);
+    const FieldStore before = decoded({{'R', kBasic}, {'S', kPedal}});
+    const FieldStore after = decoded({{'R', readBasic}, {'S', with(kPedal, 0, 2)}});
+    std::optional<std::vector<ValueChange>> changes;
+    if (backup)
+        changes = changedValues(QStringLiteral("R"), before, after);
+    QCOMPARE(readBackNote(changes), note);
+}
+
+QTEST_GUILESS_MAIN(tst_WriteVerification)
+#include "tst_write_verification.moc"
