@@ -56,8 +56,8 @@ const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
                                               "numbers, each with its unit and profile key."));
 const QCommandLineOption kLog(QStringLiteral("log"),
-                              QStringLiteral("write: append one JSON line per controller "
-                                             "written to this file (a shift log)."),
+                              QStringLiteral("write, restore: append one JSON line per "
+                                             "controller written to this file (a shift log)."),
                               QStringLiteral("FILE"));
 const QCommandLineOption kCheck(QStringLiteral("check"),
                                 QStringLiteral("ports: look for what keeps a lead from being "
@@ -167,7 +167,7 @@ CliOptions parseArguments(const QStringList &arguments)
     if (parser.isSet(kNoBackup) && parser.isSet(kLabel))
         badUsage(QStringLiteral("--label names a backup, which --no-backup does not make."));
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
-    onlyFor(kLog, {Command::Write}, "--log");
+    onlyFor(kLog, {Command::Write, Command::Restore}, "--log");
     onlyFor(kCheck, {Command::Ports}, "--check");
     if (parser.isSet(kCheck) && parser.isSet(kJson))
         badUsage(QStringLiteral("--check gives no JSON."));

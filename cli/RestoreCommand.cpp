@@ -10,7 +10,9 @@
 #include "profile/RestorePlan.h"
 #include "settings/FieldStore.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace torvane::cli {
 
@@ -43,6 +45,7 @@ ExitCode runRestore(const CommandContext &context)
     std::optional<ProfileReading> named;
     if (!options.profile.isEmpty())
         named = requireProfile(options.profile, false, context.console);
+    ShiftLog log(options.log, options.profile);
     FieldStore fields = startFields();
     LinkSession session(fields, context.console, context.interrupts);
     WriteBackups backups(options, context.console);
@@ -53,6 +56,7 @@ ExitCode runRestore(const CommandContext &context)
     if (!named) {
         context.console.note(QStringLiteral("Restoring %1").arg(escapedText(path)));
         named = requireProfile(path, false, context.console);
+        log.setProfile(path);
     }
     const RestorePlan plan = planRestore(*named, fields);
     if (!plan.released.isEmpty()) {
@@ -62,12 +66,21 @@ ExitCode runRestore(const CommandContext &context)
         for (const QString &line : plan.released)
             context.console.message(line);
     }
+    // Connected: from here on a controller is being written, and the log says how it went.
+    QElapsedTimer clock;
+    clock.start();
+    const QDateTime started = QDateTime::currentDateTime();
+    const auto record = [&](ExitCode result, const WriteOutcome &outcome) {
+        log.append({started, options.port, &fields, result, blocksSent(session),
+                    clock.elapsed() / 1000.0, outcome});
+    };
     RestoreReport report;
     try {
         report = session.restore(plan.values);
     } catch (CliError &e) {
         session.close();
         e.setOutcome(outcomeOfFailure(e, session, backups.made()));
+        record(e.code(), *e.outcome());
         throw;
     }
     session.close();
@@ -83,11 +96,12 @@ ExitCode runRestore(const CommandContext &context)
         context.console.message(QStringLiteral("Restore failed: %1 value(s) read back differ from "
                                                "the backup.")
                                     .arg(mismatches.size()));
+    record(result, outcome);
     if (options.json) {
-        context.console.out(QString::fromUtf8(writeJson(options.port, path, fields,
-                                                        resultName(result), true, mismatches,
-                                                        outcome))
-                                .trimmed());
+        context.console.out(
+            QString::fromUtf8(writeJson(options.port, path, fields, resultName(result), true,
+                                        mismatches, outcome))
+                .trimmed());
     }
     return result;
 }

@@ -6,8 +6,8 @@
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
-#include "link/RestoreReport.h"
 #include "link/ReadBack.h"
+#include "link/RestoreReport.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
 #include "settings/UserFeedback.h"
@@ -82,10 +82,11 @@ public:
     // backup's) and false ends it with nothing written; what was read is kept as the
     // backup when the connection's first write is to come; then the three blocks are
     // written from values (never from the pages, which stay as they are) and read back
-    // as every write is (whether or not setReadBackAfterWrite), compared with values. values carry the connected controller's
-    // identity (its limits are theirs); a value beyond them that values does not hold as
-    // read refuses the block, as the write gate does. Ends with one OperationReport and,
-    // after it, one RestoreReport (setRestoreEnded). Ignored while a block operation runs.
+    // as every write is (whether or not setReadBackAfterWrite), compared with values.
+    // values carry the connected controller's identity (its limits are theirs); a value
+    // beyond them that values does not hold as read refuses the block, as the write gate
+    // does. Ends with one OperationReport and, after it, one RestoreReport
+    // (setRestoreEnded). Ignored while a block operation runs.
     using RestoreConfirm = std::function<bool(const std::vector<ValueChange> &changes)>;
     void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
     using RestoreEnded = std::function<void(const RestoreReport &)>;
@@ -209,7 +210,7 @@ private:
     };
     std::optional<RestoreState> m_restore;
     RestoreEnded m_restoreEnded;
-    QString m_backupNote;  // the connection's backup, named when a read-back differs
+    QString m_backupNote; // the connection's backup, named when a read-back differs
 
     // The read-back at the end of a write.
     bool m_readBackAfterWrite = false;

@@ -37,8 +37,8 @@ std::optional<QString> LinkControl::restoreRefusal(char letter, const QByteArray
 
 bool LinkControl::continueRestore(OperationEnd end)
 {
-    if (!m_restore || !m_op || m_op->kind() != OperationKind::Backup ||
-        end != OperationEnd::Done || m_stopping)
+    if (!m_restore || !m_op || m_op->kind() != OperationKind::Backup || end != OperationEnd::Done ||
+        m_stopping)
         return false;
     if (m_restore->confirm) {
         const quint64 serial = m_opSerial;

@@ -51,8 +51,9 @@ std::vector<ValueChange> blockValueChanges(char letter, const QByteArray &fromVa
                                      : QStringLiteral("nothing");
         };
         const FieldId id = ids.front();
-        changes.push_back({id, QStringLiteral("%1 (device value %2)").arg(from.text(id), raw(fromValues)),
-                           QStringLiteral("%1 (device value %2)").arg(to.text(id), raw(toValues))});
+        changes.push_back(
+            {id, QStringLiteral("%1 (device value %2)").arg(from.text(id), raw(fromValues)),
+             QStringLiteral("%1 (device value %2)").arg(to.text(id), raw(toValues))});
     }
     return changes;
 }
