@@ -1412,7 +1412,10 @@ void tst_CliE2e::restore_data()
         << QString() << true;
     QTest::newRow("a backup named, as JSON")
         << args("restore -p {port} {backup} --no-backup --json") << C::Plain << 0 << QStringList{}
-        << QStringLiteral("\"result\": \"ok\"") << true;
+        // The outcome's fields as write gives them: no backup, all three blocks written.
+        << QStringLiteral("\"backup\": null[\\s\\S]*\"result\": \"ok\"[\\s\\S]*\"written\": "
+                          "\\[\\s*\"Basic\",\\s*\"Pedal Assist\",\\s*\"Throttle Handle\"")
+        << true;
     QTest::newRow("a read-back that differs")
         << args("restore -p {port} {backup}") << C::ChangesValue << 1
         << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): ",
