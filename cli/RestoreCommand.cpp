@@ -84,7 +84,9 @@ ExitCode runRestore(const CommandContext &context)
         throw;
     }
     session.close();
-    const WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
+    WriteOutcome outcome = outcomeOfSuccess(session, backups.made());
+    if (report.operation.changes)
+        outcome.changes = *report.operation.changes;
 
     const std::vector<Mismatch> &mismatches = report.operation.mismatches;
     const ExitCode result = mismatches.empty() ? exitSuccess : exitDifferent;

@@ -55,8 +55,10 @@ bool LinkControl::continueRestore(OperationEnd end)
     if (backupDue())
         return false; // keepBackupThenWrite
     m_afterBackup.reset();
-    m_backupValues.reset();
     start(OperationKind::Restore, nextOpOf(Transfer::Write, true), chainLetters());
+    // What was read tells, as for a write, what the restore changed.
+    m_readBack.keepBackup(std::move(*m_backupValues));
+    m_backupValues.reset();
     send(parameterBlocks().front().letter, Transfer::Write);
     return true;
 }
