@@ -24,15 +24,17 @@ const QCommandLineOption kTimeout(QStringLiteral("timeout"),
 const QCommandLineOption kNoVerify(QStringLiteral("no-verify"),
                                    QStringLiteral("write: do not read the values back."));
 const QCommandLineOption kNoBackup(QStringLiteral("no-backup"),
-                                   QStringLiteral("write: do not back the controller's values "
-                                                  "up before writing them."));
-const QCommandLineOption kBackupDir(QStringLiteral("backup-dir"),
-                                    QStringLiteral("write: keep the backups in this folder (made "
-                                                   "when missing) instead of the backups folder."),
-                                    QStringLiteral("DIR"));
+                                   QStringLiteral("write, restore: do not back the controller's "
+                                                  "values up before writing them."));
+const QCommandLineOption
+    kBackupDir(QStringLiteral("backup-dir"),
+               QStringLiteral("write, restore: keep the backups in this folder "
+                              "(made when missing) instead of the backups "
+                              "folder; restore takes the newest from it."),
+               QStringLiteral("DIR"));
 const QCommandLineOption kLabel(QStringLiteral("label"),
-                                QStringLiteral("write: a bike or job label for the backup's name "
-                                               "and first line."),
+                                QStringLiteral("write, restore: a bike or job label for the "
+                                               "backup's name and first line."),
                                 QStringLiteral("TEXT"));
 const QCommandLineOption kRepeat(QStringLiteral("repeat"),
                                  QStringLiteral("write: program one controller after another "
@@ -54,8 +56,8 @@ const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
                                               "numbers, each with its unit and profile key."));
 const QCommandLineOption kLog(QStringLiteral("log"),
-                              QStringLiteral("write: append one JSON line per controller "
-                                             "written to this file (a shift log)."),
+                              QStringLiteral("write, restore: append one JSON line per "
+                                             "controller written to this file (a shift log)."),
                               QStringLiteral("FILE"));
 const QCommandLineOption kCheck(QStringLiteral("check"),
                                 QStringLiteral("ports: look for what keeps a lead from being "
@@ -87,14 +89,14 @@ struct CommandRule
 {
     const char *name;
     Command command;
-    int files;      // positional profile arguments after the command
+    int files;      // positional profile arguments after the command; -1: none or one
     bool needsPort; // -p
 };
 
 constexpr CommandRule kCommands[] = {
     {"ports", Command::Ports, 0, false}, {"info", Command::Info, 0, true},
     {"read", Command::Read, 0, true},    {"write", Command::Write, 1, true},
-    {"diff", Command::Diff, 1, true},
+    {"diff", Command::Diff, 1, true},    {"restore", Command::Restore, -1, true},
 };
 
 } // namespace
@@ -129,12 +131,14 @@ CliOptions parseArguments(const QStringList &arguments)
     options.command = rule->command;
     const QString command = QLatin1String(rule->name);
 
-    if (positional.size() != rule->files) {
+    if (rule->files < 0 && positional.size() > 1)
+        badUsage(QStringLiteral("'%1' takes at most one backup file.").arg(command));
+    if (rule->files >= 0 && positional.size() != rule->files) {
         badUsage(rule->files == 0
                      ? QStringLiteral("'%1' takes no file: '%2'.").arg(command, positional.first())
                      : QStringLiteral("'%1' needs one profile file.").arg(command));
     }
-    if (rule->files == 1)
+    if (!positional.isEmpty())
         options.profile = positional.first();
 
     options.port = parser.value(kPort);
@@ -153,23 +157,25 @@ CliOptions parseArguments(const QStringList &arguments)
     onlyFor(kOutput, {Command::Read}, "-o");
     onlyFor(kNoVerify, {Command::Write}, "--no-verify");
     onlyFor(kRepeat, {Command::Write}, "--repeat");
-    onlyFor(kNoBackup, {Command::Write}, "--no-backup");
-    onlyFor(kBackupDir, {Command::Write}, "--backup-dir");
+    onlyFor(kNoBackup, {Command::Write, Command::Restore}, "--no-backup");
+    onlyFor(kBackupDir, {Command::Write, Command::Restore}, "--backup-dir");
     if (parser.isSet(kNoBackup) && parser.isSet(kBackupDir))
         badUsage(QStringLiteral("--no-backup and --backup-dir exclude each other."));
     if (parser.isSet(kBackupDir) && parser.value(kBackupDir).isEmpty())
         badUsage(QStringLiteral("--backup-dir needs a folder."));
-    onlyFor(kLabel, {Command::Write}, "--label");
+    onlyFor(kLabel, {Command::Write, Command::Restore}, "--label");
     if (parser.isSet(kNoBackup) && parser.isSet(kLabel))
         badUsage(QStringLiteral("--label names a backup, which --no-backup does not make."));
     onlyFor(kAllowDefaults, {Command::Write, Command::Diff}, "--allow-defaults");
-    onlyFor(kLog, {Command::Write}, "--log");
+    onlyFor(kLog, {Command::Write, Command::Restore}, "--log");
     onlyFor(kCheck, {Command::Ports}, "--check");
     if (parser.isSet(kCheck) && parser.isSet(kJson))
         badUsage(QStringLiteral("--check gives no JSON."));
     onlyFor(kForce, {Command::Write}, "--force");
     onlyFor(kClamp, {Command::Write}, "--clamp");
-    onlyFor(kTimeout, {Command::Info, Command::Read, Command::Write, Command::Diff}, "--timeout");
+    onlyFor(kTimeout,
+            {Command::Info, Command::Read, Command::Write, Command::Diff, Command::Restore},
+            "--timeout");
 
     options.output = parser.value(kOutput);
     options.log = parser.value(kLog);
@@ -234,6 +240,14 @@ QString helpText()
                "  diff -p PORT FILE.el    Read the controller and show the parameters whose\n"
                "                          value differs from the profile (on a terminal, says\n"
                "                          so when none does; silent when piped).\n"
+               "  restore -p PORT [BACKUP.el]\n"
+               "                          Put a backup's values back exactly, values held\n"
+               "                          outside the lists included: back the controller's\n"
+               "                          values up, write the backup's bytes, read them back\n"
+               "                          and compare (exit codes as write). Without BACKUP,\n"
+               "                          the newest backup of the connected controller's\n"
+               "                          model and firmware in the backups folder (or\n"
+               "                          --backup-dir).\n"
                "\n"
                "write and diff check the profile first: a file without the profile's\n"
                "sections, or a key that is missing, not a number, not a list item or out of\n"
@@ -252,7 +266,10 @@ QString helpText()
                "folder (Backups in the window's data folder, ~/.local/share/KVX VOVUD ZMO\n"
                "CONTROLLER SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot\n"
                "be made stops the write before anything is sent (exit 6, or 7 when it cannot\n"
-               "be saved). torvane-cli write -p PORT BACKUP.el restores one.\n"
+               "be saved). A backup keeps each value exactly as the controller held it, also one\n"
+               "no list entry stands for; torvane-cli restore puts it back. Such held values\n"
+               "go only into the controller they were read from: write and restore replace\n"
+               "them for any other (each listed) and never send them.\n"
                "\n") +
            options +
            QStringLiteral(

@@ -16,18 +16,19 @@ struct CliOptions
         Info,
         Read,
         Write,
-        Diff
+        Diff,
+        Restore
     };
     Command command = Command::Help;
     QString port;    // -p
-    QString profile; // write, diff: the profile file
+    QString profile; // write, diff: the profile file; restore: the backup, empty for the newest
     QString output;  // read -o: the profile to save to
     QString log;     // write --log: the shift log to append to
     int timeoutMs = 10'000;
     bool verify = true;  // write: read back and compare
-    bool backup = true;  // write: back the controller's values up before writing
-    QString backupDir;   // write --backup-dir: where to, instead of the backups folder
-    QString label;       // write --label: a bike or job, in the backup's name and first line
+    bool backup = true;  // write, restore: back the controller's values up before writing
+    QString backupDir;   // write, restore --backup-dir: where to, instead of the backups folder
+    QString label;       // write, restore --label: a bike or job, in the backup's name and first line
     bool repeat = false; // write: one controller after another
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys

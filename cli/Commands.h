@@ -34,6 +34,8 @@ ExitCode runInfo(const CommandContext &context);
 ExitCode runRead(const CommandContext &context);
 ExitCode runWrite(const CommandContext &context);
 ExitCode runDiff(const CommandContext &context);
+// restore -p PORT [BACKUP]: the backup's values written exactly, read back and compared.
+ExitCode runRestore(const CommandContext &context);
 ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile, ShiftLog &log);
 
 // The fields as the window has them once shown: start values, the run-time lists and

@@ -120,6 +120,27 @@ void LinkSession::writeAll()
     run(0);
 }
 
+RestoreReport LinkSession::restore(const FieldStore &values)
+{
+    RestoreReport result;
+    m_link.setRestoreEnded([&result](const RestoreReport &ended) { result = ended; });
+    try {
+        m_link.restore(values);
+    } catch (const EConvertError &e) {
+        throw CliError(
+            exitBadUsage,
+            QStringLiteral("The backup cannot be written: %1").arg(withFullStop(e.message())));
+    }
+    try {
+        run(0);
+    } catch (...) {
+        m_link.setRestoreEnded(nullptr);
+        throw;
+    }
+    m_link.setRestoreEnded(nullptr);
+    return result;
+}
+
 void LinkSession::close()
 {
     m_handshakeTimer.stop();

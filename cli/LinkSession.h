@@ -52,6 +52,10 @@ public:
     void readAll();
     void writeAll();
 
+    // The link control's restore of values to its end, with its report. Throws CliError as
+    // writeAll does; a read-back that differs is in the report, not thrown.
+    RestoreReport restore(const FieldStore &values);
+
     // "Disconnect". Safe to call when closed.
     void close();
 

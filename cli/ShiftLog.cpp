@@ -96,19 +96,27 @@ QString resultName(ExitCode code)
     return QStringLiteral("failed");
 }
 
-ShiftLog::ShiftLog(const QString &path, const QString &profilePath)
-    : m_path(path), m_profile(profilePath), m_file(path)
+ShiftLog::ShiftLog(const QString &path, const QString &profilePath) : m_path(path), m_file(path)
 {
     if (path.isEmpty())
+        return;
+    if (!profilePath.isEmpty())
+        setProfile(profilePath);
+    // Read too: whether the log ends in a newline is looked at before each record.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        throw CliError(exitOutputFailed, QStringLiteral("The shift log %1 cannot be written: %2")
+                                             .arg(path, m_file.errorString()));
+}
+
+void ShiftLog::setProfile(const QString &profilePath)
+{
+    m_profile = profilePath;
+    if (m_path.isEmpty())
         return;
     // The profile as it is on disk now: the record says which text was written.
     const FileRead read = readRegularFile(profilePath);
     m_profileHash = QString::fromLatin1(
         QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha256).toHex());
-    // Read too: whether the log ends in a newline is looked at before each record.
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        throw CliError(exitOutputFailed, QStringLiteral("The shift log %1 cannot be written: %2")
-                                             .arg(path, m_file.errorString()));
 }
 
 void ShiftLog::append(const Entry &entry)

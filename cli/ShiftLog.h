@@ -16,7 +16,7 @@ namespace torvane::cli {
 // "line-lost", "no-controller", "interrupted", "bad-profile" or "failed".
 QString resultName(ExitCode code);
 
-// write --log FILE: one JSON line appended per controller written, so that a shift
+// write and restore --log FILE: one JSON line appended per controller written, so that a shift
 // leaves a record: when, on which port, which controller, which profile (its name and
 // the SHA-256 of its bytes), the result, the blocks whose values were sent, the seconds
 // it took, and the write's outcome (addWriteOutcome: the blocks by what came back, the
@@ -29,6 +29,9 @@ public:
     // No log when path is empty. Throws CliError(exitOutputFailed) when the file cannot
     // be opened for appending, before any controller is touched.
     ShiftLog(const QString &path, const QString &profilePath);
+    // The profile the records name, when it is known only once connected (restore's
+    // newest backup).
+    void setProfile(const QString &profilePath);
 
     struct Entry
     {

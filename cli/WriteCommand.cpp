@@ -56,6 +56,14 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
                                                                 "controller's limits (--clamp).")));
     for (const LimitBreach &change : bringWithinLimits(fields, limits))
         console.message(QStringLiteral("Clamped: ") + describeChange(change));
+    // Values kept as another controller held them never go into this one.
+    if (!profile.held.empty() &&
+        !(profile.madeFor && isRecordedController(*profile.madeFor, fields))) {
+        console.message(QStringLiteral("The profile keeps values as another controller held "
+                                       "them; they are not written to this one:"));
+        for (const QString &line : releaseHeldValues(fields, profile.values))
+            console.message(line);
+    }
     // The same last word before each block as in the window.
     session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, fields);

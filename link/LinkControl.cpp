@@ -150,7 +150,8 @@ void LinkControl::start(OperationKind kind, NextOp op, std::vector<char> letters
     m_op.emplace(kind, std::move(letters));
     ++m_opSerial;
     m_successNote.clear();
-    if (kind == OperationKind::WriteOne || kind == OperationKind::WriteFlash)
+    if (kind == OperationKind::WriteOne || kind == OperationKind::WriteFlash ||
+        kind == OperationKind::Restore)
         m_readBack.beginWrite();
     next_op = op;
     if (kind != OperationKind::Connect)
@@ -170,15 +171,13 @@ void LinkControl::transferBlock(char letter, Transfer transfer)
     send(letter, transfer);
 }
 
-namespace {
-std::vector<char> chainLetters()
+std::vector<char> LinkControl::chainLetters()
 {
     std::vector<char> letters;
     for (const BlockDef &block : parameterBlocks())
         letters.push_back(block.letter);
     return letters;
 }
-} // namespace
 
 void LinkControl::transferAll(Transfer transfer)
 {
@@ -202,7 +201,7 @@ void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters
 {
     // A value that cannot be written is said now, not after the read.
     for (char letter : letters)
-        codec::WriteRequest(letter, m_fields);
+        codec::WriteRequest(letter, writeSource());
     // The controller's values go into fields of their own: the pages keep what the
     // technician chose, and that is what is written afterwards.
     m_backupValues.emplace();
@@ -212,7 +211,9 @@ void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters
     start(OperationKind::Backup, opReadAll, chainLetters());
     // The pages hold the controller's values unedited: those as read are the backup, and
     // the line is spared three reads.
-    if (const FieldStore *asRead = m_readCopy.unedited(m_fields)) {
+    // A restore reads in any case: its question shows what the controller holds now.
+    const FieldStore *asRead = m_restore ? nullptr : m_readCopy.unedited(m_fields);
+    if (asRead != nullptr) {
         m_backupValues = *asRead;
         for (char letter : chainLetters()) {
             m_op->sent(letter);
@@ -245,7 +246,7 @@ void LinkControl::keepBackupThenWrite()
     const PendingWrite write = *m_afterBackup;
     m_afterBackup.reset();
     // One operation follows the other without a moment idle between them.
-    start(write.kind, nextOpOf(Transfer::Write, write.kind == OperationKind::WriteFlash),
+    start(write.kind, nextOpOf(Transfer::Write, write.kind != OperationKind::WriteOne),
           write.letters);
     m_readBack.keepBackup(std::move(*m_backupValues));
     m_backupValues.reset();
@@ -300,12 +301,17 @@ void LinkControl::SendWriteRequest(char letter)
     // Built before the wait: a field that cannot be encoded throws and nothing is sent.
     QByteArray frame;
     try {
-        frame = codec::WriteRequest(letter, m_fields);
+        frame = codec::WriteRequest(letter, writeSource());
     } catch (const UserError &) {
         finish(OperationEnd::Rejected); // the caller's error report says why
         throw;
     }
-    if (m_writeGate) {
+    if (const std::optional<QString> refusal = restoreRefusal(letter, frame)) {
+        if (!refusal->isEmpty()) {
+            finish(OperationEnd::Rejected, *refusal);
+            return;
+        }
+    } else if (m_writeGate) {
         const QString refusal = m_writeGate(letter, frame);
         if (!refusal.isEmpty()) {
             finish(OperationEnd::Rejected, refusal);
@@ -441,6 +447,8 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
 {
     if (!m_op)
         return;
+    if (continueRestore(end))
+        return;
     if (m_op->kind() == OperationKind::Backup && end == OperationEnd::Done) {
         keepBackupThenWrite();
         return;
@@ -475,6 +483,7 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
         m_window.setBusy(false, QString());
     if (m_ended)
         m_ended(report);
+    endRestore(report);
     if (!text.isEmpty() && !m_stopping)
         m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, report::details(&report));
 }
@@ -496,9 +505,11 @@ void LinkControl::readBackWritten()
 
 void LinkControl::concludeReadBack()
 {
-    const ReadBack::Result result = m_readBack.compare(m_fields);
+    const ReadBack::Result result = m_readBack.compare(writeSource());
     m_op = std::move(m_writtenOp);
     m_writtenOp.reset();
+    // A restore's success is said by its front end, from its RestoreReport.
+    const bool restore = m_restore.has_value();
     if (result.mismatches.empty()) {
         QString note = readBackNote(result.changes);
         if (!m_successNote.isEmpty())
@@ -506,7 +517,7 @@ void LinkControl::concludeReadBack()
         const QString text = m_writeSuccessText;
         const quint64 session = m_session;
         finish(OperationEnd::Done, {}, {}, &result);
-        if (session == m_session && !m_stopping)
+        if (session == m_session && !m_stopping && !restore)
             m_feedback.showMessage(text, kInfoCaption, MessageIcon::Information, note);
         return;
     }
@@ -598,8 +609,9 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
 {
     // An accepted write's last block: its blocks are read back after the steps, and its
     // success message waits for them.
+    // A restore is always read back: that is how it knows the backup went in whole.
     const bool readBack =
-        m_readBackAfterWrite && !m_stopping && m_op && m_op->writes() &&
+        (m_readBackAfterWrite || m_restore) && !m_stopping && m_op && m_op->writes() &&
         reply.end == OperationEnd::Done &&
         std::any_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Idle; });
     // The backup read and the read-back are steps of a write: the write's message comes
@@ -624,7 +636,8 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             finish(reply.end, reply.endText);
             break;
         case Step::Inform: {
-            if (m_stopping || stepOfWrite)
+            // A restore's result is its front end's to show.
+            if (m_stopping || stepOfWrite || m_restore)
                 break;
             // A read names, beneath its fixed text, each value no entry stands for.
             const QString letters =

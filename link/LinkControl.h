@@ -7,6 +7,7 @@
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "link/ReadBack.h"
+#include "link/RestoreReport.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
 #include "settings/UserFeedback.h"
@@ -75,6 +76,21 @@ public:
     // three from this controller since Connect: those values as read are kept at once.
     bool backupDue() const;
 
+    // Puts a backup's values back into the connected controller exactly: first the three
+    // blocks are read into fields of their own (what the controller holds now); confirm,
+    // when given, is asked with each value the restore would change (from: now, to: the
+    // backup's) and false ends it with nothing written; what was read is kept as the
+    // backup when the connection's first write is to come; then the three blocks are
+    // written from values (never from the pages, which stay as they are) and read back
+    // as every write is (whether or not setReadBackAfterWrite), compared with values.
+    // values carry the connected controller's identity (its limits are theirs); a value
+    // beyond them that values does not hold as read refuses the block, as the write gate
+    // does. Ends with one OperationReport and, after it, one RestoreReport
+    // (setRestoreEnded). Ignored while a block operation runs.
+    using RestoreConfirm = std::function<bool(const std::vector<ValueChange> &changes)>;
+    void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
+    using RestoreEnded = std::function<void(const RestoreReport &)>;
+    void setRestoreEnded(RestoreEnded ended) { m_restoreEnded = std::move(ended); }
     // Whether a write that the controller accepted is read back before it ends: its
     // success message then says the values match and what changed against the backup,
     // and a value read back that differs ends it Rejected, each field named.
@@ -108,6 +124,8 @@ private:
     struct Step;
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
+    // The letters of the three blocks in chain order.
+    static std::vector<char> chainLetters();
     void start(OperationKind kind, NextOp op, std::vector<char> letters);
     // The backup read, then the write of letters (kind WriteOne or WriteFlash).
     void startBackup(OperationKind writeKind, std::vector<char> letters);
@@ -140,6 +158,17 @@ private:
     void finish(OperationEnd end, const QString &text = QString(), const QString &cause = QString(),
                 const ReadBack::Result *readBack = nullptr, const QString &note = QString());
 
+    // The restore's steps (LinkRestore.cpp).
+    // The fields a write request is built from: the restore's values or the pages.
+    const FieldAccess &writeSource() const;
+    // The last word before a write request of the restore; nothing outside one.
+    std::optional<QString> restoreRefusal(char letter, const QByteArray &frame) const;
+    // At an operation's end: the restore's first read done asks, keeps the backup when
+    // due and starts the write (true: the operation goes on).
+    bool continueRestore(OperationEnd end);
+    // After the end's report: the restore's own report, and its state goes.
+    void endRestore(const OperationReport &report);
+
     NextOp &next_op;
     CommPortApi &m_port;
     FieldAccess &m_fields;
@@ -171,7 +200,17 @@ private:
     bool m_backupKept = false;
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message
-    QString m_backupNote;  // the connection's backup, named when a read-back differs
+
+    // The restore under way: what is written, and whether the technician said No.
+    struct RestoreState
+    {
+        FieldStore values;
+        RestoreConfirm confirm;
+        bool declined = false;
+    };
+    std::optional<RestoreState> m_restore;
+    RestoreEnded m_restoreEnded;
+    QString m_backupNote; // the connection's backup, named when a read-back differs
 
     // The read-back at the end of a write.
     bool m_readBackAfterWrite = false;

@@ -7,13 +7,15 @@ namespace torvane {
 
 bool OperationReport::writes() const
 {
-    return kind == OperationKind::WriteOne || kind == OperationKind::WriteFlash;
+    return kind == OperationKind::WriteOne || kind == OperationKind::WriteFlash ||
+           kind == OperationKind::Restore;
 }
 
 bool OperationReport::chain() const
 {
     return kind == OperationKind::ReadFlash || kind == OperationKind::WriteFlash ||
-           kind == OperationKind::Verify || kind == OperationKind::Backup;
+           kind == OperationKind::Verify || kind == OperationKind::Backup ||
+           kind == OperationKind::Restore;
 }
 
 QStringList OperationReport::blocksWith(BlockOutcome outcome) const

@@ -10,8 +10,9 @@
 namespace torvane {
 
 // What an operation is: the handshake, one block read or written, one of the two
-// chains, the read-back of the blocks a write put, or the read of all three blocks kept
-// as a backup before the first write of a connection.
+// chains, the read-back of the blocks a write put, the read of all three blocks kept as
+// a backup before the first write of a connection, or a restore: the three blocks of a
+// backup written (and then read back as any write).
 enum class OperationKind
 {
     Connect,
@@ -20,7 +21,8 @@ enum class OperationKind
     ReadFlash,
     WriteFlash,
     Verify,
-    Backup
+    Backup,
+    Restore
 };
 
 // What became of one block an operation asks for.

@@ -107,6 +107,8 @@ QString operationName(const OperationReport &report)
         return QStringLiteral("The read-back");
     case OperationKind::Backup:
         return QStringLiteral("The backup read before writing");
+    case OperationKind::Restore:
+        return QStringLiteral("Restore");
     }
     return {};
 }
@@ -164,6 +166,7 @@ QString details(const OperationReport *report)
     case OperationKind::WriteFlash:
     case OperationKind::Verify:
     case OperationKind::Backup:
+    case OperationKind::Restore:
         text = QStringLiteral("%1 was under way.\n%2")
                    .arg(operationName(*report), blockLists(*report));
         break;

@@ -3,24 +3,11 @@
 #include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
+#include "settings/ValueChanges.h"
 
 #include <QStringList>
 
 namespace torvane {
-
-namespace {
-
-// The fields that make up the device value at a position: one, except the Basic
-// block's last value, which the speed-meter type and signals share.
-std::vector<FieldId> fieldsAt(char letter, int position)
-{
-    const std::vector<FieldId> &fields = fieldsOfBlock(letter);
-    if (position + 1 < deviceValueCount(letter))
-        return {fields[size_t(position)]};
-    return {fields.begin() + position, fields.end()};
-}
-
-} // namespace
 
 std::vector<Mismatch>
 compareReadBack(const std::function<std::pair<QByteArray, QByteArray>(char)> &valuesOf,
@@ -31,31 +18,9 @@ compareReadBack(const std::function<std::pair<QByteArray, QByteArray>(char)> &va
         const auto [sent, readBack] = valuesOf(letter);
         if (sent.isEmpty())
             continue; // not written, so nothing to compare
-        for (int p = 0; p < deviceValueCount(letter); ++p) {
-            const bool haveBoth = p < sent.size() && p < readBack.size();
-            if (haveBoth && sent.at(p) == readBack.at(p))
-                continue;
-            const std::vector<FieldId> fields = fieldsAt(letter, p);
-            std::vector<Mismatch> shown;
-            for (const FieldId id : fields) {
-                if (sentFields.text(id) != readFields.text(id))
-                    shown.push_back({id, sentFields.text(id), readFields.text(id)});
-            }
-            if (shown.empty()) {
-                // The window would show both alike (a clamp, a list without the item):
-                // name the raw values so the difference is not lost.
-                const auto raw = [p](const QByteArray &values) {
-                    return p < values.size() ? QString::number(quint8(values.at(p)))
-                                             : QStringLiteral("nothing");
-                };
-                const FieldId id = fields.front();
-                shown.push_back(
-                    {id, QStringLiteral("%1 (device value %2)").arg(sentFields.text(id), raw(sent)),
-                     QStringLiteral("%1 (device value %2)")
-                         .arg(readFields.text(id), raw(readBack))});
-            }
-            mismatches.insert(mismatches.end(), shown.begin(), shown.end());
-        }
+        for (const ValueChange &differs :
+             blockValueChanges(letter, sent, readBack, sentFields, readFields))
+            mismatches.push_back({differs.field, differs.from, differs.to});
     }
     return mismatches;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/FieldAccess.h"
+#include "settings/ValueChanges.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,16 +20,8 @@ struct Mismatch
     QString readBack;
 };
 
-// A parameter the write changed: its value in the backup taken before it, and now.
-struct ValueChange
-{
-    FieldId field;
-    QString from;
-    QString to;
-};
-
 // Compares, block by block, the device values of each WriteRequest sent with those of
-// the ReadReply that followed: raw bytes, so no clamp or list rule can hide a change.
+// the ReadReply that followed (blockValueChanges).
 // valuesOf gives (sent, read back) for a block letter; a block sent nothing is not
 // compared. sentFields holds the values as written, readFields as read back. A block
 // read back short or not at all counts as differing in every value.

@@ -143,7 +143,7 @@ bool isBackupFile(const QString &path, const QByteArray &bytes, const QString &f
 QString backupNote(const QString &path)
 {
     return QStringLiteral("The controller's values before this write were backed up to:\n%1\n"
-                          "File > Load of that file, then Write Flash, puts them back.")
+                          "File > Restore Backup... puts them back exactly.")
         .arg(QDir::toNativeSeparators(path));
 }
 

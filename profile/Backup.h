@@ -9,7 +9,7 @@
 namespace torvane {
 
 // The copy of a controller's values made before its first write: a profile like any
-// other, so that File > Load and Write Flash put the values back.
+// other, so that File > Restore Backup... (or File > Load and Write Flash) puts the values back.
 
 // "Backups" in the user's data folder, the folder the window's own profiles folder is in.
 // The command-line tool gets the same folder, although its own program name differs.

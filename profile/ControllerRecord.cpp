@@ -22,10 +22,21 @@ std::optional<ControllerRecord> recordOf(const FieldAccess &fields)
 {
     if (fields.text(FieldId::lbModel).isEmpty())
         return std::nullopt;
-    return ControllerRecord{fields.text(FieldId::lbModel), fields.text(FieldId::lbFWVer),
+    return ControllerRecord{fields.text(FieldId::lbModel),
+                            fields.text(FieldId::lbFWVer),
                             fields.text(FieldId::lbNomVolt),
                             amperes(fields.text(FieldId::lbMaxCurr)),
-                            QDate::currentDate().toString(Qt::ISODate)};
+                            QDate::currentDate().toString(Qt::ISODate),
+                            fields.text(FieldId::lbManuf),
+                            fields.text(FieldId::lbHWVer)};
+}
+
+bool isRecordedController(const ControllerRecord &record, const FieldAccess &connected)
+{
+    const std::optional<ControllerRecord> now = recordOf(connected);
+    return now && now->manufacturer == record.manufacturer && now->model == record.model &&
+           now->hardware == record.hardware && now->firmware == record.firmware &&
+           now->nominalVoltage == record.nominalVoltage && now->maxCurrent == record.maxCurrent;
 }
 
 void writeRecord(IniDocument &doc, const ControllerRecord &record)
@@ -35,6 +46,8 @@ void writeRecord(IniDocument &doc, const ControllerRecord &record)
     doc.setValue(kSection, QStringLiteral("NominalVoltage"), record.nominalVoltage);
     doc.setValue(kSection, QStringLiteral("MaxCurrent"), QString::number(record.maxCurrent));
     doc.setValue(kSection, QStringLiteral("Date"), record.date);
+    doc.setValue(kSection, QStringLiteral("Manufacturer"), record.manufacturer);
+    doc.setValue(kSection, QStringLiteral("Hardware"), record.hardware);
 }
 
 std::optional<ControllerRecord> readRecord(const IniDocument &doc)
@@ -46,8 +59,9 @@ std::optional<ControllerRecord> readRecord(const IniDocument &doc)
     };
     bool ok = false;
     int maxCurrent = text("MaxCurrent").toInt(&ok);
-    return ControllerRecord{text("Model"), text("Firmware"), text("NominalVoltage"),
-                            ok ? maxCurrent : -1, text("Date")};
+    return ControllerRecord{text("Model"),        text("Firmware"), text("NominalVoltage"),
+                            ok ? maxCurrent : -1, text("Date"),     text("Manufacturer"),
+                            text("Hardware")};
 }
 
 QString recordMismatch(const ControllerRecord &madeFor, const FieldAccess &connected)

@@ -17,6 +17,8 @@ struct ControllerRecord
     QString nominalVoltage; // "48V", as the identity shows it
     int maxCurrent = -1;    // amperes; -1 when not known
     QString date;           // yyyy-mm-dd of the save
+    QString manufacturer;   // empty in a profile saved before these were kept
+    QString hardware;
 };
 
 // The connected (or last connected) controller's identity from the info labels, dated
@@ -25,6 +27,11 @@ std::optional<ControllerRecord> recordOf(const FieldAccess &fields);
 
 void writeRecord(IniDocument &doc, const ControllerRecord &record);
 std::optional<ControllerRecord> readRecord(const IniDocument &doc);
+
+// Whether the info labels show the controller of the record: the same manufacturer,
+// model, hardware, firmware, nominal voltage and maximum current. The values held from a
+// controller (see FieldAccess::holdDeviceValue) belong to it alone.
+bool isRecordedController(const ControllerRecord &record, const FieldAccess &connected);
 
 // Why a profile made for madeFor should not be written to the controller the info labels
 // show without asking: another nominal voltage, or a larger maximum current than it has.

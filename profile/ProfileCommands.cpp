@@ -101,6 +101,7 @@ void ProfileCommands::LoadFileDialogCanClose(const QString &name)
     useFile(name, isBackupFile(name, read.bytes, m_backupsFolder));
     applyReading(reading, m_fields);
     m_madeFor = reading.madeFor;
+    m_heldOrigin.loaded(reading);
     // Loaded while a controller is connected: what it cannot take is brought within its
     // limits here, and said in the same box.
     std::vector<LimitBreach> changes;
@@ -215,6 +216,7 @@ void ProfileCommands::LoadDefaultProfile()
     }
     const ProfileReading reading = applyProfile(read.ok() ? read.bytes : QByteArray(), m_fields);
     m_madeFor = reading.madeFor;
+    m_heldOrigin.loaded(reading);
     if (!read.ok()) {
         m_feedback.showMessage(profileLoadFailureText(path, read),
                                QStringLiteral("File load error"), MessageIcon::Error);

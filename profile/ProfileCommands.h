@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/HeldOrigin.h"
 #include "profile/ProfileReading.h"
 #include "profile/ProfileWindow.h"
 #include "settings/ControllerLimits.h"
@@ -46,6 +47,9 @@ public:
     // true only for Yes.
     bool confirmWrite();
 
+    // Whose the values held on the pages are; a load sets it, the window's reads too.
+    HeldOrigin &heldOrigin() { return m_heldOrigin; }
+
 private:
     // One box that names every key the profile did not give as written, and why.
     // The values a connected controller's limits changed (changes) are named there too.
@@ -60,6 +64,7 @@ private:
     void useFile(const QString &path, bool backup);
 
     std::optional<ControllerRecord> m_madeFor; // of the profile last loaded
+    HeldOrigin m_heldOrigin;
     QString m_backupsFolder;
     bool m_activeIsBackup = false; // ActiveFile is a backup: Save goes to Save As
 };

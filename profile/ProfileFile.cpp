@@ -1,6 +1,7 @@
 #include "profile/ProfileFile.h"
 
 #include "profile/ControllerRecord.h"
+#include "profile/HeldValues.h"
 #include "profile/IniDocument.h"
 #include "profile/ProfileKeys.h"
 #include "profile/RegularFile.h"
@@ -82,15 +83,17 @@ void SaveProfile(const QString &path, const FieldAccess &fields, const ProfileWr
         throw EWriteError(path, fileReadFailureReason(old));
     for (const ProfileKey &row : profileKeys()) {
         int value = row.kind == StoredKind::Volts ? lowBattery : fields.value(row.field);
-        // A controller's value no item stands for is saved as the index that gives it back,
-        // where there is one; a load names it as no list item either way.
-        if (row.kind == StoredKind::ItemIndex) {
-            if (const std::optional<int> held = fields.heldDeviceValue(row.field))
+        // A controller's value no entry stands for is kept exactly in the held sections;
+        // the key gets what a reader that skips them can load.
+        if (const std::optional<int> held = fields.heldDeviceValue(row.field)) {
+            if (row.kind == StoredKind::ItemIndex)
                 value = indexForDeviceValue(row.field, *held).value_or(-1);
+            value = keyValueForHeld(row, value);
         }
         doc.setValue(QString::fromUtf16(row.section), QString::fromUtf16(row.key),
                      QString::number(value));
     }
+    writeHeldValues(doc, fields);
     // Which controller these values were read from or made for, once one has answered.
     if (const std::optional<ControllerRecord> record = recordOf(fields))
         writeRecord(doc, *record);

@@ -23,6 +23,7 @@ ProfileReading readProfile(const QByteArray &bytes)
     for (const char16_t *section : kSections)
         reading.isProfile = reading.isProfile || doc.hasSection(QString::fromUtf16(section));
     reading.madeFor = readRecord(doc);
+    reading.held = readHeldValues(doc);
 
     const auto &keys = profileKeys();
     for (int row = 0; row < kProfileKeyCount; ++row) {
@@ -74,6 +75,7 @@ void applyReading(const ProfileReading &reading, FieldAccess &fields)
         else
             fields.setValue(key.field, value);
     }
+    applyHeldValues(reading.held, fields);
     const std::optional<ControllerLimits> limits = controllerLimits(fields);
     if (limits && limits->maxCurrent >= 0)
         fields.setMaxValue(current, limits->maxCurrent);

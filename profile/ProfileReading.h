@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profile/ControllerRecord.h"
+#include "profile/HeldValues.h"
 #include "profile/ProfileKeys.h"
 #include "settings/FieldAccess.h"
 
@@ -43,14 +44,17 @@ struct ProfileReading
     std::vector<KeyFinding> findings;
     // The controller the profile was made for, when it says.
     std::optional<ControllerRecord> madeFor;
+    // The values it keeps exactly as that controller held them (see writeHeldValues).
+    std::vector<HeldKey> held;
 };
 
 ProfileReading readProfile(const QByteArray &bytes);
 
 // Gives every field its key's value, in table order; the low-battery entry gets the
-// number as its text. Runs no change handler: the fields' own setters clamp and select,
-// but a current limit above a connected controller's maximum is given as written (see
-// bringWithinLimits), and that maximum is in force again afterwards.
+// number as its text. Then each held value goes to its field as a read gives it. Runs no change
+// handler: the fields' own setters clamp and select, but a current limit above a connected
+// controller's maximum is given as written (see bringWithinLimits), and that maximum is in force
+// again afterwards.
 void applyReading(const ProfileReading &reading, FieldAccess &fields);
 
 // "[Basic] LC=abc: not a number; takes the default 10". describeFindings gives one

@@ -80,8 +80,8 @@ void showAbout(QWidget *owner, const QString &profilesFolder, const QString &bac
                        .arg(QDir::toNativeSeparators(profilesFolder));
     if (!backupsFolder.isEmpty())
         text += QStringLiteral("\n\nBefore the first write to a controller, its values are "
-                               "backed up to:\n%1\nTo restore one: File > Load of the backup, "
-                               "then Write Flash.")
+                               "backed up to:\n%1\nTo restore one: File > Restore Backup... "
+                               "while the controller is connected.")
                     .arg(QDir::toNativeSeparators(backupsFolder));
     box.setInformativeText(text);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -44,7 +44,7 @@ TMainForm::TMainForm(QWidget *parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       CommPort(this), m_link(next_op, CommPort, *this, *this, *this),
-      m_profile(ActiveFile, *this, *this, *this)
+      m_profile(ActiveFile, *this, *this, *this), m_restoreBackup(*this, m_link, *this, *this)
 {
     loadPictures();
     setObjectName(QStringLiteral("MainForm"));
@@ -127,6 +127,7 @@ void TMainForm::connectEvents()
     connect(mnSave, &QAction::triggered, this, &TMainForm::mnSaveClick);
     connect(mnSaveAs, &QAction::triggered, this, &TMainForm::mnSaveAsClick);
     connect(mnLoad, &QAction::triggered, this, &TMainForm::mnLoadClick);
+    connect(mnRestoreBackup, &QAction::triggered, this, &TMainForm::mnRestoreBackupClick);
     connect(mnBackupLabel, &QAction::triggered, this, &TMainForm::mnBackupLabelClick);
 }
 
@@ -305,6 +306,11 @@ void TMainForm::operationEnded(const OperationReport &report)
     }
     if (report.kind == OperationKind::Connect && report.end == OperationEnd::Done)
         bringWithinControllerLimits();
+    // What a read put on the pages is the connected controller's.
+    const bool read =
+        report.kind == OperationKind::ReadOne || report.kind == OperationKind::ReadFlash;
+    if (read && !report.blocksWith(BlockOutcome::Done).isEmpty())
+        m_profile.heldOrigin().read(*this);
     if (m_quitWhenEnded)
         endAfterTermination(QStringLiteral("Terminated: %1").arg(report::details(&report)));
 }
@@ -389,19 +395,27 @@ void TMainForm::TimerConnectTimer()
 
 void TMainForm::bringWithinControllerLimits()
 {
-    const std::optional<ControllerLimits> limits = controllerLimits(*this);
-    if (!limits)
+    std::vector<LimitBreach> changes;
+    if (const std::optional<ControllerLimits> limits = controllerLimits(*this))
+        changes = bringWithinLimits(*this, *limits);
+    // Values held as another controller held them are never written to this one.
+    const QStringList released = m_profile.heldOrigin().releaseForeign(*this);
+    if (released.isEmpty() && changes.empty())
         return;
-    const std::vector<LimitBreach> changes = bringWithinLimits(*this, *limits);
-    if (changes.empty())
-        return;
-    QStringList lines;
+    QStringList lines = released;
+    if (!released.isEmpty() && !changes.empty())
+        lines.append(QStringLiteral("Brought within the limits of this controller:"));
     for (const LimitBreach &change : changes)
         lines.append(describeChange(change));
+    const QString text =
+        released.isEmpty()
+            ? QStringLiteral("Values brought within the limits of this controller.")
+            : QStringLiteral("The pages held values as another controller held them; they are "
+                             "not written to this one and now show:");
     // Told once the connection's own steps are over, in one box.
-    QTimer::singleShot(0, this, [this, lines] {
-        showMessage(QStringLiteral("Values brought within the limits of this controller."),
-                    QStringLiteral("Information"), MessageIcon::Information, lines.join(u'\n'));
+    QTimer::singleShot(0, this, [this, text, lines] {
+        showMessage(text, QStringLiteral("Information"), MessageIcon::Information,
+                    lines.join(u'\n'));
     });
 }
 
@@ -449,6 +463,14 @@ void TMainForm::mnLoadClick()
         return; // reached without its menu item, which is off meanwhile
     reportErrors([&] { m_profile.mnLoadClick(); });
 }
+void TMainForm::mnRestoreBackupClick()
+{
+    // The menu is disabled meanwhile, but a shortcut or a queued trigger may still come.
+    if (!m_blocksAllowed || m_busy)
+        return;
+    reportErrors([&] { m_restoreBackup.run(m_backupsFolder); });
+}
+
 void TMainForm::mnBackupLabelClick()
 {
     if (const std::optional<QString> label = askBackupLabel(this, m_backupLabel))
@@ -460,6 +482,9 @@ void TMainForm::LoadFileDialogCanClose(const QString &name)
     reportErrors([&] { m_profile.LoadFileDialogCanClose(name); });
     if (m_fileMatched)
         m_baseline.takeAll();
+    // Loaded while connected: held values of another controller are not for this one.
+    if (m_blocksAllowed)
+        bringWithinControllerLimits();
     // What was read from the controller may be gone from the pages now.
     m_link.pagesReplaced();
 }
@@ -629,6 +654,7 @@ void TMainForm::applyLinkState()
     for (QAction *fileCommand : {mnSaveAs, mnLoad})
         fileCommand->setEnabled(!m_busy);
     mnSave->setEnabled(m_saveAllowed && !m_busy);
+    mnRestoreBackup->setEnabled(m_blocksAllowed && !m_busy);
 }
 
 void TMainForm::startConnectTimer()

@@ -10,6 +10,7 @@
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 #include "ui/FieldControls.h"
+#include "ui/RestoreBackup.h"
 #include "ui/PagesBaseline.h"
 
 #include <QMainWindow>
@@ -60,6 +61,8 @@ public:
     // nothing ran): when unset, the note goes to standard error and the program quits
     // with 143 (128 + SIGTERM).
     std::function<void(const QString &note)> terminationEnd;
+    // File > Restore Backup... (its chooserStandIn replaces the person at the list).
+    torvane::RestoreBackup &restoreBackup() { return m_restoreBackup; }
 
     // Non-visual components
     QMenuBar *MainMenu = nullptr;
@@ -67,6 +70,7 @@ public:
     QAction *mnSave = nullptr;
     QAction *mnSaveAs = nullptr;
     QAction *mnLoad = nullptr;
+    QAction *mnRestoreBackup = nullptr;
     QAction *mnBackupLabel = nullptr;
     QAction *mnExit = nullptr;
     QMenu *mnHelp = nullptr;
@@ -258,6 +262,7 @@ public slots:
     void mnSaveClick();
     void mnSaveAsClick();
     void mnLoadClick();
+    void mnRestoreBackupClick();
     void mnBackupLabelClick();
     void LoadFileDialogCanClose(const QString &name);
     void SaveFileDialogCanClose(const QString &name);
@@ -298,6 +303,7 @@ private:
     torvane::PagesBaseline m_baseline{*this};
     bool m_fileMatched = false; // a load or Save As just succeeded (it set the caption)
     QString m_backupsFolder;
+    torvane::RestoreBackup m_restoreBackup;
     QString m_backupLabel; // for the next backup only (File > Backup Label...)
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons

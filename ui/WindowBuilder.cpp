@@ -158,6 +158,9 @@ void WindowBuilder::buildMenu()
         action(m_form.mnFile, "mnSaveAs", QStringLiteral("Save &As..."), QKeySequence());
     m_form.mnLoad = action(m_form.mnFile, "mnLoad", QStringLiteral("&Load"),
                            QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_form.mnRestoreBackup = action(m_form.mnFile, "mnRestoreBackup",
+                                    QStringLiteral("&Restore Backup..."), QKeySequence());
+    m_form.mnRestoreBackup->setEnabled(false); // until a controller has answered
     m_form.mnBackupLabel =
         action(m_form.mnFile, "mnBackupLabel", QStringLiteral("Backup La&bel..."), QKeySequence());
     m_form.mnExit =

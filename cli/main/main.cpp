@@ -32,6 +32,8 @@ ExitCode runCommand(const CommandContext &context)
         return runWrite(context);
     case Command::Diff:
         return runDiff(context);
+    case Command::Restore:
+        return runRestore(context);
     case Command::Help:
     case Command::Version:
         break;

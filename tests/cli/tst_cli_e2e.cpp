@@ -86,6 +86,9 @@ private slots:
     void outputFailures();
     void backups_data();
     void backups();
+    void restore_data();
+    void restore();
+    void heldValuesStayWithTheirController();
     void shiftLog();
     void endingsOfAWrite_data();
     void endingsOfAWrite();
@@ -670,15 +673,17 @@ void tst_CliE2e::commands()
         const QRegularExpression pattern(fill(text));
         QVERIFY2(stdOut.contains(pattern), qPrintable(fill(text) + "\n" + both));
     }
-    // The saved profile holds the controller's values: 30 V, and the index that gives
-    // 50 km/h back (which a load names as no list item).
+    // The saved profile holds the controller's values: 30 V, and 50 km/h as the byte the
+    // controller gave in a section other readers skip, its key the list's first item.
     if (QTest::currentDataTag() ==
         QLatin1String("read into a profile saves what the controller holds")) {
         QFile saved(path(QStringLiteral("held.el")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
         QVERIFY2(text.contains("LBP=30\r\n"), text.constData());
-        QVERIFY2(text.contains("[Pedal Assist]\r\nPT=") && text.contains("SL=36\r\n"),
+        QVERIFY2(text.contains("[Pedal Assist]\r\nPT=") && !text.contains("SL=36\r\n"),
+                 text.constData());
+        QVERIFY2(text.contains("[Held Basic]\r\nLBP=30\r\n[Held Pedal Assist]\r\nSL=50\r\n"),
                  text.constData());
         // And which controller it came from.
         QVERIFY2(text.contains("[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
@@ -1339,6 +1344,204 @@ void tst_CliE2e::noNoiseWithoutRuntimeFolder()
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
+}
+
+namespace {
+
+enum class RestoreCase
+{
+    Plain,
+    ChangesValue,    // stores 99 as Assist 3's current limit whatever is written
+    OtherController, // the backup was read from a controller of another maximum current
+};
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QString both() const
+    {
+        return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(exitCode).arg(out, err);
+    }
+};
+
+// The tool with its data folder (the backups folder's parent) in dataHome.
+ToolRun runTool(const QStringList &arguments, const QString &dataHome)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(TORVANE_CLI), arguments);
+    ToolRun run;
+    if (!tool.waitForFinished(60000))
+        return run;
+    run.exitCode = tool.exitCode();
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+QList<QByteArray> blocksOf(const ControllerEmulator &emulator)
+{
+    return {emulator.block('R'), emulator.block('S'), emulator.block('T')};
+}
+
+} // namespace
+Q_DECLARE_METATYPE(RestoreCase)
+
+// restore puts back exactly what the controller held before a write, values outside the
+// lists included: the emulator holds a 30 V cut-off, wheel code 31 and 50 km/h.
+void tst_CliE2e::restore_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {port}, {dir}, {backup} are filled in
+    QTest::addColumn<RestoreCase>("scenario");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("stderrHas");
+    QTest::addColumn<QString>("stdoutHas");
+    QTest::addColumn<bool>("putBack"); // the controller holds its original bytes again
+
+    const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
+    using C = RestoreCase;
+    QTest::newRow("the newest backup of this model, held values and all")
+        << args("restore -p {port} --backup-dir {dir}/b") << C::Plain << 0
+        << QStringList{"Restoring {dir}/b/M250-V3.4.5.6-",
+                       "Backup of the controller's values: {dir}/b/M250-",
+                       "Restored: every value read back is the one written."}
+        << QString() << true;
+    QTest::newRow("a backup named, as JSON")
+        << args("restore -p {port} {backup} --no-backup --json") << C::Plain << 0 << QStringList{}
+        // The outcome's fields as write gives them: no backup, all three blocks written.
+        << QStringLiteral("\"backup\": null[\\s\\S]*\"result\": \"ok\"[\\s\\S]*\"written\": "
+                          "\\[\\s*\"Basic\",\\s*\"Pedal Assist\",\\s*\"Throttle Handle\"")
+        << true;
+    QTest::newRow("a read-back that differs")
+        << args("restore -p {port} {backup}") << C::ChangesValue << 1
+        << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): ",
+                       "Restore failed: 1 value(s) read back differ from the backup."}
+        << QString() << false;
+    QTest::newRow("held values of another controller are not written")
+        << args("restore -p {port} {backup}") << C::OtherController << 0
+        << QStringList{"The backup was read from another controller",
+                       "Speed Limit (Pedal Assist): 50km/h (not in the list) -> ",
+                       "Wheel Diameler [Inch] (Basic): 15.5 (not in the list) -> 26",
+                       "Low Battery Protection [V] (Basic): 30 -> 38"}
+        << QString() << false;
+    QTest::newRow("no backup of this model in the folder")
+        << args("restore -p {port} --backup-dir {dir}/empty") << C::Plain << 2
+        << QStringList{"No backup of a M250 V3.4.5.6 in {dir}/empty; nothing was sent."}
+        << QString() << false;
+    QTest::newRow("at most one backup")
+        << args("restore -p {port} {backup} {backup}") << C::Plain << 2
+        << QStringList{"'restore' takes at most one backup file."} << QString() << false;
+}
+
+void tst_CliE2e::restore()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(RestoreCase, scenario);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, stderrHas);
+    QFETCH(QString, stdoutHas);
+    QFETCH(bool, putBack);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    QByteArray basic = emulator.block('R');
+    basic[0] = char(30);  // 30 V: the 48 V list is 38-43
+    basic[22] = char(31); // wheel code 31: 15.5 inches
+    emulator.setBlock('R', basic);
+    QByteArray pedal = emulator.block('S');
+    pedal[2] = char(50); // 50 km/h
+    emulator.setBlock('S', pedal);
+    const QList<QByteArray> original = blocksOf(emulator);
+
+    // A write first: its backup is what the restore puts back.
+    const QString profile = dir.filePath(QStringLiteral("profile.el"));
+    QVERIFY(torvane::test::writeFile(profile, kProfile));
+    const QString backups = dir.filePath(QStringLiteral("b"));
+    const ToolRun write =
+        runTool({QStringLiteral("write"), QStringLiteral("-p"), emulator.portName(), profile,
+                 QStringLiteral("--backup-dir"), backups},
+                dir.path());
+    QVERIFY2(write.exitCode == 0, qPrintable(write.both()));
+    QVERIFY(blocksOf(emulator) != original);
+    const QStringList made = filesIn(backups);
+    QCOMPARE(made.size(), 1);
+
+    if (scenario == RestoreCase::ChangesValue)
+        emulator.alterOnWrite('R', 5, 99);
+    if (scenario == RestoreCase::OtherController) {
+        ControllerEmulator::Identity other;
+        other.maxCurrent = 30;
+        emulator.setIdentity(other);
+    }
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("{port}"), emulator.portName())
+            .replace(QLatin1String("{backup}"), QDir(backups).filePath(made.first()))
+            .replace(QLatin1String("{dir}"), dir.path());
+    };
+    for (QString &a : arguments)
+        a = fill(a);
+    const ToolRun run = runTool(arguments, dir.path());
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.both()));
+    for (const QString &text : stderrHas)
+        QVERIFY2(run.err.contains(fill(text)), qPrintable(fill(text) + "\n" + run.both()));
+    if (!stdoutHas.isEmpty())
+        QVERIFY2(run.out.contains(QRegularExpression(stdoutHas)), qPrintable(run.both()));
+    if (putBack) {
+        QCOMPARE(blocksOf(emulator), original);
+    } else if (scenario == RestoreCase::OtherController) {
+        // Everything else is the backup's; the held values went nowhere.
+        QCOMPARE(emulator.block('T'), original[2]);
+        QVERIFY(emulator.block('S')[2] != char(50));
+        QVERIFY(emulator.block('R')[22] != char(31));
+        QCOMPARE(emulator.block('R')[0], char(38));
+    }
+}
+
+// A profile saved from a read keeps the values held outside the lists for that
+// controller alone: written to another, each is replaced and said, and never sent.
+void tst_CliE2e::heldValuesStayWithTheirController()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    QByteArray pedal = emulator.block('S');
+    pedal[2] = char(50);
+    emulator.setBlock('S', pedal);
+    const QString saved = dir.filePath(QStringLiteral("held.el"));
+    const ToolRun read = runTool({QStringLiteral("read"), QStringLiteral("-p"), emulator.portName(),
+                                  QStringLiteral("-o"), saved},
+                                 dir.path());
+    QVERIFY2(read.exitCode == 0, qPrintable(read.both()));
+
+    // The same controller takes them back exactly.
+    pedal[2] = char(20);
+    emulator.setBlock('S', pedal);
+    const QStringList write{QStringLiteral("write"), QStringLiteral("-p"), emulator.portName(),
+                            saved, QStringLiteral("--no-backup")};
+    ToolRun same = runTool(write, dir.path());
+    QVERIFY2(same.exitCode == 0, qPrintable(same.both()));
+    QVERIFY2(!same.err.contains(QLatin1String("not written")), qPrintable(same.both()));
+    QCOMPARE(emulator.block('S')[2], char(50));
+
+    // Another controller does not.
+    ControllerEmulator::Identity other;
+    other.hardware = "13";
+    emulator.setIdentity(other);
+    const ToolRun another = runTool(write, dir.path());
+    QVERIFY2(another.exitCode == 0, qPrintable(another.both()));
+    QVERIFY2(another.err.contains(
+                 QLatin1String("The profile keeps values as another controller held them; they "
+                               "are not written to this one:\nSpeed Limit (Pedal Assist): 50km/h "
+                               "(not in the list) -> ")),
+             qPrintable(another.both()));
+    QVERIFY(emulator.block('S')[2] != char(50));
 }
 
 QTEST_GUILESS_MAIN(tst_CliE2e)

@@ -2,7 +2,9 @@
 #include "profile/ProfileFile.h"
 #include "profile/WriteError.h"
 #include "settings/BlockCodec.h"
+#include "settings/BlockTable.h"
 #include "settings/FieldStore.h"
+#include "settings/FieldTable.h"
 #include "support/ProfileText.h"
 
 #include <QtTest>
@@ -32,6 +34,19 @@ FieldStore controllerFields(const QByteArray &profile = test::completeProfile())
     applyMaxCurrent(25, fields);
     applyProfile(profile, fields);
     return fields;
+}
+
+// The position of a field's device value in its block's frame order.
+int positionOf(char letter, FieldId id)
+{
+    int position = 0;
+    for (FieldId field : fieldsOfBlock(letter)) {
+        if (field == id)
+            return position;
+        if (fieldDef(field).coding != Coding::SpeedMeterSignals)
+            ++position;
+    }
+    return -1;
 }
 
 // The test runs itself as the writers of the claim race: with this variable set to a
@@ -80,6 +95,8 @@ private slots:
     void labelPart();
     void identityLineStaysOneLine();
     void keepsTheValuesAndNeverReplacesABackup();
+    void keepsHeldValuesExactly_data();
+    void keepsHeldValuesExactly();
     void twoWritersAtOnceGetAFileEach();
     void refusedFolders_data();
     void refusedFolders();
@@ -267,6 +284,79 @@ void tst_Backup::twoWritersAtOnceGetAFileEach()
             QCOMPARE(encodeBlock('R', loaded), encodeBlock('R', claimFields(limits[i])));
         }
     }
+}
+
+void tst_Backup::keepsHeldValuesExactly_data()
+{
+    // Pairs of a field and the device value the controller holds for it.
+    QTest::addColumn<QList<int>>("held");
+    const auto row = [](const char *name, std::initializer_list<std::pair<FieldId, int>> pairs) {
+        QList<int> flat;
+        for (const auto &[id, value] : pairs)
+            flat << int(id) << value;
+        QTest::newRow(name) << flat;
+    };
+    row("30 V cut-off on a 48 V controller", {{FieldId::cbbBasLowBat, 30}});
+    row("wheel code 31", {{FieldId::cbbBasWheelDiam, 31}});
+    row("speed code 50", {{FieldId::cbbPASSpdLim, 50}});
+    row("current limit above the maximum", {{FieldId::speBasCurrLim, 40}});
+    row("speed meter type code 3", {{FieldId::cbbBasSpdMtrType, 0xC0 + 5}});
+    row("throttle speed code 77", {{FieldId::edThrSpeedLim, 77}});
+    row("work mode 9, assist level 200",
+        {{FieldId::cbbPASWorkMode, 9}, {FieldId::cbbThrAssistLvl, 200}});
+    row("all at once", {{FieldId::cbbBasLowBat, 30},
+                        {FieldId::cbbBasWheelDiam, 31},
+                        {FieldId::cbbPASSpdLim, 50},
+                        {FieldId::speBasCurrLim, 40},
+                        {FieldId::spePASStartCurr, 255},
+                        {FieldId::edThrSpeedLim, 0}});
+}
+
+void tst_Backup::keepsHeldValuesExactly()
+{
+    QFETCH(QList<int>, held);
+    // What the controller holds: a complete profile's bytes with the held values put in.
+    const FieldStore stock = controllerFields();
+    std::map<char, QByteArray> device;
+    for (char letter : {'R', 'S', 'T'})
+        device[letter] = encodeBlock(letter, stock);
+    for (qsizetype i = 0; i < held.size(); i += 2) {
+        const auto id = FieldId(held[i]);
+        for (char letter : {'R', 'S', 'T'}) {
+            if (const int position = positionOf(letter, id); position >= 0)
+                device[letter][position] = char(held[i + 1]);
+        }
+    }
+    // Read from it, as Read Flash reads.
+    FieldStore read = controllerFields();
+    for (char letter : {'R', 'S', 'T'})
+        decodeBlock(letter, reinterpret_cast<const quint8 *>(device[letter].constData()), read);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = saveBackup(dir.path(), read, kMoment);
+    // Loaded into fields that know nothing of that controller, as the command-line tool's.
+    FieldStore loaded;
+    loaded.fillRunTimeLists();
+    ProfileReading reading;
+    QVERIFY(LoadProfile(path, loaded, &reading).ok());
+    QCOMPARE(describeFindings(reading), QStringList());
+    for (char letter : {'R', 'S', 'T'})
+        QCOMPARE(encodeBlock(letter, loaded).toHex(' '), device[letter].toHex(' '));
+    // Saving it again keeps them, and a value no longer held leaves no trace.
+    SaveProfile(path, loaded);
+    FieldStore again;
+    again.fillRunTimeLists();
+    LoadProfile(path, again);
+    QVERIFY(again == loaded);
+    applyProfile(test::completeProfile(), again);
+    SaveProfile(path, again);
+    FieldStore plain;
+    plain.fillRunTimeLists();
+    LoadProfile(path, plain);
+    QCOMPARE(encodeBlock('R', plain), encodeBlock('R', stock));
+    QCOMPARE(encodeBlock('S', plain), encodeBlock('S', stock));
+    QCOMPARE(encodeBlock('T', plain), encodeBlock('T', stock));
 }
 
 void tst_Backup::refusedFolders_data()

@@ -679,6 +679,8 @@ namespace {
 
 void showController(FieldStore &fields, const QString &volts, const QString &amperes)
 {
+    fields.setText(FieldId::lbManuf, "TRVN");
+    fields.setText(FieldId::lbHWVer, "V1.2");
     fields.setText(FieldId::lbModel, "M250");
     fields.setText(FieldId::lbFWVer, "V3.4.5.6");
     fields.setText(FieldId::lbNomVolt, volts);
@@ -695,7 +697,8 @@ void tst_ProfileCommands::savedProfileRecordsItsController()
     const QByteArray saved = readFile(path("shop.el"));
     QVERIFY2(saved.endsWith("[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
                             "NominalVoltage=48V\r\nMaxCurrent=25\r\nDate=" +
-                            QDate::currentDate().toString(Qt::ISODate).toLatin1() + "\r\n"),
+                            QDate::currentDate().toString(Qt::ISODate).toLatin1() +
+                            "\r\nManufacturer=TRVN\r\nHardware=V1.2\r\n"),
              saved.constData());
     // Before any controller has answered, nothing is recorded.
     m_fields = FieldStore();

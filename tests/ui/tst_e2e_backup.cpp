@@ -13,6 +13,7 @@
 #include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
+#include "ui/RestoreBackup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,6 +71,10 @@ private slots:
     void leadPulledDuringTheBackup_data();
     void leadPulledDuringTheBackup();
     void aboutNamesTheFolder();
+    void restoreBackup_data();
+    void restoreBackup();
+    void heldValuesStayWithTheirController_data();
+    void heldValuesStayWithTheirController();
     void valuesNotKeptNameTheBackup();
     void labelNamesTheNextBackup();
 
@@ -161,7 +166,7 @@ void tst_E2eBackup::firstWriteBacksUp()
              qPrintable(files.first()));
     const QString path = QDir(m_backups).filePath(files.first());
     QVERIFY2(box.informative.contains(QDir::toNativeSeparators(path)) &&
-                 box.informative.contains(QLatin1String("File > Load")),
+                 box.informative.contains(QLatin1String("File > Restore Backup...")),
              qPrintable(box.informative));
     // Read back and compared, and what changed against the backup named.
     QVERIFY2(box.informative.startsWith(QLatin1String("The values were read back and match.\n"
@@ -446,9 +451,143 @@ void tst_E2eBackup::aboutNamesTheFolder()
     QVERIFY(m_bench->boxes().waitForCount(1));
     const QString informative = m_bench->boxes().last().informative;
     QVERIFY2(informative.contains(QDir::toNativeSeparators(m_backups)) &&
-                 informative.contains(QLatin1String("File > Load")) &&
-                 informative.contains(QLatin1String("Write Flash")),
+                 informative.contains(QLatin1String("File > Restore Backup...")),
              qPrintable(informative));
+}
+
+// File > Restore Backup... puts back exactly what the controller held before the write,
+// values outside the lists included, once the technician has seen what it changes.
+void tst_E2eBackup::restoreBackup_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("Yes writes the backup's bytes") << QMessageBox::Yes;
+    QTest::newRow("No writes nothing") << QMessageBox::No;
+}
+
+void tst_E2eBackup::restoreBackup()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    // The controller holds a 30 V cut-off, wheel code 31 and 50 km/h.
+    QByteArray basic = controllerValues('R');
+    basic[0] = char(30);
+    basic[22] = char(31);
+    b.emulator().setBlock('R', basic);
+    QByteArray pedal = controllerValues('S');
+    pedal[2] = char(50);
+    b.emulator().setBlock('S', pedal);
+    const QByteArray original[] = {basic, pedal, controllerValues('T')};
+
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QCOMPARE(backups().size(), 1);
+    // A newer backup of another model is listed after this controller's.
+    QVERIFY(torvane::test::writeFile(
+        QDir(m_backups).filePath(QStringLiteral("X9-V1-2099-01-01-000000.el")),
+        "; Backup of the controller's values, read 2099-01-01 00:00:00: Model X9\r\n" +
+            torvane::test::completeProfile() + "[Controller]\r\nModel=X9\r\nFirmware=V1\r\n"));
+    const QStringList pages = b.fieldSnapshot();
+    b.clearRecords();
+
+    QStringList listed;
+    f.restoreBackup().chooserStandIn = [&listed](const QStringList &entries) {
+        listed = entries;
+        return 0;
+    };
+    QVERIFY(f.mnRestoreBackup->isEnabled());
+    b.boxes().queueAnswer(answer);
+    const int before = b.boxes().count();
+    f.mnRestoreBackup->trigger();
+    QVERIFY(b.boxes().waitForCount(before + (answer == QMessageBox::Yes ? 2 : 1), 30000));
+    QTest::qWait(300); // nothing more may come
+
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[0].startsWith(QLatin1String("M250-V3.4.5.6-")) &&
+                 !listed[0].contains(QLatin1String("another model")),
+             qPrintable(listed.join(u'\n')));
+    QVERIFY2(listed[1].startsWith(QLatin1String("X9-V1-2099-01-01-000000.el  (read 2099-01-01 "
+                                                "00:00:00), another model or firmware")),
+             qPrintable(listed[1]));
+    // The question names what the restore changes, now -> then.
+    const MessageBoxWatcher::Box question = b.boxes().boxes().at(before);
+    QVERIFY2(question.text.contains(QLatin1String("What the restore changes (now -> then):")) &&
+                 question.text.contains(QLatin1String("Speed Limit (Pedal Assist): 15km/h -> "
+                                                      "50km/h (not in the list)")) &&
+                 question.text.contains(QLatin1String("Low Battery Protection [V] (Basic): 39 -> "
+                                                      "30")),
+             qPrintable(question.text));
+
+    // First the controller is read; on Yes its three blocks get the backup's bytes, and
+    // are read back.
+    QList<QByteArray> expected(std::begin(kReads), std::end(kReads));
+    if (answer == QMessageBox::Yes) {
+        for (int i = 0; i < 3; ++i)
+            expected << writeFrame(kLetters[i], original[i]);
+        expected << kReads[0] << kReads[1] << kReads[2];
+        QCOMPARE(b.boxes().last().text, QStringLiteral("Restore successful"));
+    }
+    QCOMPARE(b.frames(), expected);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(b.emulator().block(kLetters[i]).toHex(' '),
+                 (answer == QMessageBox::Yes ? original[i] : windowValues(kLetters[i])).toHex(' '));
+    }
+    // The pages stay as the technician left them; no second backup (not the first write).
+    QCOMPARE(b.fieldSnapshot(), pages);
+    QCOMPARE(backups().size(), 2);
+    QVERIFY(!f.busy());
+    QVERIFY(f.mnRestoreBackup->isEnabled());
+}
+
+// A value read from one controller and held outside the lists (50 km/h) is written back to
+// that controller only: Connect to another one replaces it, says so in one box, and Write
+// Flash never sends it there.
+void tst_E2eBackup::heldValuesStayWithTheirController_data()
+{
+    QTest::addColumn<bool>("another");
+    QTest::newRow("the same controller again") << false;
+    QTest::newRow("another controller") << true;
+}
+
+void tst_E2eBackup::heldValuesStayWithTheirController()
+{
+    QFETCH(bool, another);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QByteArray pedal = controllerValues('S');
+    pedal[2] = char(50);
+    b.emulator().setBlock('S', pedal);
+    QVERIFY(press(QStringLiteral("btnReadFlash")));
+    QCOMPARE(f.text(FieldId::cbbPASSpdLim), QStringLiteral("50km/h (not in the list)"));
+
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(b.hasDisconnectedSet());
+    if (another) {
+        ControllerEmulator::Identity other;
+        other.hardware = "13";
+        b.emulator().setIdentity(other);
+    }
+    const int before = b.boxes().count();
+    QVERIFY(b.connectController());
+    QTest::qWait(500); // the box comes once the connection's steps are over
+    if (another) {
+        QCOMPARE(b.boxes().count(), before + 1);
+        const MessageBoxWatcher::Box box = b.boxes().last();
+        QCOMPARE(box.text, QStringLiteral("The pages held values as another controller held "
+                                          "them; they are not written to this one and now "
+                                          "show:"));
+        QVERIFY2(box.informative.startsWith(
+                     QLatin1String("Speed Limit (Pedal Assist): 50km/h (not in the list) -> ")),
+                 qPrintable(box.informative));
+        QVERIFY(!f.heldDeviceValue(FieldId::cbbPASSpdLim));
+    } else {
+        QCOMPARE(b.boxes().count(), before);
+    }
+
+    pedal[2] = char(20);
+    b.emulator().setBlock('S', pedal);
+    QVERIFY(press(QStringLiteral("btnWriteFlash")));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
+    QCOMPARE(b.emulator().block('S')[2] == char(50), !another);
 }
 
 // File > Backup Label...: the label goes into the next backup's name, made safe, and into

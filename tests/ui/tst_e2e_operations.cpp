@@ -260,8 +260,8 @@ void tst_E2eOperations::secondClickDuringWriteFlash()
             if (button->isEnabled())
                 stateAtClick += button->objectName() + QStringLiteral(" enabled; ");
         }
-        if (f.mnLoad->isEnabled() || f.mnSaveAs->isEnabled())
-            stateAtClick += QStringLiteral("Load or Save As enabled; ");
+        if (f.mnLoad->isEnabled() || f.mnSaveAs->isEnabled() || f.mnRestoreBackup->isEnabled())
+            stateAtClick += QStringLiteral("Load, Save As or Restore Backup enabled; ");
         if (!f.btnPortDisconnect->isEnabled())
             stateAtClick += QStringLiteral("Disconnect disabled; ");
         if (f.cursor().shape() != Qt::WaitCursor)
@@ -281,7 +281,7 @@ void tst_E2eOperations::secondClickDuringWriteFlash()
     QCOMPARE(readRequests(b.emulator()), 3);
     QVERIFY(!f.busy());
     QVERIFY(b.hasConnectedSet());
-    QVERIFY(f.mnLoad->isEnabled() && f.mnSaveAs->isEnabled());
+    QVERIFY(f.mnLoad->isEnabled() && f.mnSaveAs->isEnabled() && f.mnRestoreBackup->isEnabled());
     QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
 }
 

@@ -312,6 +312,7 @@ void tst_MainWindow::startUpState()
     for (QPushButton *off : offButtons)
         QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
     QVERIFY(!f.mnSave->isEnabled());
+    QVERIFY(!f.mnRestoreBackup->isEnabled()); // no controller yet
     for (QAction *on : {f.mnSaveAs, f.mnLoad, f.mnExit, f.mnHelpFile})
         QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
 
@@ -415,6 +416,7 @@ void tst_MainWindow::controlsFoundByName_data()
         {"mnSave", "QAction"},
         {"mnSaveAs", "QAction"},
         {"mnLoad", "QAction"},
+        {"mnRestoreBackup", "QAction"},
         {"mnBackupLabel", "QAction"},
         {"mnExit", "QAction"},
         {"mnHelpFile", "QAction"},

@@ -1,0 +1,77 @@
+// The restore of a backup: LinkControl's steps that read the controller, ask, and write
+// given values instead of the pages'. The read-back after it is every write's (ReadBack).
+#include "link/LinkControl.h"
+#include "settings/BlockTable.h"
+#include "settings/ControllerLimits.h"
+
+namespace torvane {
+
+void LinkControl::restore(const FieldStore &values, RestoreConfirm confirm)
+{
+    if (busy())
+        return;
+    m_restore = RestoreState{values, std::move(confirm), false};
+    try {
+        // What the controller holds now is read in any case: it is what the question
+        // shows, and the backup when one is due.
+        startBackup(OperationKind::Restore, chainLetters());
+    } catch (...) {
+        m_restore.reset();
+        throw;
+    }
+}
+
+const FieldAccess &LinkControl::writeSource() const
+{
+    if (m_restore)
+        return m_restore->values;
+    return m_fields;
+}
+
+std::optional<QString> LinkControl::restoreRefusal(char letter, const QByteArray &frame) const
+{
+    if (!m_restore)
+        return std::nullopt;
+    return writeRefusal(letter, frame, m_restore->values);
+}
+
+bool LinkControl::continueRestore(OperationEnd end)
+{
+    if (!m_restore || !m_op || m_op->kind() != OperationKind::Backup || end != OperationEnd::Done ||
+        m_stopping)
+        return false;
+    if (m_restore->confirm) {
+        const quint64 serial = m_opSerial;
+        const bool yes = m_restore->confirm(deviceValueChanges(*m_backupValues, m_restore->values));
+        if (serial != m_opSerial)
+            return true; // the operation ended while the question was up
+        if (!yes) {
+            m_restore->declined = true;
+            finish(OperationEnd::Interrupted);
+            return true;
+        }
+    }
+    // The first write of the connection keeps what was just read; no second read.
+    if (backupDue())
+        return false; // keepBackupThenWrite
+    m_afterBackup.reset();
+    start(OperationKind::Restore, nextOpOf(Transfer::Write, true), chainLetters());
+    // What was read tells, as for a write, what the restore changed.
+    m_readBack.keepBackup(std::move(*m_backupValues));
+    m_backupValues.reset();
+    send(parameterBlocks().front().letter, Transfer::Write);
+    return true;
+}
+
+void LinkControl::endRestore(const OperationReport &report)
+{
+    if (!m_restore)
+        return;
+    // The backup made before it, if one was, is the write's success note.
+    const RestoreReport result{report, m_successNote, m_restore->declined};
+    m_restore.reset();
+    if (m_restoreEnded)
+        m_restoreEnded(result);
+}
+
+} // namespace torvane
