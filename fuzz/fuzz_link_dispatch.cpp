@@ -91,10 +91,10 @@ private:
 };
 
 // Whether the dispatch may hand a chunk to a reply handler: the first byte and the state
-// must fit, and a reply must hold every byte its decoder reads ('Q' 18, a read reply
-// 2 + its device values, a write verdict 2). A block reply is further taken only while
-// a request waits for it, which this does not track: it only tells chunks that must be
-// dropped.
+// must fit, and a read reply must hold every byte its decoder reads ('Q' 18, a block 2 +
+// its device values); within a write any chunk of a block letter may be taken. A block
+// reply is further taken only while a request waits for it, which this does not track:
+// it only tells chunks that must be dropped.
 bool taken(const QByteArray &chunk, NextOp op)
 {
     if (chunk.isEmpty())
@@ -106,8 +106,10 @@ bool taken(const QByteArray &chunk, NextOp op)
         return op == opConnect && chunk.size() >= 18;
     if (letter != 'R' && letter != 'S' && letter != 'T')
         return false;
+    // Only a whole acknowledgement accepts a block: any other chunk that begins with the
+    // letter awaited (a part of one, a read reply) ends the write as a protocol error.
     if (writing)
-        return chunk.size() >= 2;
+        return true;
     const int values = letter == 'R' ? 24 : letter == 'S' ? 11 : 6;
     return reading && chunk.size() >= 2 + values;
 }
