@@ -77,6 +77,11 @@ run_example() {
         kill -INT "$pid"
         wait "$pid"
         rc=$?
+        # Ctrl+C may come while the tool asks whether the controller is still there: the
+        # answer is then still on the line (150 ms at 1200 baud, longer for a slow run)
+        # and would meet the next example's requests. A technician's next command comes
+        # seconds later.
+        sleep 1
     else
         timeout 120 bash -o pipefail -c "$command" >"$work/out" 2>"$work/err" </dev/null
         rc=$?
