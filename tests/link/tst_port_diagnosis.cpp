@@ -38,6 +38,15 @@ public:
             qFatal("cannot write %s", qPrintable(full));
         return *this;
     }
+    // The tree's user database: one line a user, name and numbers only (the check
+    // reads nothing else of it).
+    FakeSystem &users(const QList<std::pair<QString, uint>> &entries)
+    {
+        QByteArray lines;
+        for (const auto &[name, id] : entries)
+            lines += QStringLiteral("%1:x:%2:%2:::\n").arg(name).arg(id).toUtf8();
+        return file(QStringLiteral("/etc/passwd"), lines);
+    }
     FakeSystem &folder(const QString &path)
     {
         QDir().mkpath(root() + path);
@@ -258,8 +267,7 @@ void TstPortDiagnosis::groups()
                                   .arg(gid)
                                   .arg(members)
                                   .toUtf8());
-    system.file("/etc/passwd", "root:x:0:0:root:/root:/bin/bash\n"
-                               "tech:x:1000:1000:Tech,,,:/home/tech:/bin/bash\n");
+    system.users({{QStringLiteral("root"), 0}, {QStringLiteral("tech"), 1000}});
 
     QList<uint> groups{1000, 46};
     if (inSession)
@@ -419,7 +427,7 @@ void TstPortDiagnosis::portNodes()
                                   .arg(dialoutGid)
                                   .arg(inDialout ? "tech" : "anna")
                                   .toUtf8());
-    system.file("/etc/passwd", "tech:x:1000:1000:Tech,,,:/home/tech:/bin/bash\n");
+    system.users({{QStringLiteral("tech"), 1000}});
     QList<uint> groups{1000};
     if (inDialout)
         groups << dialoutGid;
