@@ -189,15 +189,16 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    torvane::startBeforeApplication();
     QApplication app(argc, argv);
     torvane::setUpApplication(app);
     TMainForm window;
     window.show();
     QDir().mkpath(folder);
     // Walked once the window is shown: its first show fills the lists and loads the
-    // default profile.
+    // default profile, and its first exposure brings the port list.
     QTimer::singleShot(0, [&] {
+        while (!window.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QFile file(bench::treeFile(folder));
         if (!file.open(QIODevice::WriteOnly)) {
             std::fprintf(stderr, "bench_window_tree: cannot write %s\n",

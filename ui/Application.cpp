@@ -1,6 +1,5 @@
 #include "ui/Application.h"
 
-#include "link/PortListScan.h"
 #include "ui/AccessibleTexts.h"
 #include "ui/MainForm.h"
 #include "ui/Pictures.h"
@@ -26,14 +25,6 @@ void nameApplication()
 }
 
 } // namespace
-
-void startBeforeApplication()
-{
-    // Named while this is the only thread, so that the scan, which reads the session's
-    // port announcements through Qt's lock files, never meets the name being set.
-    nameApplication();
-    PortListScan::startEarly();
-}
 
 void setUpApplication(QApplication &app)
 {
@@ -83,7 +74,6 @@ int runProgram(int argc, char *argv[])
     // Otherwise the program takes no command line: not even Qt's own options reach the
     // application.
     int programOnly = argc > 0 ? 1 : 0;
-    startBeforeApplication();
     QApplication app(programOnly, argv);
     setUpApplication(app);
     TMainForm MainForm;

@@ -9,10 +9,6 @@ class QApplication;
 
 namespace torvane {
 
-// What the program begins before its application object: the first port scan, which
-// then runs while the application connects to the window system and sets up.
-void startBeforeApplication();
-
 // Gives a fresh application object the program's look, fonts, title and version.
 void setUpApplication(QApplication &app);
 

@@ -175,7 +175,7 @@ void TMainForm::FormShow()
         ActiveFile.clear();
         setSaveEnabled(false);
         next_op = NextOp::opIdle;
-        fillPortList(true);
+        m_ports->fillAfterFirstFrame(*this);
         btnPortConnect->setEnabled(true);
         btnPortDisconnect->setEnabled(false);
         pctrlProfile->setCurrentIndex(0);
@@ -197,7 +197,7 @@ void TMainForm::imgVelmoraClick() {}
 
 void TMainForm::imgSearchPortsClick()
 {
-    reportErrors([&] { fillPortList(false); });
+    reportErrors([&] { fillPortList(); });
 }
 
 void TMainForm::mnHelpFileClick()
@@ -335,10 +335,11 @@ void TMainForm::setClientSize(int width, int height)
     layout()->activate();
 }
 
-void TMainForm::fillPortList(bool firstShow)
+void TMainForm::fillPortList()
 {
-    // The first show takes the list the scan found meanwhile; a rescan lists afresh.
-    m_ports->fill(m_portScan.take(), firstShow ? PortListFill::FirstShow : PortListFill::Rescan);
+    // A rescan lists afresh, unless the first show's list was still to be made.
+    if (!m_ports->fillIfWaiting())
+        m_ports->fill(serialPortEntries(), PortListFill::Rescan);
 }
 
 void TMainForm::centreOnScreen()
@@ -351,6 +352,7 @@ void TMainForm::centreOnScreen()
 
 void TMainForm::btnPortConnectClick()
 {
+    m_ports->fillIfWaiting();
     reportErrors([&] { m_link.btnPortConnectClick(); });
     // The port that opened is the one to offer at the next start.
     if (CommPort.isOpen())

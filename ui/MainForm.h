@@ -3,7 +3,6 @@
 #include "link/LinkControl.h"
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
-#include "link/PortListScan.h"
 #include "link/TComm.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileWindow.h"
@@ -275,7 +274,7 @@ protected:
 
 private:
     void setClientSize(int width, int height);
-    void fillPortList(bool firstShow);
+    void fillPortList();
     void centreOnScreen();
     void connectEvents();
     void transferBlock(char letter, torvane::Transfer transfer);
@@ -293,8 +292,6 @@ private:
     // Asks whether to save pages that hold changes neither saved nor written; false to stay.
     bool leaveUnsavedPages();
 
-    // The port list of the first show, looked up while the window is being built.
-    torvane::PortListScan m_portScan;
     torvane::PortList *m_ports = nullptr;
     torvane::WaitingNote *m_waiting = nullptr; // says what an unanswered Connect waits for
     torvane::FieldControls m_fields;

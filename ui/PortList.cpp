@@ -1,5 +1,7 @@
 #include "ui/PortList.h"
 
+#include "ui/FirstFrame.h"
+
 #ifdef Q_OS_UNIX
 #include "link/PortAnnouncement.h"
 #endif
@@ -87,6 +89,20 @@ void PortList::fill(const QList<SerialPortEntry> &ports, PortListFill why)
     m_box.setCurrentIndex(after.indexOf(chosen));
 }
 
+void PortList::fillAfterFirstFrame(QWidget &window)
+{
+    m_firstFill =
+        new FirstFrame(window, [this] { fill(serialPortEntries(), PortListFill::FirstShow); });
+}
+
+bool PortList::fillIfWaiting()
+{
+    if (!m_firstFill || m_firstFill->done())
+        return false;
+    m_firstFill->runNow();
+    return true;
+}
+
 void PortList::watch()
 {
     if (m_watch)
@@ -100,7 +116,7 @@ void PortList::watch()
 
 void PortList::look()
 {
-    if (m_busy())
+    if (fillIfWaiting() || m_busy())
         return;
     // The system's full listing costs some milliseconds of processor time; the names of
     // the terminal devices and the announced ports tell much cheaper whether anything

@@ -3,13 +3,17 @@
 #include "link/SerialPortList.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
 class QComboBox;
 class QTimer;
+class QWidget;
 
 namespace torvane {
+
+class FirstFrame;
 
 // Why the port list is filled.
 enum class PortListFill
@@ -36,6 +40,12 @@ public:
     PortList(QComboBox &box, std::function<bool()> busy, QObject *parent = nullptr);
 
     void fill(const QList<SerialPortEntry> &ports, PortListFill why);
+    // The first show's fill, made right after the window's first frame: the system's
+    // listing costs some milliseconds of processor time that the first sight of the
+    // window need not wait for. Whoever waits for the window to be exposed finds it made.
+    void fillAfterFirstFrame(QWidget &window);
+    // Makes that first fill now if it still waits (a window never exposed); true if so.
+    bool fillIfWaiting();
     // Starts looking for plugged and pulled ports.
     void watch();
     // Looks once, as the watch does every second.
@@ -52,7 +62,8 @@ private:
     QComboBox &m_box;
     std::function<bool()> m_busy;
     QTimer *m_watch = nullptr;
-    QStringList m_devices; // what the last look saw of /dev and the announcements
+    QPointer<FirstFrame> m_firstFill; // the first show's fill, until it is made
+    QStringList m_devices;            // what the last look saw of /dev and the announcements
 };
 
 } // namespace torvane
