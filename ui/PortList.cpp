@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
+#include <utility>
 
 namespace torvane {
 
@@ -51,7 +52,8 @@ QString choosePort(PortListFill why, const QStringList &before, const QStringLis
     }
     if (after.contains(chosen))
         return chosen;
-    if (why == PortListFill::Plugging && after.contains(remembered))
+    if ((why == PortListFill::Plugging || why == PortListFill::CatchUp) &&
+        after.contains(remembered))
         return remembered;
     return after.value(0);
 }
@@ -116,8 +118,16 @@ void PortList::watch()
 
 void PortList::look()
 {
-    if (fillIfWaiting() || m_busy())
+    if (fillIfWaiting())
         return;
+    if (m_busy()) {
+        m_held = true;
+        return;
+    }
+    // A port that came while a connection held the list was not just plugged in: the
+    // technician's chosen port stays chosen once the connection ends.
+    const PortListFill why =
+        std::exchange(m_held, false) ? PortListFill::CatchUp : PortListFill::Plugging;
     // The system's full listing costs some milliseconds of processor time; the names of
     // the terminal devices and the announced ports tell much cheaper whether anything
     // was plugged or pulled since the list was filled. An entry typed or added by other
@@ -133,7 +143,7 @@ void PortList::look()
     // An open popup is left alone while nothing changed.
     if (after == names())
         return;
-    fill(ports, PortListFill::Plugging);
+    fill(ports, why);
 }
 
 void PortList::remember(const QString &port)

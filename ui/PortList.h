@@ -21,6 +21,8 @@ enum class PortListFill
     FirstShow, // the window's first showing: the port used last time, else the first
     Rescan,    // F5 or the rescan picture: the chosen port while it is there, else the first
     Plugging,  // the watch saw the ports change: a newly plugged one, else as Rescan
+    CatchUp,   // the watch saw them change while the list was held: as Plugging, but a
+               // port that came meanwhile is not taken for one just plugged in
 };
 
 // The port to select after a fill, from the names before and after it, the port chosen
@@ -64,6 +66,7 @@ private:
     QTimer *m_watch = nullptr;
     QPointer<FirstFrame> m_firstFill; // the first show's fill, until it is made
     QStringList m_devices;            // what the last look saw of /dev and the announcements
+    bool m_held = false;              // a look was left out while busy
 };
 
 } // namespace torvane

@@ -154,6 +154,15 @@ void tst_PortList::choice_data()
         << "/dev/ttyUSB0"
         << "/dev/ttyUSB1"
         << "/dev/ttyUSB1";
+    QTest::newRow("caught up: a port that came meanwhile is not taken")
+        << int(Fill::CatchUp) << two << three << "/dev/ttyUSB0"
+        << "/dev/ttyUSB0"
+        << "/dev/ttyUSB0";
+    QTest::newRow("caught up, the chosen gone: the remembered")
+        << int(Fill::CatchUp) << three << QStringList{"/dev/ttyS0", "/dev/ttyUSB1", "/dev/ttyUSB2"}
+        << "/dev/ttyUSB0"
+        << "/dev/ttyUSB1"
+        << "/dev/ttyUSB1";
     QTest::newRow("pulled the last")
         << int(Fill::Plugging) << QStringList{"/dev/ttyUSB0"} << QStringList{} << "/dev/ttyUSB0"
         << ""
@@ -231,39 +240,76 @@ void tst_PortList::rescanKeepsTheChosenPort()
     pullLead(m_leads.back().port());
 }
 
-// The port chosen stays chosen after a connection on it ends, while the watch goes on.
+// The port chosen stays chosen after a connection on it ends, while the watch goes on,
+// whatever happened to the list meanwhile.
 void tst_PortList::disconnectKeepsTheChosenPort_data()
 {
     QTest::addColumn<bool>("answers");
-    QTest::newRow("connected") << true;
-    QTest::newRow("no controller answered") << false;
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("connected") << true << "";
+    QTest::newRow("no controller answered") << false << "";
+    QTest::newRow("rescan while connected") << true << "rescan";
+    QTest::newRow("rescan while unanswered") << false << "rescan";
+    QTest::newRow("lead plugged while connected") << true << "plug";
+    QTest::newRow("lead plugged while unanswered") << false << "plug";
+    QTest::newRow("line lost, name stays") << true << "hang up";
+    QTest::newRow("other lead pulled while connected") << true << "pull other";
 }
 
 void tst_PortList::disconnectKeepsTheChosenPort()
 {
     QFETCH(bool, answers);
+    QFETCH(QString, meanwhile);
     TMainForm &f = *m_form;
-    QVERIFY(plugLead());
     QComboBox &list = *f.cbbPort;
-    const QString chosen = m_leads.front().port();
-    m_leads.front().emulator->setFault(answers ? ControllerEmulator::Fault::Normal
-                                               : ControllerEmulator::Fault::Silent);
-    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(m_leads.back().port()), kWithin);
+    // Leads of this row's own, since a lead hung up stays dead.
+    QVERIFY(plugLead());
+    ControllerEmulator &controller = *m_leads.back().emulator;
+    const QString chosen = m_leads.back().port();
+    QVERIFY(plugLead());
+    const QString other = m_leads.back().port();
+    controller.setFault(answers ? ControllerEmulator::Fault::Normal
+                                : ControllerEmulator::Fault::Silent);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPorts(list).contains(other) && shownPorts(list).contains(chosen),
+                             kWithin);
     list.setCurrentIndex(list.findText(chosen));
     QTest::mouseClick(f.btnPortConnect, Qt::LeftButton);
     if (answers)
         QTRY_VERIFY_WITH_TIMEOUT(f.btnReadFlash->isEnabled(), kWithin);
     else
         QTest::qWait(1500); // two unanswered requests
-    QTest::mouseClick(f.btnPortDisconnect, Qt::LeftButton);
+    QString plugged;
+    if (meanwhile == "rescan") {
+        QTest::keyClick(&f, Qt::Key_F5);
+        QCOMPARE(list.currentText(), chosen);
+    } else if (meanwhile == "plug") {
+        QVERIFY(plugLead());
+        plugged = m_leads.back().port();
+        QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
+    } else if (meanwhile == "hang up") {
+        if (!ControllerEmulator::hangUpPermitted())
+            QSKIP("hanging up a terminal needs CAP_SYS_ADMIN");
+        m_boxes->setStandingAnswer(QMessageBox::Ok);
+        QVERIFY(controller.pullLead(ControllerEmulator::Loss::HungUp));
+        QVERIFY(m_boxes->waitForCount(1));
+        m_boxes->clear();
+    } else if (meanwhile == "pull other") {
+        pullLead(other);
+        QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
+    }
+    if (f.btnPortDisconnect->isEnabled())
+        QTest::mouseClick(f.btnPortDisconnect, Qt::LeftButton);
     QVERIFY(!f.CommPort.isOpen());
-    m_leads.front().emulator->setFault(ControllerEmulator::Fault::Normal);
+    controller.setFault(ControllerEmulator::Fault::Normal);
     QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
+    if (!plugged.isEmpty())
+        QVERIFY(shownPorts(list).contains(plugged));
     QCOMPARE(list.currentText(), chosen);
     // And across a rescan.
     QTest::keyClick(&f, Qt::Key_F5);
     QCOMPARE(list.currentText(), chosen);
-    pullLead(m_leads.back().port());
+    for (const QString &port : {chosen, other, plugged})
+        pullLead(port);
 }
 
 void tst_PortList::lastUsedPortAtStart()
