@@ -4,7 +4,10 @@
 # probe's exit request, and the teardown. Instruction counts barely move with the
 # machine's load, where wall time on a shared machine does not.
 #
-#   bench/startup-callgrind.sh PROBE [PROBE...]   e.g. build/bench/bench_startup_window
+#   bench/startup-callgrind.sh PROBE[@ARGUMENT] ...   e.g. build/bench/bench_startup_window
+#
+# The stock windows take the folder bench_window_tree wrote their description to:
+# build/bench/bench_stock_setup_window@FOLDER.
 #
 # The first frame is where the program's after-first-frame work begins
 # (torvane::FirstFrame::runNow), or, for a probe that has none, where the probe asks to
@@ -36,12 +39,15 @@ inclusive() {
     grep -F ":$2 [" "$1" | head -1 | awk '{gsub(",", "", $1); print $1}' | grep . || echo 0
 }
 
-for probe in "$@"; do
+for given in "$@"; do
+    probe=${given%%@*}
+    argument=()
+    [ "$given" != "$probe" ] && argument=("${given#*@}")
     name=$(basename "$probe")
     (cd "$(dirname "$probe")" &&
         valgrind --tool=callgrind --dump-before='torvane::FirstFrame::runNow*' \
             --dump-before='QCoreApplication::quit*' --callgrind-out-file="$out/$name" \
-            "./$name" >/dev/null 2>"$out/$name.log")
+            "./$name" "${argument[@]}" >/dev/null 2>"$out/$name.log")
     dumps=("$out/$name.1")
     [ -e "$out/$name.2" ] && dumps+=("$out/$name.2")
     dumps+=("$out/$name")

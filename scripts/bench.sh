@@ -10,6 +10,9 @@
 #   BENCH_SOAK_CYCLES=0 scripts/bench.sh   without the soak
 #   BENCH_RUNS=9 scripts/bench.sh          runs per operation (default 5)
 #   BENCH_STARTS=21 scripts/bench.sh       starts of each start-up probe (default 11)
+#   BENCH_CALLGRIND=1 scripts/bench.sh     instead: the instructions of the program's start
+#       and of the stock window's with the program's set-up (callgrind), to the first frame
+#       and after it, split by where they go; they hold on a busy machine, where time does not
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +24,23 @@ starts=${BENCH_STARTS:-11}
 source=.
 bench_dir="$build/bench"
 tests_dir="$build/tests"
+
+# Callgrind names the functions it counts: a tree with symbols (RelWithDebInfo), where
+# the points it splits at are not inlined away.
+if [ "${BENCH_CALLGRIND:-0}" = 1 ]; then
+    build=${BENCH_BUILD_DIR:-build-callgrind}
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target bench_startup_window bench_window_tree \
+        bench_stock_setup_window
+    export QT_QPA_PLATFORM=offscreen
+    tree=$(mktemp -d)
+    trap 'rm -rf "$tree"' EXIT
+    "$build/bench/bench_window_tree" "$tree" 2>/dev/null
+    bench/startup-callgrind.sh "$build/bench/bench_startup_window" \
+        "$build/bench/bench_stock_setup_window@$tree"
+    exit
+fi
 
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER} >/dev/null
