@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,7 +60,8 @@ private slots:
     void lastUsedPortAtStart();
 
 private:
-    bool plugLead();
+    // With a link, the lead's port is a symbolic link there to its pseudo-terminal.
+    bool plugLead(const QString &link = {});
     void pullLead(const QString &port);
 
     QTemporaryDir m_runtime;
@@ -97,10 +99,10 @@ void tst_PortList::cleanup()
     m_boxes.reset();
 }
 
-bool tst_PortList::plugLead()
+bool tst_PortList::plugLead(const QString &link)
 {
     Lead lead{std::make_unique<ControllerEmulator>(), nullptr};
-    if (!lead.emulator->start())
+    if (!lead.emulator->start(link))
         return false;
     lead.announcement = std::make_unique<PortAnnouncement>(lead.port());
     if (!lead.announcement->isActive())
@@ -254,6 +256,7 @@ void tst_PortList::disconnectKeepsTheChosenPort_data()
     QTest::newRow("lead plugged while unanswered") << false << "plug";
     QTest::newRow("line lost, name stays") << true << "hang up";
     QTest::newRow("other lead pulled while connected") << true << "pull other";
+    QTest::newRow("chosen gone while connected, and back") << true << "gone and back";
 }
 
 void tst_PortList::disconnectKeepsTheChosenPort()
@@ -262,8 +265,10 @@ void tst_PortList::disconnectKeepsTheChosenPort()
     QFETCH(QString, meanwhile);
     TMainForm &f = *m_form;
     QComboBox &list = *f.cbbPort;
-    // Leads of this row's own, since a lead hung up stays dead.
-    QVERIFY(plugLead());
+    // Leads of this row's own, since a lead hung up stays dead; the chosen one's port is a
+    // link, which can go and come back while its terminal stays.
+    static int links = 0;
+    QVERIFY(plugLead(m_runtime.filePath(QStringLiteral("ttyLead%1").arg(++links))));
     ControllerEmulator &controller = *m_leads.back().emulator;
     const QString chosen = m_leads.back().port();
     QVERIFY(plugLead());
@@ -293,6 +298,15 @@ void tst_PortList::disconnectKeepsTheChosenPort()
         QVERIFY(controller.pullLead(ControllerEmulator::Loss::HungUp));
         QVERIFY(m_boxes->waitForCount(1));
         m_boxes->clear();
+    } else if (meanwhile == "gone and back") {
+        const QString terminal = QFileInfo(chosen).symLinkTarget();
+        QVERIFY(controller.pullLead(ControllerEmulator::Loss::Removed));
+        // Its node gone, the lead counts as pulled: the line is lost and the list lets the
+        // port go, until it comes back.
+        QVERIFY(m_boxes->waitForCount(1));
+        m_boxes->clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPorts(list).contains(chosen), kWithin);
+        QVERIFY(QFile::link(terminal, chosen));
     } else if (meanwhile == "pull other") {
         pullLead(other);
         QTest::qWait(2 * PortList::kWatchIntervalMs + 500);
