@@ -9,6 +9,7 @@
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/TestValues.h"
+#include "support/TitleLog.h"
 #include "ui/Application.h"
 #include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
@@ -287,19 +288,16 @@ void tst_E2eReadWrite::chain()
         opShown = f.next_op;
         titleShown = f.windowTitle();
     });
-    QStringList titles;
-    const QMetaObject::Connection titleWatch = connect(
-        &f, &QWidget::windowTitleChanged, this, [&titles](const QString &t) { titles << t; });
+    const torvane::test::TitleLog titles(f);
     LinkBench::click(write ? f.btnWriteFlash : f.btnReadFlash);
     QVERIFY(b.boxes().waitForCount(1, 15000));
-    disconnect(titleWatch);
     QStringList expectedTitles;
     QFETCH(QStringList, busyTitles);
     for (const QString &busy : busyTitles)
         expectedTitles << busy + QStringLiteral(" - ") + idleTitle;
     // Read Flash's box comes before its end, with every byte in; Write Flash's after it.
     QCOMPARE(titleShown, write ? idleTitle : expectedTitles.last());
-    QCOMPARE(titles, expectedTitles << idleTitle);
+    QCOMPARE(titles.titles(), expectedTitles << idleTitle);
     QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
     QTEST(b.boxes().last().text, "message");
     QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
