@@ -54,7 +54,8 @@ const QCommandLineOption
                           "one made for another controller)."));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("JSON on standard output, errors too: numbers as "
-                                              "numbers, each with its unit and profile key."));
+                                              "numbers, each with its unit and profile key; "
+                                              "no progress line."));
 const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("write, restore: append one JSON line per "
                                              "controller written to this file (a shift log)."),
@@ -270,6 +271,13 @@ QString helpText()
                "no list entry stands for; torvane-cli restore puts it back. Such held values\n"
                "go only into the controller they were read from: write and restore replace\n"
                "them for any other (each listed) and never send them.\n"
+               "\n"
+               "When standard error is a terminal, one line on it says what is under way,\n"
+               "redrawn in place: the stage and, once blocks go out, the bytes on the line\n"
+               "both ways, done of all: \"writing Pedal Assist  89/165 bytes\" (a write counts\n"
+               "its backup read and its read-back). The line is cleared before anything else\n"
+               "is printed and at the end. None with -q or --json, nor when standard error is\n"
+               "a file or a pipe.\n"
                "\n") +
            options +
            QStringLiteral(

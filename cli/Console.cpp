@@ -105,7 +105,7 @@ void Console::message(const QString &line)
     write(Stream::Error, escapedLine(line).toUtf8() + '\n');
 }
 
-void Console::progress(const QString &stage)
+void Console::progress(const QString &stage, int done, int total)
 {
     if (!m_progressEnabled)
         return;
@@ -113,8 +113,10 @@ void Console::progress(const QString &stage)
         clearProgress();
         return;
     }
+    const QByteArray counted =
+        total > 0 ? QStringLiteral("  %1/%2 bytes").arg(done).arg(total).toUtf8() : "...";
     // Carriage return and erase-line: the stage replaces the one before on one line.
-    write(Stream::Error, "\r\x1b[K" + escapedText(stage).toUtf8() + "...");
+    write(Stream::Error, "\r\x1b[K" + escapedText(stage).toUtf8() + counted);
     m_progressVisible = true;
 }
 

@@ -37,8 +37,10 @@ public:
     // One line on standard error that says how things went ("Flash write successful",
     // "Saved to …"); not printed when quiet.
     void note(const QString &line);
-    // Replaces the progress line's text ("reading Basic"); an empty text clears it.
-    void progress(const QString &stage);
+    // Replaces the progress line's text ("reading Basic..."), with the operation's bytes on
+    // the line when total is above 0 ("writing Pedal Assist  53/165 bytes"); an empty
+    // stage clears it.
+    void progress(const QString &stage, int done = 0, int total = 0);
 
     bool progressShown() const { return m_progressEnabled; }
     // Standard output is a terminal (a person reads it), not a file or a pipe.

@@ -51,6 +51,11 @@ LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &
             fail(CliError(exitInterrupted, QStringLiteral("Interrupted.")));
     });
     m_link.setOperationEnded([this](const OperationReport &report) { onEnded(report); });
+    // The line is drawn from the first request on, with the stage that request set.
+    m_link.setProgressed([this](int done, int total) {
+        if (done > 0)
+            m_console.progress(m_stage, done, total);
+    });
     m_handshakeTimer.setSingleShot(true);
     connect(&m_comm, &TComm::lineLost, this, &LinkSession::onLineLost);
 }
@@ -229,7 +234,6 @@ void LinkSession::onRequest(const QByteArray &frame)
                                         : "reading",
                              request.letter);
     }
-    m_console.progress(m_stage);
 }
 
 QString LinkSession::blockStage(const char *verb, char letter) const

@@ -93,13 +93,19 @@ QByteArray WriteRequest(char letter, const FieldAccess &fields)
     Q_ASSERT(values.size() == n);
 
     QByteArray frame;
-    frame.reserve(n + 4);
+    frame.reserve(WriteRequestLength(letter));
     frame.append(char(kWriteStart));
     frame.append(letter);
     frame.append(char(n));
     frame.append(values.left(n));
     frame.append(char(checksumFrom(frame, 1)));
     return frame;
+}
+
+int WriteRequestLength(char letter)
+{
+    const int n = deviceValueCount(letter);
+    return n == 0 ? 0 : n + 4;
 }
 
 void CopyChunk(const QByteArray &chunk, ReplyBuffer &buffer)

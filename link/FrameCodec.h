@@ -18,6 +18,9 @@ QByteArray ReadRequest(char letter);
 // Built from the fields at the moment of the call. Throws EConvertError (and builds
 // nothing) when the low-battery or wheel-diameter text is not a whole number.
 QByteArray WriteRequest(char letter, const FieldAccess &fields);
+// The length of a block's WriteRequest: start, letter, count, values, checksum; 0 for a
+// letter that is no block.
+int WriteRequestLength(char letter);
 
 // Copies a chunk to the start of the buffer, never past its end (a longer chunk is cut).
 // The rest of the buffer is cleared, so no byte of an earlier reply survives.

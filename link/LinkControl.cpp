@@ -162,6 +162,7 @@ void LinkControl::transferBlock(char letter, Transfer transfer)
 {
     if (busy())
         return; // one operation at a time
+    planProgress(transfer, {letter});
     if (transfer == Transfer::Write && backupDue()) {
         startBackup(OperationKind::WriteOne, {letter});
         return;
@@ -183,6 +184,7 @@ void LinkControl::transferAll(Transfer transfer)
 {
     if (busy())
         return;
+    planProgress(transfer, chainLetters());
     if (transfer == Transfer::Write && backupDue()) {
         startBackup(OperationKind::WriteFlash, chainLetters());
         return;
@@ -343,6 +345,8 @@ void LinkControl::handOver(const QByteArray &frame, char letter)
             m_wroteSinceConnect = true;
             m_readBack.written(letter, frame);
         }
+        m_progress.handedOver(letter, m_op->writes() ? Transfer::Write : Transfer::Read);
+        reportProgress();
     }
     m_replyTimer.start();
 }
@@ -383,8 +387,11 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
         return;
     if (block && !answersOutstandingRequest(letter))
         return;
-    if (block)
+    if (block) {
         m_replyTimer.stop();
+        m_progress.answered();
+        reportProgress();
+    }
     codec::CopyChunk(buffer, m_buffer);
     if (info)
         HandleInfoReply();

@@ -3,6 +3,7 @@
 #include "link/CommPortApi.h"
 #include "link/ControllerReadCopy.h"
 #include "link/FrameCodec.h"
+#include "link/LineProgress.h"
 #include "link/LinkWindow.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
@@ -96,6 +97,13 @@ public:
     // and a value read back that differs ends it Rejected, each field named.
     void setReadBackAfterWrite(bool readBack) { m_readBackAfterWrite = readBack; }
 
+    // Called when the operation a button or a restore started begins, then as each of its
+    // block requests is handed over and as each reply is taken: its bytes on the line both
+    // ways (the backup read and the read-back included), done of total. The handshake has
+    // none.
+    using Progressed = std::function<void(int done, int total)>;
+    void setProgressed(Progressed progressed) { m_progressed = std::move(progressed); }
+
     // The block operation under way, null when none (the handshake is not one).
     const Operation *blockOperation() const;
     bool busy() const { return blockOperation() != nullptr; }
@@ -158,6 +166,11 @@ private:
     void finish(OperationEnd end, const QString &text = QString(), const QString &cause = QString(),
                 const ReadBack::Result *readBack = nullptr, const QString &note = QString());
 
+    // The bytes the operation a button or a restore starts will put on the line, from
+    // what it is going to send and read (LinkProgress.cpp).
+    void planProgress(Transfer transfer, const std::vector<char> &letters);
+    void reportProgress() const;
+
     // The restore's steps (LinkRestore.cpp).
     // The fields a write request is built from: the restore's values or the pages.
     const FieldAccess &writeSource() const;
@@ -211,6 +224,9 @@ private:
     std::optional<RestoreState> m_restore;
     RestoreEnded m_restoreEnded;
     QString m_backupNote; // the connection's backup, named when a read-back differs
+
+    LineProgress m_progress;
+    Progressed m_progressed;
 
     // The read-back at the end of a write.
     bool m_readBackAfterWrite = false;

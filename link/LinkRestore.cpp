@@ -11,6 +11,7 @@ void LinkControl::restore(const FieldStore &values, RestoreConfirm confirm)
     if (busy())
         return;
     m_restore = RestoreState{values, std::move(confirm), false};
+    planProgress(Transfer::Write, chainLetters());
     try {
         // What the controller holds now is read in any case: it is what the question
         // shows, and the backup when one is due.

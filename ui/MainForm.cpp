@@ -62,6 +62,7 @@ TMainForm::TMainForm(QWidget *parent)
     // Every write is read back and compared before it counts as done.
     m_link.setReadBackAfterWrite(true);
     m_link.setOperationEnded([this](const OperationReport &report) { operationEnded(report); });
+    m_link.setProgressed([this](int done, int total) { m_busyTitle.setProgress(done, total); });
     // The last word before a block goes out: nothing beyond the controller's limits.
     m_link.setWriteGate([this](char letter, const QByteArray &frame) {
         return writeRefusal(letter, frame, *this);
@@ -641,8 +642,7 @@ void TMainForm::setBusy(bool busy, const QString &step)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
-    // The window has no status line to name the step in without changing its layout.
-    Q_UNUSED(step);
+    m_busyTitle.setStep(busy ? step : QString());
     applyLinkState();
 }
 

@@ -8,6 +8,7 @@
 #include "profile/ProfileWindow.h"
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
+#include "ui/BusyTitle.h"
 #include "ui/FieldControls.h"
 #include "ui/RestoreBackup.h"
 #include "ui/PagesBaseline.h"
@@ -305,6 +306,7 @@ private:
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;
+    torvane::BusyTitle m_busyTitle{*this}; // names the operation under way
     bool m_saveAllowed = false; // a profile is in use, so Save has a file
     bool m_quitWhenEnded = false;
     // The question "... is under way. Leave anyway?" while it is up, and whether the

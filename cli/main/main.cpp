@@ -65,7 +65,8 @@ ExitCode run(Console &console)
             return exitSuccess;
         }
         InterruptWatch interrupts;
-        console.setProgressWanted(true);
+        // JSON is for programs: no line is drawn for a person beside it.
+        console.setProgressWanted(!options.json);
         console.setQuiet(options.quiet);
         return runCommand({options, console, interrupts});
     } catch (const CliError &e) {

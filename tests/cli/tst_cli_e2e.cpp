@@ -29,6 +29,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ControllerEmulator::Fault)
@@ -95,6 +96,8 @@ private slots:
     void fileFailures_data();
     void fileFailures();
     void diffOnATerminal();
+    void progressLine_data();
+    void progressLine();
     void noNoiseWithoutRuntimeFolder();
 
 private:
@@ -1330,6 +1333,126 @@ void tst_CliE2e::diffOnATerminal()
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY2(shown.contains("No differences: the controller holds every value of the profile."),
              shown.constData());
+}
+
+// The progress line is for a person at a terminal: drawn on standard error in place,
+// counting the write's bytes on the line, and gone before any word of the tool's. Quiet,
+// JSON and a pipe get none of it.
+void tst_CliE2e::progressLine_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<bool>("drawn");
+
+    QTest::newRow("on a terminal") << QStringList{} << true << true;
+    QTest::newRow("quiet on a terminal") << QStringList{"-q"} << true << false;
+    QTest::newRow("JSON on a terminal") << QStringList{"--json"} << true << false;
+    QTest::newRow("piped") << QStringList{} << false << false;
+}
+
+void tst_CliE2e::progressLine()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, terminal);
+    QFETCH(bool, drawn);
+    ControllerEmulator emulator;
+    QVERIFY(emulator.start());
+    const QString profile = path(QStringLiteral("progress.el"));
+    QVERIFY(torvane::test::writeFile(profile, kProfile));
+    // A backup folder of its own: the write reads its backup first, then reads back.
+    const QStringList arguments = QStringList{QStringLiteral("write"),
+                                              QStringLiteral("-p"),
+                                              emulator.portName(),
+                                              profile,
+                                              QStringLiteral("--backup-dir"),
+                                              path(QStringLiteral("progress-backups"))} +
+                                  options;
+
+    QProcess tool;
+    QByteArray err;
+    if (terminal) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const int stdErr = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        QVERIFY(stdErr >= 0);
+        // Raw: the bytes read are the bytes the tool wrote, no newline turned into two.
+        termios mode{};
+        QVERIFY(::tcgetattr(stdErr, &mode) == 0);
+        ::cfmakeraw(&mode);
+        QVERIFY(::tcsetattr(stdErr, TCSANOW, &mode) == 0);
+        tool.setChildProcessModifier([stdErr] { ::dup2(stdErr, STDERR_FILENO); });
+        tool.start(QStringLiteral(TORVANE_CLI), arguments);
+        const auto drain = [&] {
+            char buffer[512];
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                err.append(buffer, n);
+        };
+        // Read while it runs: a full terminal would hold the tool up.
+        QElapsedTimer waited;
+        waited.start();
+        while (!tool.waitForFinished(50) && waited.elapsed() < 60000)
+            drain();
+        ::close(stdErr);
+        drain();
+        ::close(master);
+    } else {
+        tool.start(QStringLiteral(TORVANE_CLI), arguments);
+        QVERIFY(tool.waitForFinished(60000));
+        err = tool.readAllStandardError();
+    }
+    const QString both = QStringLiteral("exit %1\nstderr:\n%2")
+                             .arg(tool.exitCode())
+                             .arg(QString::fromUtf8(err.toPercentEncoding(" \n")));
+    QVERIFY2(tool.state() == QProcess::NotRunning && tool.exitCode() == 0, qPrintable(both));
+    if (!drawn) {
+        QVERIFY2(!err.contains('\r') && !err.contains('\x1b') && !err.contains(" bytes"),
+                 qPrintable(both));
+        return;
+    }
+
+    // Each drawing starts with carriage return and erase-line; what follows it up to the
+    // next one is a progress line, or the clear before the tool's words.
+    const QString text = QString::fromUtf8(err);
+    static const QRegularExpression drawing(QStringLiteral("\r\x1b\\[K([^\r\n]*)"));
+    static const QRegularExpression counted(QStringLiteral("^(.+)  (\\d+)/(\\d+) bytes$"));
+    QStringList stages;
+    int last = 0;
+    QString words = text;
+    for (const QRegularExpressionMatch &m : drawing.globalMatch(text)) {
+        const QString line = m.captured(1);
+        const bool progress = line.endsWith(QLatin1String("...")) || counted.match(line).hasMatch();
+        if (!progress)
+            continue; // the clear before a word, which follows it
+        // Never followed by anything but the next drawing or the clear.
+        QVERIFY2(text.mid(m.capturedEnd(1), 1) == QLatin1String("\r"), qPrintable(both));
+        words.remove(QStringLiteral("\r\x1b[K") + line);
+        const QRegularExpressionMatch c = counted.match(line);
+        if (!c.hasMatch())
+            continue;
+        // The backup read, the write and the read-back: 53 + 59 + 53 bytes, fixed from
+        // the start; the count never goes back.
+        QCOMPARE(c.captured(3).toInt(), 165);
+        QVERIFY2(c.captured(2).toInt() >= last, qPrintable(both));
+        last = c.captured(2).toInt();
+        if (stages.isEmpty() || stages.last() != c.captured(1))
+            stages << c.captured(1);
+    }
+    QVERIFY2(last == 165, qPrintable(both));
+    QCOMPARE(
+        stages,
+        QStringList({"backing up Basic", "backing up Pedal Assist", "backing up Throttle Handle",
+                     "writing Basic", "writing Pedal Assist", "writing Throttle Handle",
+                     "verifying Basic", "verifying Pedal Assist", "verifying Throttle Handle"}));
+    // With the drawings gone, the clears are all that is left of them, each before a
+    // word: the words stand on lines of their own.
+    words.remove(QStringLiteral("\r\x1b[K"));
+    QVERIFY2(!words.contains(QLatin1Char('\r')) && !words.contains(QLatin1Char('\x1b')),
+             qPrintable(both));
+    // The backup is named between its read and the write, the success at the end.
+    QVERIFY2(words.startsWith(QLatin1String("Backup of the controller's values: ")) &&
+                 words.contains(QLatin1String(".el\nFlash write successful\n")),
+             qPrintable(both));
+    QVERIFY2(text.endsWith(QLatin1Char('\n')), qPrintable(both));
 }
 
 // A root shell or cron has no runtime folder: the tool picks its own without a word.

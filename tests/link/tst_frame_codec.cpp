@@ -153,6 +153,8 @@ void TestFrameCodec::writeRequest()
     setDistinctValues(model);
 
     QCOMPARE(WriteRequest(letter, model).toHex(' '), expected.toHex(' '));
+    // The progress of a write counts this length before any frame is built.
+    QCOMPARE(WriteRequestLength(letter), expected.size());
 }
 
 void TestFrameCodec::writeRequestNotBuiltWhenTextIsNoNumber_data()

@@ -11,6 +11,7 @@
 #include "support/MessageBoxWatcher.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
+#include "support/TitleLog.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
 #include "ui/RestoreBackup.h"
@@ -274,9 +275,27 @@ void tst_E2eBackup::whatTheBackupReads()
     const QStringList earlier = backups();
     b.clearRecords();
 
+    const QString idleTitle = b.form().windowTitle();
+    const torvane::test::TitleLog titles(b.form());
     QVERIFY(press(QStringLiteral("btnWriteFlash")));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Flash write successful"));
     QCOMPARE(backups().size(), backupsBefore + (backupMade ? 1 : 0));
+    // The title's share counts the backup read only where it goes on the line: it starts
+    // at nothing, never goes back and is whole once the last block is read back.
+    const QStringList seen = titles.titles();
+    QVERIFY2(seen.size() > 2 && seen.last() == idleTitle, qPrintable(seen.join(u'\n')));
+    const QString suffix = QStringLiteral("% - ") + idleTitle;
+    QCOMPARE(seen.first(), (backupMade ? QStringLiteral("The backup read before writing 0")
+                                       : QStringLiteral("Write Flash 0")) +
+                               suffix);
+    QCOMPARE(seen.at(seen.size() - 2), QStringLiteral("The read-back 100") + suffix);
+    int share = 0;
+    for (const QString &title : seen.mid(0, seen.size() - 1)) {
+        static const QRegularExpression counted(QStringLiteral(" (\\d+)% - "));
+        const int now = counted.match(title).captured(1).toInt();
+        QVERIFY2(now >= share, qPrintable(seen.join(u'\n')));
+        share = now;
+    }
     // Always read back; what changed is told where this write took a backup.
     const QString informative = b.boxes().last().informative;
     QVERIFY2(informative.startsWith(QLatin1String("The values were read back and match.")),
@@ -497,6 +516,8 @@ void tst_E2eBackup::restoreBackup()
     QVERIFY(f.mnRestoreBackup->isEnabled());
     b.boxes().queueAnswer(answer);
     const int before = b.boxes().count();
+    const QString idleTitle = f.windowTitle();
+    const torvane::test::TitleLog titles(f);
     f.mnRestoreBackup->trigger();
     QVERIFY(b.boxes().waitForCount(before + (answer == QMessageBox::Yes ? 2 : 1), 30000));
     QTest::qWait(300); // nothing more may come
@@ -527,6 +548,15 @@ void tst_E2eBackup::restoreBackup()
         QCOMPARE(b.boxes().last().text, QStringLiteral("Restore successful"));
     }
     QCOMPARE(b.frames(), expected);
+    // The title's share counts the read, the write and the read-back from the start: No
+    // leaves it at the read's 53 of 165 bytes.
+    const QStringList seen = titles.titles();
+    QVERIFY2(seen.size() > 2 && seen.last() == idleTitle, qPrintable(seen.join(u'\n')));
+    QCOMPARE(seen.at(seen.size() - 2),
+             (answer == QMessageBox::Yes
+                  ? QStringLiteral("The read-back 100% - ")
+                  : QStringLiteral("The backup read before writing 32% - ")) +
+                 idleTitle);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(b.emulator().block(kLetters[i]).toHex(' '),
                  (answer == QMessageBox::Yes ? original[i] : windowValues(kLetters[i])).toHex(' '));

@@ -9,6 +9,7 @@
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/TestValues.h"
+#include "support/TitleLog.h"
 #include "ui/Application.h"
 #include "ui/LowBatCombo.h"
 #include "ui/MainForm.h"
@@ -236,17 +237,33 @@ void tst_E2eReadWrite::chain_data()
     QTest::addColumn<bool>("write");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("repeatGapMs"); // 0: each reply once
+    // The busy titles in turn, before the window's own: the step and the share of the
+    // bytes on the line done, at each request handed over and each reply taken.
+    QTest::addColumn<QStringList>("busyTitles");
 
     const QString read = QStringLiteral("Flash read successful");
     const QString written = QStringLiteral("Flash write successful");
-    QTest::newRow("Read Flash") << false << read << 0;
-    QTest::newRow("Write Flash") << true << written << 0;
+    // 53 bytes: requests of 2, replies of 26, 13 and 8.
+    const QStringList reading = {"Read Flash 0%",  "Read Flash 3%",  "Read Flash 52%",
+                                 "Read Flash 56%", "Read Flash 81%", "Read Flash 84%",
+                                 "Read Flash 100%"};
+    // 112 bytes: the frames of 28, 15 and 10, their 2-byte acknowledgements, then the
+    // three blocks read back.
+    const QStringList writing = {"Write Flash 0%",    "Write Flash 25%",   "Write Flash 26%",
+                                 "Write Flash 40%",   "Write Flash 41%",   "Write Flash 50%",
+                                 "Write Flash 52%",   "The read-back 52%", "The read-back 54%",
+                                 "The read-back 77%", "The read-back 79%", "The read-back 91%",
+                                 "The read-back 92%", "The read-back 100%"};
+    QTest::newRow("Read Flash") << false << read << 0 << reading;
+    QTest::newRow("Write Flash") << true << written << 0 << writing;
     // A controller that sends every reply twice: each copy answers nothing and must
-    // neither ask for a block again nor write one twice.
-    QTest::newRow("Read Flash, replies repeated after 150 ms") << false << read << 150;
-    QTest::newRow("Read Flash, replies repeated after 400 ms") << false << read << 400;
-    QTest::newRow("Write Flash, replies repeated after 150 ms") << true << written << 150;
-    QTest::newRow("Write Flash, replies repeated after 400 ms") << true << written << 400;
+    // neither ask for a block again nor write one twice, nor count on the line.
+    QTest::newRow("Read Flash, replies repeated after 150 ms") << false << read << 150 << reading;
+    QTest::newRow("Read Flash, replies repeated after 400 ms") << false << read << 400 << reading;
+    QTest::newRow("Write Flash, replies repeated after 150 ms")
+        << true << written << 150 << writing;
+    QTest::newRow("Write Flash, replies repeated after 400 ms")
+        << true << written << 400 << writing;
 }
 
 void tst_E2eReadWrite::chain()
@@ -265,9 +282,22 @@ void tst_E2eReadWrite::chain()
     }
 
     auto opShown = NextOp(-1); // no box yet
-    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) { opShown = f.next_op; });
+    const QString idleTitle = f.windowTitle();
+    QString titleShown;
+    b.boxes().setOnShown([&](const MessageBoxWatcher::Box &) {
+        opShown = f.next_op;
+        titleShown = f.windowTitle();
+    });
+    const torvane::test::TitleLog titles(f);
     LinkBench::click(write ? f.btnWriteFlash : f.btnReadFlash);
     QVERIFY(b.boxes().waitForCount(1, 15000));
+    QStringList expectedTitles;
+    QFETCH(QStringList, busyTitles);
+    for (const QString &busy : busyTitles)
+        expectedTitles << busy + QStringLiteral(" - ") + idleTitle;
+    // Read Flash's box comes before its end, with every byte in; Write Flash's after it.
+    QCOMPARE(titleShown, write ? idleTitle : expectedTitles.last());
+    QCOMPARE(titles.titles(), expectedTitles << idleTitle);
     QCOMPARE(b.boxes().last().caption, QStringLiteral("Information"));
     QTEST(b.boxes().last().text, "message");
     QCOMPARE(b.boxes().last().icon, QMessageBox::Information);
