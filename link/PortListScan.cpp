@@ -1,6 +1,6 @@
 #include "link/PortListScan.h"
 
-#include "link/SerialPortList.h"
+#include "system/SerialPortList.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/BackgroundTask.h"
-#include "link/SerialPortList.h"
+#include "system/SerialPortList.h"
 
 #include <QList>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ui/PortList.h"
 
 #ifdef Q_OS_UNIX
-#include "link/PortAnnouncement.h"
+#include "system/PortAnnouncement.h"
 #endif
 
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // torvane-cli as a workshop runs it: the real program in its own process against an
 // emulated controller over a pseudo-terminal, every command and every exit code.
 #include "emulator/ControllerEmulator.h"
-#include "link/PortAnnouncement.h"
 #include "link/PortLock.h"
 #include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
 #include "settings/FieldStore.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
+#include "system/PortAnnouncement.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
