@@ -64,8 +64,11 @@ endforeach()
 # Widgets, windows and boxes in the link. A window type is any name with "Window" in it
 # (the operating system "Windows" aside); the widgets are Qt's own classes.
 set(window_names "[A-Za-z0-9_]*(Window|Widget|Dialog|MessageBox)[A-Za-z0-9_]*")
-set(widget_names "Q(Combo|Spin|DoubleSpin|Check|Group)Box|QPushButton|QLabel|QLineEdit|QApplication")
-set(box_calls "(showMessage|askYesNo|askBeforeRisk|Q[A-Za-z]*(MessageBox|Dialog)::[a-zA-Z]+)[ \t\n]*\\(")
+set(widget_names
+    "Q(Combo|Spin|DoubleSpin|Check|Group)Box|QPushButton|QLabel|QLineEdit|QApplication")
+# The boxes the front ends show for the link today, and Qt's own.
+set(box_calls
+    "(showMessage|askYesNo|askBeforeRisk|Q[A-Za-z]*(MessageBox|Dialog)::[a-zA-Z]+)[ \t\n]*\\(")
 file(GLOB_RECURSE link_files RELATIVE ${ROOT} ${ROOT}/link/*.h ${ROOT}/link/*.cpp)
 foreach(file ${link_files})
     read_code(${file} code)
@@ -103,10 +106,12 @@ set(cli_targets "")
 string(REGEX MATCHALL "torvane_folder_library\\([ \t\n]*[A-Za-z0-9_.-]+[ \t\n]+cli[ \t\n]*\\)"
        found "${build_text}")
 foreach(call ${found})
-    string(REGEX REPLACE "^torvane_folder_library\\([ \t\n]*([A-Za-z0-9_.-]+).*" "\\1" target "${call}")
+    string(REGEX REPLACE "^torvane_folder_library\\([ \t\n]*([A-Za-z0-9_.-]+).*" "\\1"
+           target "${call}")
     list(APPEND cli_targets ${target})
 endforeach()
-string(REGEX MATCHALL "add_executable\\([ \t\n]*[A-Za-z0-9_.-]+[^)]*/cli/[^)]*\\)" found "${build_text}")
+string(REGEX MATCHALL "add_executable\\([ \t\n]*[A-Za-z0-9_.-]+[^)]*/cli/[^)]*\\)"
+       found "${build_text}")
 foreach(call ${found})
     string(REGEX REPLACE "^add_executable\\([ \t\n]*([A-Za-z0-9_.-]+).*" "\\1" target "${call}")
     list(APPEND cli_targets ${target})
