@@ -4,7 +4,7 @@
 #include <mutex>
 #include <windows.h>
 #else
-#include "link/PosixStopSignals.h"
+#include "system/PosixStopSignals.h"
 
 #include <csignal>
 #endif

@@ -61,7 +61,6 @@ QJsonObject parameter(FieldId id, const QString &page, const QString &caption, c
     return QJsonObject{{QStringLiteral("page"), page},
                        {QStringLiteral("caption"), caption},
                        {QStringLiteral("unit"), unit},
-                       {QStringLiteral("field"), fieldName(id)},
                        {QStringLiteral("key"), profileKeyOf(id)}};
 }
 

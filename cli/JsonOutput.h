@@ -3,8 +3,8 @@
 #include "cli/ExitCode.h"
 #include "cli/ParameterRows.h"
 #include "cli/WriteOutcome.h"
-#include "link/SerialPortList.h"
 #include "link/WriteVerification.h"
+#include "system/SerialPortList.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/JsonOutput.h"
-#include "link/ConnectionCheck.h"
-#include "link/SerialPortList.h"
+#include "system/ConnectionCheck.h"
+#include "system/SerialPortList.h"
 
 namespace torvane::cli {
 

@@ -269,7 +269,7 @@ void checkRejectionLookup(const uint8_t *data, size_t size)
     const char letter = char(data[0]);
     int code;
     std::memcpy(&code, data + 1, 4);
-    const auto rejection = codec::RejectionFor(letter, code);
+    const auto rejection = codec::rejectionFor(letter, code);
     const int n = deviceValueCount(letter);
     if (rejection.has_value() != (code >= 0 && code < n))
         fail("a status code names a field it should not, or misses one");

@@ -169,7 +169,7 @@ void DecodeReadReply(char letter, const ReplyBuffer &buffer, FieldAccess &fields
     decodeBlock(letter, buffer.data() + kReadReplyValues, fields);
 }
 
-std::optional<Rejection> RejectionFor(char letter, int statusCode)
+std::optional<Rejection> rejectionFor(char letter, int statusCode)
 {
     const auto table = writeAckTable(letter);
     if (statusCode < 0 || statusCode >= int(table.size()))
@@ -184,7 +184,7 @@ WriteAckVerdict HandleWriteAck(char letter, const QByteArray &reply)
     if (n == 0 || reply.size() != kWriteAckLength || reply.at(0) != letter)
         return {AckOutcome::NotAnAck, std::nullopt};
     const int status = quint8(reply.at(1));
-    if (auto rejection = RejectionFor(letter, status))
+    if (auto rejection = rejectionFor(letter, status))
         return {AckOutcome::Rejected, std::move(rejection)};
     if (status == n)
         return {AckOutcome::Accepted, std::nullopt};

@@ -57,7 +57,7 @@ struct Rejection
 };
 
 // The field a status code rejects, if it names one.
-std::optional<Rejection> RejectionFor(char letter, int statusCode);
+std::optional<Rejection> rejectionFor(char letter, int statusCode);
 
 struct WriteAckVerdict
 {

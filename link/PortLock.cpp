@@ -1,8 +1,8 @@
 #include "link/PortLock.h"
 
-#include "link/LockFileCheck.h"
-#include "link/PortOpenFailure.h"
-#include "link/SystemTree.h"
+#include "system/LockFileCheck.h"
+#include "system/PortOpenFailure.h"
+#include "system/SystemTree.h"
 
 #include <QCoreApplication>
 #include <QDir>

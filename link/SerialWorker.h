@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/PortOpenFailure.h"
+#include "system/PortOpenFailure.h"
 
 #include <QByteArray>
 #include <QObject>

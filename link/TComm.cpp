@@ -2,7 +2,7 @@
 
 #include "link/CommsError.h"
 #ifndef Q_OS_WIN
-#include "link/PortAnnouncement.h"
+#include "system/PortAnnouncement.h"
 #endif
 #include "link/PortLock.h"
 #include "link/SerialWorker.h"

@@ -2,7 +2,7 @@
 // pseudo-terminal (or a given serial device), until Ctrl+C, printing every frame it gets.
 #include "emulator/ControllerEmulator.h"
 #include "emulator/VerdictOptions.h"
-#include "link/PortAnnouncement.h"
+#include "system/PortAnnouncement.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ui/HelpDocument.h"
 
-#include "link/ConnectionCheck.h"
+#include "system/ConnectionCheck.h"
 #include "ui/Application.h"
 
 #include <QApplication>

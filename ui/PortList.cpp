@@ -3,7 +3,7 @@
 #include "ui/FirstFrame.h"
 
 #ifdef Q_OS_UNIX
-#include "link/PortAnnouncement.h"
+#include "system/PortAnnouncement.h"
 #endif
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/SerialPortList.h"
+#include "system/SerialPortList.h"
 
 #include <QObject>
 #include <QPointer>

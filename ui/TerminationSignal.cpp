@@ -1,7 +1,7 @@
 #include "ui/TerminationSignal.h"
 
 #ifdef Q_OS_UNIX
-#include "link/PosixStopSignals.h"
+#include "system/PosixStopSignals.h"
 
 #include <csignal>
 #endif

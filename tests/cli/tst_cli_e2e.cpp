@@ -1,13 +1,13 @@
 // torvane-cli as a workshop runs it: the real program in its own process against an
 // emulated controller over a pseudo-terminal, every command and every exit code.
 #include "emulator/ControllerEmulator.h"
-#include "link/PortAnnouncement.h"
 #include "link/PortLock.h"
 #include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
 #include "settings/FieldStore.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
+#include "system/PortAnnouncement.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -159,8 +159,7 @@ void tst_CliE2e::commands_data()
                        "Throttle Handle +Start Current +% +30\n"};
     QTest::newRow("read as JSON") << args("read -p {port} --json -q") << S::Plain << 0
                                   << QStringList{}
-                                  << QStringList{"\"field\": \"cbbPASSlowStartMode\"",
-                                                 "\"value\": \"3\""};
+                                  << QStringList{"\"key\": \"SSM\"", "\"value\": \"3\""};
     QTest::newRow("read into a profile")
         << args("read -p {port} -o {dir}/read.el") << S::Plain << 0
         << QStringList{"Flash read successful", "Saved to {dir}/read.el"} << QStringList{};
@@ -184,7 +183,7 @@ void tst_CliE2e::commands_data()
         << QStringList{"Saved to {dir}/named.el\n"} << QStringList{};
     QTest::newRow("read as JSON: numbers, units and profile keys")
         << args("read -p {port} --json -q") << S::Plain << 0 << QStringList{}
-        << QStringList{"\"field\": \"speBasCurrLim\",\\s+\"key\": \"LC\",\\s+\"page\": "
+        << QStringList{"\"caption\": \"Current Limit\",\\s+\"key\": \"LC\",\\s+\"page\": "
                        "\"Basic\",\\s+\"unit\": \"A\",\\s+\"value\": \\d+\\s",
                        "\"key\": \"LBP\"",
                        "\"nominalVoltage\": \\{\\s+\"unit\": \"V\",\\s+\"value\": 48\\s"};
@@ -194,7 +193,7 @@ void tst_CliE2e::commands_data()
         << args("write -p {port} {profile} --json") << S::Plain << 0 << QStringList{}
         << QStringList{"\"result\": \"ok\"", "\"verified\": true", "\"mismatches\": \\[\\s*\\]",
                        "\"changes\": \\[\\s+\\{\\s+\"caption\": \"Low Battery Protection\","
-                       "\\s+\"field\": \"cbbBasLowBat\",\\s+\"from\": 40,\\s+\"key\": "
+                       "\\s+\"from\": 40,\\s+\"key\": "
                        "\"LBP\",\\s+\"page\": \"Basic\",\\s+\"to\": 42,"};
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0

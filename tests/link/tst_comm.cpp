@@ -5,9 +5,9 @@
 #include "link/CommsError.h"
 #include "link/FrameCodec.h"
 #include "link/PortLock.h"
-#include "link/PortOpenFailure.h"
-#include "link/SerialPortList.h"
 #include "link/TComm.h"
+#include "system/PortOpenFailure.h"
+#include "system/SerialPortList.h"
 
 #include <QSerialPortInfo>
 #include <QSignalSpy>

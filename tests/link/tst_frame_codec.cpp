@@ -562,7 +562,7 @@ void TestFrameCodec::rejectionTables()
     QFETCH(char, letter);
     QFETCH(int, code);
     QFETCH(bool, rejects);
-    const auto rejection = RejectionFor(letter, code);
+    const auto rejection = rejectionFor(letter, code);
     QCOMPARE(rejection.has_value(), rejects);
     if (!rejects)
         return;

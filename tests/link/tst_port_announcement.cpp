@@ -1,8 +1,8 @@
 // Ports announced for the session join the port list only while their owner lives.
 #include "link/CommsError.h"
-#include "link/PortAnnouncement.h"
-#include "link/SerialPortList.h"
 #include "link/TComm.h"
+#include "system/PortAnnouncement.h"
+#include "system/SerialPortList.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,13 +4,13 @@
 // conversation with a controller is tested end to end elsewhere.
 
 #include "link/CommsError.h"
-#include "link/PortAnnouncement.h"
-#include "link/SerialPortList.h"
 #include "settings/FieldTable.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
 #include "support/WindowButtons.h"
+#include "system/PortAnnouncement.h"
+#include "system/SerialPortList.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
 #include "ui/ClickableLabel.h"

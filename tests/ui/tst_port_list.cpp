@@ -1,8 +1,8 @@
 // The port list follows the plugging: emulators announced and withdrawn while the window
 // is open stand for leads plugged in and pulled.
-#include "link/PortAnnouncement.h"
-#include "link/SerialPortList.h"
 #include "support/MessageBoxWatcher.h"
+#include "system/PortAnnouncement.h"
+#include "system/SerialPortList.h"
 #include "tools/emulator/ControllerEmulator.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"

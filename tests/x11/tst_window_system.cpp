@@ -4,12 +4,12 @@
 // the window's place on small and scaled screens, and the focus after a rejection.
 
 #include "link/CommsError.h"
-#include "link/SerialPortList.h"
 #include "settings/FieldTable.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/ProfileText.h"
 #include "support/TestValues.h"
+#include "system/SerialPortList.h"
 #include "ui/Application.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainForm.h"

@@ -1,12 +1,12 @@
 // Why a lead is not listed or does not open: the connection check and the holder of a
 // busy port, each finding shown by a made-up system tree (sysfs, /proc, /dev, /etc,
 // lock folders), and the reasons given beneath a failed open.
-#include "link/ConnectionCheck.h"
-#include "link/LockFileCheck.h"
-#include "link/PortNodeAccess.h"
-#include "link/PortOpenFailure.h"
-#include "link/SerialPortList.h"
 #include "support/FileFaults.h"
+#include "system/ConnectionCheck.h"
+#include "system/LockFileCheck.h"
+#include "system/PortNodeAccess.h"
+#include "system/PortOpenFailure.h"
+#include "system/SerialPortList.h"
 
 #include <QDateTime>
 #include <QDir>

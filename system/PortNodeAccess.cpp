@@ -1,4 +1,4 @@
-#include "link/PortNodeAccess.h"
+#include "system/PortNodeAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

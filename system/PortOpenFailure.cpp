@@ -1,9 +1,9 @@
-#include "link/PortOpenFailure.h"
+#include "system/PortOpenFailure.h"
 
-#include "link/LockFileCheck.h"
-#include "link/PortNodeAccess.h"
-#include "link/SerialPortList.h"
-#include "link/SystemTree.h"
+#include "system/LockFileCheck.h"
+#include "system/PortNodeAccess.h"
+#include "system/SerialPortList.h"
+#include "system/SystemTree.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "link/LockFileCheck.h"
+#include "system/LockFileCheck.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "link/SystemTree.h"
+#include "system/SystemTree.h"
 
 #include <QDir>
 #include <QFile>

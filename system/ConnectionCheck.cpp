@@ -1,10 +1,10 @@
-#include "link/ConnectionCheck.h"
+#include "system/ConnectionCheck.h"
 
-#include "link/PortNodeAccess.h"
-#include "link/LockFileCheck.h"
-#include "link/PortOpenFailure.h"
-#include "link/SerialPortList.h"
-#include "link/SystemTree.h"
+#include "system/LockFileCheck.h"
+#include "system/PortNodeAccess.h"
+#include "system/PortOpenFailure.h"
+#include "system/SerialPortList.h"
+#include "system/SystemTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/SystemTree.h"
+#include "system/SystemTree.h"
 
 #include <QString>
 

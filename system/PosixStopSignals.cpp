@@ -1,4 +1,4 @@
-#include "link/PosixStopSignals.h"
+#include "system/PosixStopSignals.h"
 
 #include <csignal>
 #include <fcntl.h>

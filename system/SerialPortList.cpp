@@ -1,7 +1,7 @@
-#include "link/SerialPortList.h"
+#include "system/SerialPortList.h"
 
 #ifndef Q_OS_WIN
-#include "link/PortAnnouncement.h"
+#include "system/PortAnnouncement.h"
 #endif
 
 #include <QSerialPortInfo>

@@ -1,4 +1,4 @@
-#include "link/PortAnnouncement.h"
+#include "system/PortAnnouncement.h"
 
 #include <QDir>
 #include <QFile>
