@@ -198,7 +198,7 @@ void tst_CliE2e::commands_data()
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0
         << QStringList{"Flash write successful\nThe values were read back and match.\n"
-                       "Changed: Low Battery Protection [V] 40 \u2192 42; "}
+                       "Changed: Low Battery Protection [V] 40 -> 42; "}
         << QStringList{};
     QTest::newRow("write without verification")
         << args("write -p {port} {profile} --no-verify") << S::Plain << 0

@@ -370,9 +370,8 @@ void tst_E2eConnect::heldCutOffOfAProfile()
     TMainForm &f = b.form();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("held.el"));
-    QVERIFY(torvane::test::writeFile(
-        path, torvane::test::completeProfile({"Basic/LBP=40"}) + "[Held Basic]\r\nLBP=207\r\n" +
-                  record));
+    QVERIFY(torvane::test::writeFile(path, torvane::test::completeProfile({"Basic/LBP=40"}) +
+                                               "[Held Basic]\r\nLBP=207\r\n" + record));
     f.LoadFileDialogCanClose(path);
     QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("207"));
     QCOMPARE(b.boxes().count(), 0);
@@ -389,7 +388,7 @@ void tst_E2eConnect::heldCutOffOfAProfile()
                  QStringLiteral("The pages held values as another controller held them; they "
                                 "are not written to this one and now show:"));
         QCOMPARE(b.boxes().last().informative,
-                 QStringLiteral("Low Battery Protection [V] (Basic): 207 -> 40"));
+                 QStringLiteral("Low Battery Protection [V] (Basic): 207 \u2192 40"));
         QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("40"));
     }
 
