@@ -1,6 +1,7 @@
 #include "link/WriteVerification.h"
 
 #include "settings/BlockTable.h"
+#include "settings/ChangeArrow.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 #include "settings/ValueChanges.h"
@@ -47,8 +48,8 @@ std::vector<ValueChange> changedValues(const QString &letters, const FieldAccess
 
 QString describeChange(const ValueChange &change)
 {
-    return QStringLiteral("%1 %2 \u2192 %3")
-        .arg(fieldCaptionWithUnit(change.field), change.from, change.to);
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(fieldCaptionWithUnit(change.field), change.from, changeArrow(), change.to);
 }
 
 QString readBackNote(const std::optional<std::vector<ValueChange>> &changes)

@@ -1,5 +1,6 @@
 #include "profile/HeldValues.h"
 
+#include "settings/ChangeArrow.h"
 #include "settings/ControllerLimits.h"
 #include "settings/DeviceValues.h"
 #include "settings/FieldCaptions.h"
@@ -92,9 +93,9 @@ QStringList releaseHeldValues(FieldAccess &fields, const HeldFallback &fallback)
         bringWithinLimits(fields, *limits);
     QStringList lines;
     for (const auto &[id, before] : released) {
-        lines.append(QStringLiteral("%1 (%2): %3 -> %4")
+        lines.append(QStringLiteral("%1 (%2): %3 %4 %5")
                          .arg(fieldCaptionWithUnit(id), pageCaption(fieldDef(id).page), before,
-                              fields.text(id)));
+                              changeArrow(), fields.text(id)));
     }
     return lines;
 }

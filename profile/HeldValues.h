@@ -45,7 +45,7 @@ HeldFallback keyDefaults();
 // its fallback, then (when there was one) brings the fields within the connected
 // controller's limits, so callers that name every change bring the others first; and
 // returns one line per field so changed, "Speed Limit (Pedal Assist): 50km/h (not in the
-// list) -> 25km/h". Empty when the fields hold nothing.
+// list) → 25km/h". Empty when the fields hold nothing.
 QStringList releaseHeldValues(FieldAccess &fields, const HeldFallback &fallback);
 
 } // namespace torvane

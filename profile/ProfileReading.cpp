@@ -7,6 +7,7 @@
 #include "settings/IntegerText.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace torvane {
 
@@ -47,14 +48,20 @@ ProfileReading readProfile(const QByteArray &bytes)
             continue;
         }
         const ValueRange range = offeredRange(key.field);
+        // The key of a held value only stands in for the readers that skip the held
+        // sections: the field gets the held byte, so what the key says is no finding.
+        const bool standsIn = std::any_of(reading.held.begin(), reading.held.end(),
+                                          [row](const HeldKey &h) { return h.row == row; });
         if (range.holds(*parsed)) {
             value = *parsed;
         } else if (offersItems(key.field)) {
             // A pick list would lose its selection and send a byte no item stands for.
-            find(KeyProblem::NotInList, value);
+            if (!standsIn)
+                find(KeyProblem::NotInList, value);
         } else {
             value = *parsed; // the number field shows the nearest bound
-            find(KeyProblem::OutOfRange, *parsed < range.low ? range.low : range.high);
+            if (!standsIn)
+                find(KeyProblem::OutOfRange, *parsed < range.low ? range.low : range.high);
         }
     }
     return reading;

@@ -35,7 +35,7 @@ public:
     virtual void setText(FieldId id, const QString &text) = 0;
 
     // List items. setItems replaces them and selects nothing; the editable list keeps
-    // its edit line's text.
+    // its edit line's text and the device value it holds (holdDeviceValue).
     virtual QStringList items(FieldId id) const = 0;
     virtual void setItems(FieldId id, const QStringList &items) = 0;
 

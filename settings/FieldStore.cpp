@@ -95,8 +95,10 @@ void FieldStore::setItems(FieldId id, const QStringList &items)
         return;
     Field &field = at(id);
     field.items = items;
-    field.value = -1; // the editable list keeps its text
-    field.held.reset();
+    field.value = -1;
+    // The editable list keeps its text, and so the device value it holds.
+    if (kind == FieldKind::PickList)
+        field.held.reset();
 }
 
 void FieldStore::setMaxValue(FieldId id, int maxValue)

@@ -2,6 +2,7 @@
 
 #include "settings/BlockCodec.h"
 #include "settings/BlockTable.h"
+#include "settings/ChangeArrow.h"
 #include "settings/FieldCaptions.h"
 #include "settings/FieldTable.h"
 #include "settings/UserError.h"
@@ -72,9 +73,9 @@ std::vector<ValueChange> deviceValueChanges(const FieldAccess &from, const Field
 
 QString describeValueChange(const ValueChange &change)
 {
-    return QStringLiteral("%1 (%2): %3 -> %4")
+    return QStringLiteral("%1 (%2): %3 %4 %5")
         .arg(fieldCaptionWithUnit(change.field), pageCaption(fieldDef(change.field).page),
-             change.from, change.to);
+             change.from, changeArrow(), change.to);
 }
 
 } // namespace torvane

@@ -114,10 +114,12 @@ QStringList FieldControls::items(FieldId id) const
 
 void FieldControls::setItems(FieldId id, const QStringList &items)
 {
-    m_held[index(id)].reset();
+    // The low-battery text stays, and with it the device value it holds: a controller's
+    // identity rebuilds the list on every Connect.
     if (auto *lowBat = controlAs<LowBatCombo>(id)) {
         lowBat->setItems(items);
     } else if (auto *list = controlAs<PickList>(id)) {
+        m_held[index(id)].reset();
         list->replaceItems(items);
     }
 }

@@ -4,6 +4,7 @@
 #include "profile/ProfileReading.h"
 #include "profile/RegularFile.h"
 #include "profile/RestorePlan.h"
+#include "settings/ChangeArrow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ bool RestoreBackup::confirm(const QString &path, const QStringList &released,
         lines.append(QStringLiteral("The controller holds these values already; no value "
                                     "changes."));
     else
-        lines.append(QStringLiteral("What the restore changes (now -> then):"));
+        lines.append(QStringLiteral("What the restore changes (now %1 then):").arg(changeArrow()));
     for (const ValueChange &change : changes)
         lines.append(describeValueChange(change));
     if (!released.isEmpty()) {

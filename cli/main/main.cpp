@@ -7,6 +7,7 @@
 #include "cli/InterruptWatch.h"
 #include "cli/JsonOutput.h"
 #include "cli/RuntimeFolder.h"
+#include "settings/ChangeArrow.h"
 
 #include <QCoreApplication>
 
@@ -94,6 +95,8 @@ int main(int argc, char *argv[])
     chooseRuntimeFolderQuietly();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));
+    // Its output is read on consoles of any code page, in logs and by scripts: plain ASCII.
+    torvane::setChangeArrow(QStringLiteral("->"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION));
     Console console;
     ExitCode code = run(console);

@@ -101,6 +101,8 @@ private slots:
     void noNoiseWithoutRuntimeFolder();
 
 private:
+    static void checkRestoreRecord(const QString &log, const QString &port, const QString &restored,
+                                   const QString &result);
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
     QTemporaryDir m_runtime;
@@ -198,7 +200,7 @@ void tst_CliE2e::commands_data()
     QTest::newRow("write, verified")
         << args("write -p {port} {profile}") << S::Plain << 0
         << QStringList{"Flash write successful\nThe values were read back and match.\n"
-                       "Changed: Low Battery Protection [V] 40 \u2192 42; "}
+                       "Changed: Low Battery Protection [V] 40 -> 42; "}
         << QStringList{};
     QTest::newRow("write without verification")
         << args("write -p {port} {profile} --no-verify") << S::Plain << 0
@@ -1522,7 +1524,8 @@ void tst_CliE2e::restore_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("stderrHas");
     QTest::addColumn<QString>("stdoutHas");
-    QTest::addColumn<bool>("putBack"); // the controller holds its original bytes again
+    QTest::addColumn<bool>("putBack");   // the controller holds its original bytes again
+    QTest::addColumn<QString>("logged"); // with --log {dir}/shift.jsonl: the record's result
 
     const auto args = [](const char *text) { return QString::fromLatin1(text).split(' '); };
     using C = RestoreCase;
@@ -1531,32 +1534,42 @@ void tst_CliE2e::restore_data()
         << QStringList{"Restoring {dir}/b/M250-V3.4.5.6-",
                        "Backup of the controller's values: {dir}/b/M250-",
                        "Restored: every value read back is the one written."}
-        << QString() << true;
+        << QString() << true << QString();
     QTest::newRow("a backup named, as JSON")
-        << args("restore -p {port} {backup} --no-backup --json") << C::Plain << 0 << QStringList{}
+        << args("restore -p {port} {backup} --no-backup --json") << C::Plain << 0
+        << QStringList{}
         // The outcome's fields as write gives them: no backup, all three blocks written.
         << QStringLiteral("\"backup\": null[\\s\\S]*\"result\": \"ok\"[\\s\\S]*\"written\": "
                           "\\[\\s*\"Basic\",\\s*\"Pedal Assist\",\\s*\"Throttle Handle\"")
-        << true;
+        << true << QString();
+    // The shift log's record names the backup restored, its own backup and the changes.
+    QTest::newRow("logged") << args(
+                                   "restore -p {port} --backup-dir {dir}/b --log {dir}/shift.jsonl")
+                            << C::Plain << 0 << QStringList{} << QString() << true
+                            << QStringLiteral("ok");
     QTest::newRow("a read-back that differs")
         << args("restore -p {port} {backup}") << C::ChangesValue << 1
         << QStringList{"Read-back differs: Assist 3 Current Limit [%] (Basic): ",
                        "Restore failed: 1 value(s) read back differ from the backup."}
-        << QString() << false;
+        << QString() << false << QString();
+    QTest::newRow("a read-back that differs, logged")
+        << args("restore -p {port} {backup} --no-backup --log {dir}/shift.jsonl") << C::ChangesValue
+        << 1 << QStringList{} << QString() << false << QStringLiteral("mismatch");
     QTest::newRow("held values of another controller are not written")
         << args("restore -p {port} {backup}") << C::OtherController << 0
         << QStringList{"The backup was read from another controller",
                        "Speed Limit (Pedal Assist): 50km/h (not in the list) -> ",
                        "Wheel Diameler [Inch] (Basic): 15.5 (not in the list) -> 26",
                        "Low Battery Protection [V] (Basic): 30 -> 38"}
-        << QString() << false;
+        << QString() << false << QString();
     QTest::newRow("no backup of this model in the folder")
         << args("restore -p {port} --backup-dir {dir}/empty") << C::Plain << 2
         << QStringList{"No backup of a M250 V3.4.5.6 in {dir}/empty; nothing was sent."}
-        << QString() << false;
+        << QString() << false << QString();
     QTest::newRow("at most one backup")
         << args("restore -p {port} {backup} {backup}") << C::Plain << 2
-        << QStringList{"'restore' takes at most one backup file."} << QString() << false;
+        << QStringList{"'restore' takes at most one backup file."} << QString() << false
+        << QString();
 }
 
 void tst_CliE2e::restore()
@@ -1567,6 +1580,7 @@ void tst_CliE2e::restore()
     QFETCH(QStringList, stderrHas);
     QFETCH(QString, stdoutHas);
     QFETCH(bool, putBack);
+    QFETCH(QString, logged);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -1623,6 +1637,51 @@ void tst_CliE2e::restore()
         QVERIFY(emulator.block('R')[22] != char(31));
         QCOMPARE(emulator.block('R')[0], char(38));
     }
+    if (!logged.isEmpty())
+        checkRestoreRecord(dir.filePath(QStringLiteral("shift.jsonl")), emulator.portName(),
+                           QDir(backups).filePath(made.first()), logged);
+}
+
+// The one record of restore --log: which backup was written into which controller, how it
+// ended, the blocks, the restore's own backup (when one was made) and what changed.
+void tst_CliE2e::checkRestoreRecord(const QString &log, const QString &port,
+                                    const QString &restored, const QString &result)
+{
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    QCOMPARE(lines.size(), 2); // one line and the empty rest after it
+    QJsonParseError error;
+    const QJsonObject entry = QJsonDocument::fromJson(lines[0], &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, lines[0].constData());
+    QVERIFY2(QDateTime::fromString(entry["time"].toString(), Qt::ISODateWithMs).isValid(),
+             lines[0].constData());
+    QCOMPARE(entry["port"].toString(), port);
+    QCOMPARE(entry["controller"]["model"].toString(), QStringLiteral("M250"));
+    QCOMPARE(entry["profile"].toString(), restored);
+    QCOMPARE(entry["profileSha256"].toString(),
+             QString::fromLatin1(
+                 QCryptographicHash::hash(readAll(restored), QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(entry["result"].toString(), result);
+    const QStringList all{"Basic", "Pedal Assist", "Throttle Handle"};
+    QCOMPARE(entry["blocks"].toVariant().toStringList(), all);
+    QCOMPARE(entry["written"].toVariant().toStringList(), all);
+    QCOMPARE(entry["notSent"].toVariant().toStringList(), QStringList());
+    QVERIFY(entry["refusedField"].isNull());
+    // Without --no-backup the controller's values before the restore are kept, in a file of
+    // their own.
+    const QString backup = entry["backup"].toString();
+    if (entry["backup"].isNull()) {
+        QCOMPARE(result, QStringLiteral("mismatch")); // the row run with --no-backup
+    } else {
+        QVERIFY2(QFileInfo(backup).isFile() && backup != restored, lines[0].constData());
+        QCOMPARE(QFileInfo(backup).absolutePath(), QFileInfo(restored).absolutePath());
+    }
+    // The cut-off goes back from the profile's 42 to the controller's own 30.
+    const QJsonArray changes = entry["changes"].toArray();
+    QVERIFY2(!changes.isEmpty(), lines[0].constData());
+    QCOMPARE(changes[0]["key"].toString(), QStringLiteral("LBP"));
+    QCOMPARE(changes[0]["from"].toInt(), 42);
+    QCOMPARE(changes[0]["to"].toInt(), 30);
+    QVERIFY2(entry["seconds"].toDouble() > 0, lines[0].constData());
 }
 
 // A profile saved from a read keeps the values held outside the lists for that

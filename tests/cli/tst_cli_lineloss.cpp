@@ -1,5 +1,5 @@
 // torvane-cli with the lead pulled at every moment of each of its operations (the
-// handshake of info, read, and write with its read-back), each way an unplugged USB
+// handshake of info, read, write with its read-back, and restore), each way an unplugged USB
 // serial adapter shows it: every run ends with exit code 6 and the one lost-line report,
 // never a bare open or hand-over error, and a write's lists agree with what the
 // controller holds. One test entry per way of loss, so the three run side by side:
@@ -30,6 +30,9 @@ const SweptOperation kOperations[] = {
     {"info", "info", 1},
     {"read", "read", 4},
     {"write and read back", "write", 7},
+    // The reads of what the controller holds, the writes of the backup's values, the
+    // read-back.
+    {"restore", "restore", 10},
 };
 
 const char *const kPageNames[] = {"Basic", "Pedal Assist", "Throttle Handle"};
@@ -116,7 +119,7 @@ void tst_CliLineLoss::sweepData(Loss loss)
             const QByteArray at = QByteArray::number(k);
             row("request " + at + " unanswered", Moment::OnRequest, k, 0);
             // A write's acknowledgement is a few bytes: it has no middle to speak of.
-            if (k == 2 && QByteArray(op.command) != "write")
+            if (k == 2 && QByteArray(op.command) != "write" && QByteArray(op.command) != "restore")
                 row("in the middle of reply 2", Moment::OnRequest, 2, 100);
             row("after reply " + at, Moment::AfterReply, k, 0);
             // The last reply is followed by the tool's exit, not by a restart.
@@ -148,6 +151,10 @@ void tst_CliLineLoss::sweep()
     // The moments swept are the write's own; the backup read before it has its tests.
     if (command == QLatin1String("write"))
         arguments << m_dir.filePath(QStringLiteral("p.el")) << QStringLiteral("--no-backup");
+    // The profile serves as the backup; the restore's own backup goes beside this run.
+    if (command == QLatin1String("restore"))
+        arguments << m_dir.filePath(QStringLiteral("p.el")) << QStringLiteral("--backup-dir")
+                  << folder.filePath(QStringLiteral("Backups"));
     QProcess tool;
     tool.start(QStringLiteral(TORVANE_CLI), arguments);
     QVERIFY(tool.waitForFinished(30000));
@@ -175,14 +182,18 @@ void tst_CliLineLoss::sweep()
                  qPrintable(both));
     }
     // The lists of a write agree with what the controller now holds.
+    const bool writes = command == QLatin1String("write") || command == QLatin1String("restore");
     for (int i = 0; i < 3; ++i) {
         const bool stored = emulator.block(kLetters[i]) == m_defaults[i];
         if (blocksOnLine(err, QStringLiteral("Written")).contains(QLatin1Char(kLetters[i])))
             QVERIFY2(stored, qPrintable(both));
         if (blocksOnLine(err, QStringLiteral("Not sent")).contains(QLatin1Char(kLetters[i])))
             QVERIFY2(!stored, qPrintable(both));
-        if (command != QLatin1String("write"))
+        if (!writes)
             QVERIFY2(!stored, qPrintable(both));
+        // A restore cut off before its writes says so, and none is stored.
+        if (err.contains(QLatin1String("The backup read before writing was under way")))
+            QVERIFY2(!stored && err.contains(QLatin1String("Written: none.")), qPrintable(both));
     }
 }
 

@@ -19,6 +19,8 @@ private slots:
     void notAProfile();
     void oneKey_data();
     void oneKey();
+    void standInOfAHeldValue_data();
+    void standInOfAHeldValue();
 };
 
 void tst_ProfileReading::notAProfile_data()
@@ -112,6 +114,36 @@ void tst_ProfileReading::oneKey()
     QCOMPARE(finding.row, row);
     QCOMPARE(int(finding.problem), problem);
     QCOMPARE(finding.line, line);
+}
+
+void tst_ProfileReading::standInOfAHeldValue_data()
+{
+    QTest::addColumn<QString>("change"); // for completeProfile
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<bool>("found"); // the key is named as giving another value
+    // A backup of a controller with a 10 V cut-off (outside every list) keeps the key's
+    // default, 10, for the readers that skip the held values; this reader takes the held 10.
+    QTest::newRow("cut-off held, its key's default outside the lists")
+        << "Basic/LBP=10" << QByteArray("[Held Basic]\r\nLBP=10\r\n") << false;
+    QTest::newRow("current decay held beyond its range")
+        << "Pedal Assist/CD=20" << QByteArray("[Held Pedal Assist]\r\nCD=20\r\n") << false;
+    QTest::newRow("no held value") << "Basic/LBP=10" << QByteArray() << true;
+    QTest::newRow("another key held")
+        << "Basic/LBP=10" << QByteArray("[Held Basic]\r\nLC=99\r\n") << true;
+    QTest::newRow("a held value that is no byte")
+        << "Basic/LBP=10" << QByteArray("[Held Basic]\r\nLBP=300\r\n") << true;
+}
+
+// The key of a value the profile holds as a controller held it stands in for other readers:
+// what it says is not the value this reader gives, so it is no finding.
+void tst_ProfileReading::standInOfAHeldValue()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, found);
+    const ProfileReading reading = readProfile(completeProfile({change}) + held);
+    QCOMPARE(reading.findings.size() == 1, found);
+    QCOMPARE(reading.findings.empty(), !found);
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileReading)

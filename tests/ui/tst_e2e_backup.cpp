@@ -529,14 +529,13 @@ void tst_E2eBackup::restoreBackup()
     QVERIFY2(listed[1].startsWith(QLatin1String("X9-V1-2099-01-01-000000.el  (read 2099-01-01 "
                                                 "00:00:00), another model or firmware")),
              qPrintable(listed[1]));
-    // The question names what the restore changes, now -> then.
+    // The question names what the restore changes, now → then.
     const MessageBoxWatcher::Box question = b.boxes().boxes().at(before);
-    QVERIFY2(question.text.contains(QLatin1String("What the restore changes (now -> then):")) &&
-                 question.text.contains(QLatin1String("Speed Limit (Pedal Assist): 15km/h -> "
-                                                      "50km/h (not in the list)")) &&
-                 question.text.contains(QLatin1String("Low Battery Protection [V] (Basic): 39 -> "
-                                                      "30")),
-             qPrintable(question.text));
+    for (const QString &line :
+         {QStringLiteral("What the restore changes (now \u2192 then):"),
+          QStringLiteral("Speed Limit (Pedal Assist): 15km/h \u2192 50km/h (not in the list)"),
+          QStringLiteral("Low Battery Protection [V] (Basic): 39 \u2192 30")})
+        QVERIFY2(question.text.contains(line), qPrintable(question.text));
 
     // First the controller is read; on Yes its three blocks get the backup's bytes, and
     // are read back.
@@ -605,8 +604,8 @@ void tst_E2eBackup::heldValuesStayWithTheirController()
         QCOMPARE(box.text, QStringLiteral("The pages held values as another controller held "
                                           "them; they are not written to this one and now "
                                           "show:"));
-        QVERIFY2(box.informative.startsWith(
-                     QLatin1String("Speed Limit (Pedal Assist): 50km/h (not in the list) -> ")),
+        QVERIFY2(box.informative.startsWith(QStringLiteral(
+                     "Speed Limit (Pedal Assist): 50km/h (not in the list) \u2192 ")),
                  qPrintable(box.informative));
         QVERIFY(!f.heldDeviceValue(FieldId::cbbPASSpdLim));
     } else {

@@ -6,6 +6,7 @@
 #include "link/TComm.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/ProfileText.h"
 #include "support/TestValues.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +56,8 @@ private slots:
     void waitingSaidAfterThreeSeconds();
     void openFailure_data();
     void openFailure();
+    void heldCutOffOfAProfile_data();
+    void heldCutOffOfAProfile();
 
 private:
     std::unique_ptr<LinkBench> m_bench;
@@ -341,6 +345,58 @@ void tst_E2eConnect::openFailure()
     QTest::qWait(300);
     QVERIFY(b.frames().isEmpty());
     QCOMPARE(b.boxes().count(), 1);
+}
+
+void tst_E2eConnect::heldCutOffOfAProfile_data()
+{
+    QTest::addColumn<QByteArray>("record"); // the profile's [Controller] section
+    QTest::addColumn<bool>("kept");
+    const QByteArray thisOne = "[Controller]\r\nModel=M250\r\nFirmware=V3.4.5.6\r\n"
+                               "NominalVoltage=48V\r\nMaxCurrent=25\r\nManufacturer=TRVN\r\n";
+    QTest::newRow("read from this controller") << thisOne + "Hardware=V1.2\r\n" << true;
+    QTest::newRow("read from another controller") << thisOne + "Hardware=V1.3\r\n" << false;
+    QTest::newRow("no controller recorded") << QByteArray() << false;
+}
+
+// A profile saved from a read keeps a cut-off the controller held outside its list (207).
+// Loaded before Connect, the controller's identity rebuilds the low-battery list: the held
+// value stays exactly for the controller it came from, and for any other the one box says
+// what it becomes. It never changes unsaid.
+void tst_E2eConnect::heldCutOffOfAProfile()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, kept);
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.el"));
+    QVERIFY(torvane::test::writeFile(path, torvane::test::completeProfile({"Basic/LBP=40"}) +
+                                               "[Held Basic]\r\nLBP=207\r\n" + record));
+    f.LoadFileDialogCanClose(path);
+    QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("207"));
+    QCOMPARE(b.boxes().count(), 0);
+
+    QVERIFY(b.connectController());
+    QTest::qWait(300); // the box comes once the connection's steps are over
+    if (kept) {
+        QCOMPARE(b.boxes().count(), 0);
+        QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("207"));
+        QCOMPARE(f.heldDeviceValue(FieldId::cbbBasLowBat), std::optional<int>(207));
+    } else {
+        QCOMPARE(b.boxes().count(), 1);
+        QCOMPARE(b.boxes().last().text,
+                 QStringLiteral("The pages held values as another controller held them; they "
+                                "are not written to this one and now show:"));
+        QCOMPARE(b.boxes().last().informative,
+                 QStringLiteral("Low Battery Protection [V] (Basic): 207 \u2192 40"));
+        QCOMPARE(f.text(FieldId::cbbBasLowBat), QStringLiteral("40"));
+    }
+
+    // Written as the pages show it.
+    LinkBench::click(f.btnBasWrite);
+    QVERIFY(b.boxes().waitForCount(kept ? 1 : 2, 20000));
+    QCOMPARE(b.boxes().last().text, QStringLiteral("Basic flash write successful"));
+    QCOMPARE(quint8(b.emulator().block('R').at(0)), kept ? 207 : 40);
 }
 
 QTEST_MAIN(tst_E2eConnect)

@@ -5,12 +5,15 @@
 // sweep needs no guessed sleeps. One test entry per way of loss, so the three run side by
 // side: TORVANE_SPLIT(sweepClosed sweepHungUp sweepRemoved)
 
+#include "profile/ProfileFile.h"
 #include "settings/BlockCodec.h"
 #include "support/LinkBench.h"
 #include "support/MessageBoxWatcher.h"
 #include "ui/Application.h"
 #include "ui/MainForm.h"
+#include "ui/RestoreBackup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,9 +31,11 @@ namespace {
 struct SweptOperation
 {
     const char *name;
-    const char *button; // nullptr: connected and idle
+    const char *button; // nullptr: connected and idle; kRestore: File > Restore Backup...
     int requests;       // block or connect requests it sends
 };
+
+const char kRestore[] = "mnRestoreBackup";
 
 const SweptOperation kOperations[] = {
     {"Connect", "btnPortConnect", 1},
@@ -38,6 +43,9 @@ const SweptOperation kOperations[] = {
     {"Throttle Handle WRITE", "btnThrWrite", 1},
     {"Read Flash", "btnReadFlash", 3},
     {"Write Flash", "btnWriteFlash", 3},
+    // The three reads of what the controller holds, the question, the three writes of the
+    // backup's values and their read-back.
+    {"Restore Backup", kRestore, 9},
     {"idle", nullptr, 0},
 };
 
@@ -144,7 +152,8 @@ void tst_E2eLineLoss::sweepData(Loss loss)
             // Not at the open itself: a lead that goes while the port opens is a failed
             // Connect, reported as such, not a lost line.
             row("within the wait before the request", Moment::OnOpen, 1, 40);
-        } else {
+        } else if (button != QLatin1String(kRestore)) {
+            // (The restore's menu item is off once the line is gone: that is "idle".)
             QTest::addRow("%s, before the press", op.name)
                 << button << true << ControllerEmulator::Pull{loss};
         }
@@ -191,6 +200,15 @@ void tst_E2eLineLoss::sweep()
         fieldsShown[i] = b.blockSnapshot(kLetters[i]);
         QVERIFY(held[i] != shown[i]);
     }
+    const bool restoring = button == QLatin1String(kRestore);
+    QTemporaryDir backups;
+    if (restoring) {
+        // The one backup holds the pages' values, which the controller does not.
+        f.setBackupsFolder(backups.path());
+        SaveProfile(backups.filePath(QStringLiteral("M250-V3.4.5.6-pages.el")), f);
+        f.restoreBackup().chooserStandIn = [](const QStringList &) { return 0; };
+        b.boxes().queueAnswer(QMessageBox::Yes);
+    }
     const int boxesBefore = b.boxes().count();
 
     // Replies leave at once, so that a busy machine cannot split one into two chunks;
@@ -200,7 +218,9 @@ void tst_E2eLineLoss::sweep()
         QVERIFY(emulator.pullLead(pull.loss));
     else
         emulator.pullLeadAt(pull);
-    if (!button.isEmpty())
+    if (restoring)
+        f.mnRestoreBackup->trigger();
+    else if (!button.isEmpty())
         LinkBench::click(f.findChild<QPushButton *>(button));
     // The window's event loop runs meanwhile: it takes the replies that lead there.
     QVERIFY2(QTest::qWaitFor([&] { return emulator.leadPulled(); }, 8000),
@@ -238,14 +258,18 @@ void tst_E2eLineLoss::sweep()
     // one not asked for is not.
     const QString details = report.informative;
     // Before its last reply an operation cannot have ended: the report names it.
-    const int requests =
-        button == QLatin1String("btnReadFlash") || button == QLatin1String("btnWriteFlash") ? 3 : 1;
+    int requests = 1;
+    if (restoring)
+        requests = 9;
+    else if (button == QLatin1String("btnReadFlash") || button == QLatin1String("btnWriteFlash"))
+        requests = 3;
     const bool beforeLastReply = pull.moment == Moment::OnRequest ||
                                  (pull.moment != Moment::OnOpen && pull.count < requests) ||
                                  (pull.moment == Moment::OnOpen && pull.delayMs < 300);
     if (!button.isEmpty() && !pullFirst && beforeLastReply)
         QVERIFY2(!details.startsWith(QLatin1String("No operation")), qPrintable(details));
-    const bool writing = details.startsWith(QLatin1String("Write Flash"));
+    const bool writing = details.startsWith(QLatin1String("Write Flash")) ||
+                         details.startsWith(QLatin1String("Restore"));
     const bool reading = details.startsWith(QLatin1String("Read Flash"));
     for (int i = 0; i < 3; ++i) {
         const char letter = kLetters[i];
@@ -264,8 +288,15 @@ void tst_E2eLineLoss::sweep()
                     .contains(QLatin1Char(letter)))
                 QVERIFY2(!changed, qPrintable(details));
         }
-        if (!button.contains(QLatin1String("Write")))
+        if (!button.contains(QLatin1String("Write")) && !restoring)
             QVERIFY2(!stored, qPrintable(details));
+        // Before its writes a restore has put nothing into the controller, and says so;
+        // during its read-back it has written every block.
+        if (restoring && details.contains(QLatin1String("The backup read before writing")))
+            QVERIFY2(!stored && details.contains(QLatin1String("\nWritten: none.")),
+                     qPrintable(details));
+        if (restoring && details.startsWith(QLatin1String("The read-back")))
+            QVERIFY2(stored, qPrintable(details));
     }
 }
 
