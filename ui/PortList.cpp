@@ -4,6 +4,8 @@
 #include "link/PortAnnouncement.h"
 #endif
 
+#include "settings/FileLocations.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QSettings>
@@ -15,8 +17,11 @@ namespace {
 
 QSettings settings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("torvane"),
-                     QStringLiteral("torvane-config"));
+    const FileLocations where = currentFileLocations();
+    // Once a run, before the first read: an upgrade finds what the version before kept.
+    static const bool takenOver = takeOverEarlierSettings(where);
+    Q_UNUSED(takenOver);
+    return QSettings(where.settingsFile, QSettings::IniFormat);
 }
 
 const QString kLastPortKey = QStringLiteral("ports/lastUsed");
