@@ -46,9 +46,10 @@ public:
     // Safe from any thread.
     bool isOpen() const { return m_open.load(); }
 
-    // On failure, failure (when given) says why, in the user's terms.
+    // On failure, failure (when given) says why, in the user's terms; refused (when given)
+    // is set as soon as the system has refused the open, before the search for why.
     OpenResult open(const QString &name, qint32 baudRate, quint64 generation,
-                    PortOpenFailure *failure = nullptr);
+                    PortOpenFailure *failure = nullptr, std::atomic<bool> *refused = nullptr);
     void close();
     void write(const QByteArray &data);
     void applyBaudRate(qint32 baudRate);

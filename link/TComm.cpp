@@ -18,6 +18,7 @@ struct TComm::OpenCall
 {
     QSemaphore done;
     std::atomic<bool> finished{false};
+    std::atomic<bool> refused{false}; // by the system, the reason still being sought
     SerialWorker::OpenResult result = SerialWorker::OpenResult::Failed;
     PortOpenFailure failure;
 
@@ -151,15 +152,20 @@ void TComm::StartComm()
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, call, name = m_commName, rate = qint32(m_baudRate), generation] {
-            call->result = worker->open(name, rate, generation, &call->failure);
+            call->result = worker->open(name, rate, generation, &call->failure, &call->refused);
             call->finished = true;
             call->done.release();
         },
         Qt::QueuedConnection);
     m_lastOpen = call;
     if (!call->done.tryAcquire(1, openWaitMs)) {
-        m_opening = true;
-        return;
+        if (!call->refused) {
+            m_opening = true;
+            return;
+        }
+        // Refused: only the search for the reason (the port's holders among all the
+        // processes) is left, which may take long on a busy machine but ends.
+        call->done.acquire();
     }
     const SerialWorker::OpenResult result = call->result;
     const PortOpenFailure &failure = call->failure;

@@ -59,7 +59,7 @@ public:
     bool isOpen() const;
 
     // How long StartComm waits for the system's open of the port.
-    static constexpr int openWaitMs = 500;
+    static constexpr int openWaitMs = 1000;
 
 signals:
     void ReceiveData(const QByteArray &buffer);
