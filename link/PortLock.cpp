@@ -1,5 +1,6 @@
 #include "link/PortLock.h"
 
+#include "settings/FileLocations.h"
 #include "system/LockFileCheck.h"
 #include "system/PortOpenFailure.h"
 #include "system/SystemTree.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace torvane {
 
@@ -17,15 +17,7 @@ namespace {
 
 QString lockFolder()
 {
-#ifdef Q_OS_UNIX
-    for (const char *folder : {"/run/lock", "/var/lock"}) {
-        const QFileInfo info(QString::fromLatin1(folder));
-        if (info.isDir() && info.isWritable())
-            return info.absoluteFilePath();
-    }
-#endif
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    return currentFileLocations().locks;
 }
 
 // The device file a port name stands for, a link followed.

@@ -45,7 +45,8 @@ void SerialWorker::createPort()
 }
 
 SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate,
-                                            quint64 generation, PortOpenFailure *failure)
+                                            quint64 generation, PortOpenFailure *failure,
+                                            std::atomic<bool> *refused)
 {
     if (!m_port)
         createPort();
@@ -63,6 +64,8 @@ SerialWorker::OpenResult SerialWorker::open(const QString &name, qint32 baudRate
     // QSerialPort opens exclusively (TIOCEXCL), so a second open of the same device by
     // anyone but root fails while it is open; the lock files are PortLock's.
     if (!m_port->open(QIODevice::ReadWrite)) {
+        if (refused)
+            *refused = true;
         // A path that exists but is no serial device fails its terminal ioctls.
         const bool notSerial = m_port->error() == QSerialPort::UnsupportedOperationError;
         if (failure)

@@ -15,14 +15,14 @@ namespace torvane {
 // The serial port itself, living on the serial thread that TComm owns.
 //
 // Threading: after moveToThread every member but isOpen() runs on the serial thread.
-// TComm calls open() and close() through blocking queued calls and write() and
-// applyBaudRate() through queued ones, so the port is touched by this thread alone and
-// writes go out in the order they were handed over. Chunks leave as a queued signal
-// tagged with the generation given to open(), so the receiver can drop chunks of an
-// earlier open. A lost line closes the port here; isOpen() then says so at once, and
-// lineLost follows the last chunk of that open. The line counts as lost on a read error,
-// end of file or hang-up, a write the port refuses or that fails, and the device node
-// gone from under the open port.
+// TComm calls every member through queued calls, waiting for open() (up to a bound)
+// and close() (unless an open is stuck), so the port is touched by this thread alone and
+// writes go out in the order they were handed over, also behind an open still under
+// way. Chunks leave as a queued signal tagged with the generation given to open(), so
+// the receiver can drop chunks of an earlier open. A lost line closes the port here;
+// isOpen() then says so at once, and lineLost follows the last chunk of that open. The
+// line counts as lost on a read error, end of file or hang-up, a write the port refuses
+// or that fails, and the device node gone from under the open port.
 class SerialWorker : public QObject
 {
     Q_OBJECT
@@ -46,9 +46,10 @@ public:
     // Safe from any thread.
     bool isOpen() const { return m_open.load(); }
 
-    // On failure, failure (when given) says why, in the user's terms.
+    // On failure, failure (when given) says why, in the user's terms; refused (when given)
+    // is set as soon as the system has refused the open, before the search for why.
     OpenResult open(const QString &name, qint32 baudRate, quint64 generation,
-                    PortOpenFailure *failure = nullptr);
+                    PortOpenFailure *failure = nullptr, std::atomic<bool> *refused = nullptr);
     void close();
     void write(const QByteArray &data);
     void applyBaudRate(qint32 baudRate);

@@ -7,27 +7,79 @@
 #include "link/PortLock.h"
 #include "link/SerialWorker.h"
 
+#include <QSemaphore>
+#include <atomic>
+
 namespace torvane {
 
-TComm::TComm(QObject *parent) : QObject(parent), m_worker(new SerialWorker)
+// One open, as the serial thread carries it out; shared, as the thread may outlive the
+// TComm that asked for it.
+struct TComm::OpenCall
 {
-    m_thread.setObjectName(QStringLiteral("serial port"));
-    m_worker->moveToThread(&m_thread);
-    // Deferred deletions still run once the thread's event loop has stopped.
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    connect(m_worker, &SerialWorker::chunkReceived, this, &TComm::deliverChunk,
-            Qt::QueuedConnection);
-    // Queued on the same path as the chunks, so it comes after the last of them.
-    connect(m_worker, &SerialWorker::lineLost, this, &TComm::deliverLineLost, Qt::QueuedConnection);
-    m_thread.start();
+    QSemaphore done;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> refused{false}; // by the system, the reason still being sought
+    SerialWorker::OpenResult result = SerialWorker::OpenResult::Failed;
+    PortOpenFailure failure;
+
+    bool returned() const { return finished.load(); }
+};
+
+TComm::TComm(QObject *parent) : QObject(parent)
+{
+    startThread();
 }
 
 TComm::~TComm()
 {
+    if (openUnderWay()) {
+        leaveThread();
+        return;
+    }
+    closeOnSerialThread();
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void TComm::startThread()
+{
+    m_thread = new QThread;
+    m_worker = new SerialWorker;
+    m_thread->setObjectName(QStringLiteral("serial port"));
+    m_worker->moveToThread(m_thread);
+    // Deferred deletions still run once the thread's event loop has stopped.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &SerialWorker::chunkReceived, this, &TComm::deliverChunk,
+            Qt::QueuedConnection);
+    // Queued on the same path as the chunks, so it comes after the last of them.
+    connect(m_worker, &SerialWorker::lineLost, this, &TComm::deliverLineLost, Qt::QueuedConnection);
+    m_thread->start();
+}
+
+void TComm::leaveThread()
+{
+    // The thread is inside the system's open and may never come back. It is left to it,
+    // to close the port and end should the open return, or to the program's end.
+    disconnect(m_worker, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->close(); }, Qt::QueuedConnection);
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    m_thread->quit();
+    m_thread = nullptr;
+    m_worker = nullptr;
+    m_lastOpen.reset();
+}
+
+bool TComm::openUnderWay() const
+{
+    return m_lastOpen && !m_lastOpen->returned();
+}
+
+void TComm::closeOnSerialThread()
+{
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker] { worker->close(); }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
 }
 
 void TComm::takeConnectionLock()
@@ -75,7 +127,7 @@ void TComm::setBaudRate(quint32 rate)
 
 bool TComm::isOpen() const
 {
-    return m_worker->isOpen();
+    return (m_opening && openUnderWay()) || m_worker->isOpen();
 }
 
 void TComm::StartComm()
@@ -91,12 +143,32 @@ void TComm::StartComm()
 
     takeConnectionLock();
     const quint64 generation = ++m_generation;
-    auto result = SerialWorker::OpenResult::Failed;
-    PortOpenFailure failure;
+    // An earlier open that never came back holds the thread: this one gets a new one.
+    if (openUnderWay()) {
+        leaveThread();
+        startThread();
+    }
+    auto call = std::make_shared<OpenCall>();
     QMetaObject::invokeMethod(
         m_worker,
-        [&] { result = m_worker->open(m_commName, qint32(m_baudRate), generation, &failure); },
-        Qt::BlockingQueuedConnection);
+        [worker = m_worker, call, name = m_commName, rate = qint32(m_baudRate), generation] {
+            call->result = worker->open(name, rate, generation, &call->failure, &call->refused);
+            call->finished = true;
+            call->done.release();
+        },
+        Qt::QueuedConnection);
+    m_lastOpen = call;
+    if (!call->done.tryAcquire(1, openWaitMs)) {
+        if (!call->refused) {
+            m_opening = true;
+            return;
+        }
+        // Refused: only the search for the reason (the port's holders among all the
+        // processes) is left, which may take long on a busy machine but ends.
+        call->done.acquire();
+    }
+    const SerialWorker::OpenResult result = call->result;
+    const PortOpenFailure &failure = call->failure;
 
     // The message is the port component's own; the details say which port and why.
     if (result != SerialWorker::OpenResult::Opened)
@@ -120,12 +192,17 @@ void TComm::StopComm()
     // Chunks still on their way belong to the old generation and are dropped, also
     // those a lost line left behind.
     ++m_generation;
+    m_opening = false;
     if (m_lock)
         releaseConnectionLockLater();
-    if (!isOpen())
+    if (openUnderWay()) {
+        // Closed once the open comes back, if ever; the port is closed to us already.
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker] { worker->close(); }, Qt::QueuedConnection);
         return;
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->close(); }, Qt::BlockingQueuedConnection);
+    }
+    if (m_worker->isOpen())
+        closeOnSerialThread();
 }
 
 bool TComm::WriteCommData(const char *data, quint16 size)

@@ -2,12 +2,10 @@
 
 #include "profile/ProfileFile.h"
 #include "profile/WriteError.h"
-#include "settings/ProgramName.h"
+#include "settings/FileLocations.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace torvane {
 
@@ -47,12 +45,7 @@ QByteArray asciiText(const QString &text)
 
 QString backupsFolder()
 {
-    // AppDataLocation ends in the running program's name; the window's is the one shared.
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString program = QCoreApplication::applicationName();
-    if (!program.isEmpty() && data.endsWith(u'/' + program))
-        data.chop(program.size() + 1);
-    return data + u'/' + QString::fromLatin1(kApplicationTitle) + QStringLiteral("/Backups");
+    return currentFileLocations().backups;
 }
 
 QString backupFileName(const QString &model, const QString &firmware, const QDateTime &when,

@@ -1,14 +1,12 @@
 #include "profile/ProfileWindow.h"
 
-#include <QStandardPaths>
+#include "settings/FileLocations.h"
 
 namespace torvane {
 
 QString ProfileWindow::userProfilesFolder() const
 {
-    // The roaming %APPDATA% folder on Windows; the same as the local data folder elsewhere.
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/Profiles");
+    return currentFileLocations().profiles;
 }
 
 } // namespace torvane

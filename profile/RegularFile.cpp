@@ -1,5 +1,7 @@
 #include "profile/RegularFile.h"
 
+#include "profile/LongPath.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -286,7 +288,10 @@ FileRead readRegularFile(const QString &path)
     // Others may go on reading, writing or replacing the file while it is read; a
     // program that holds it without sharing gives a sharing violation, said with its
     // reason. Backup semantics let a folder open too, so that it is named as one.
-    const Handle file(::CreateFileW(native.c_str(), GENERIC_READ,
+    // The long form: a profile deep in a folder tree loads as it saves.
+    const std::wstring longPath =
+        windowsLongPath(QFileInfo(path).absoluteFilePath()).toStdWString();
+    const Handle file(::CreateFileW(longPath.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)

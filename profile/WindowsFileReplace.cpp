@@ -1,9 +1,10 @@
 #include "profile/WindowsFileReplace.h"
 
+#include "profile/LongPath.h"
 #include "profile/RegularFile.h"
 #include "profile/WriteError.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 #include <string>
 #include <windows.h>
@@ -23,11 +24,13 @@ DWORD moveNewCopy(const QString &path, const QByteArray &bytes, DWORD moveFlags)
 {
     // What a killed save of this file left, a minute old or more.
     removeStaleSaveCopies(path);
-    const QString nativePath = QDir::toNativeSeparators(path);
-    const std::wstring target = nativePath.toStdWString();
+    // In the long form, so that a path the 260 characters hold but not with the
+    // temporary name's suffix still saves.
+    const QString longPath = windowsLongPath(QFileInfo(path).absoluteFilePath());
+    const std::wstring target = longPath.toStdWString();
     // In the target's own folder, so that the move is a rename on one volume.
     const std::wstring temporary =
-        (nativePath + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)))
+        (longPath + QStringLiteral(".%1.tmp").arg(QUuid::createUuid().toString(QUuid::Id128)))
             .toStdWString();
 
     HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -6,6 +6,8 @@
 #include "system/PortAnnouncement.h"
 #endif
 
+#include "settings/FileLocations.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QSettings>
@@ -18,8 +20,11 @@ namespace {
 
 QSettings settings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("torvane"),
-                     QStringLiteral("torvane-config"));
+    const FileLocations where = currentFileLocations();
+    // Once a run, before the first read: an upgrade finds what the version before kept.
+    static const bool takenOver = takeOverEarlierSettings(where);
+    Q_UNUSED(takenOver);
+    return QSettings(where.settingsFile, QSettings::IniFormat);
 }
 
 const QString kLastPortKey = QStringLiteral("ports/lastUsed");

@@ -1,6 +1,7 @@
 // Connecting the window to an emulated controller over a real pseudo-terminal: the
-// retried request, the identity it brings, "Disconnect" before any answer, and the
-// ports that cannot be opened.
+// retried request, the identity it brings, "Disconnect" before any answer, the ports
+// that cannot be opened, and one whose open never comes back (this program stands in
+// for the system's open: support/preload/StuckOpen.cpp).
 
 #include "link/LinkControl.h"
 #include "link/TComm.h"
@@ -14,12 +15,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace torvane;
 using enum NextOp;
@@ -58,8 +64,11 @@ private slots:
     void openFailure();
     void heldCutOffOfAProfile_data();
     void heldCutOffOfAProfile();
+    void stuckOpenLeavesTheWindowUsable();
 
 private:
+    QString m_stuckPort; // a name for the emulator's port whose open never comes back
+    QString m_openGate;  // opened for writing, it lets the stuck open go on
     std::unique_ptr<LinkBench> m_bench;
 };
 
@@ -67,6 +76,14 @@ void tst_E2eConnect::initTestCase()
 {
     setUpApplication(*qApp);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the window's threads start, as they read them at each open.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath());
+    m_stuckPort = runtime + QStringLiteral("/stuck-port");
+    m_openGate = runtime + QStringLiteral("/open-gate");
+    QFile::remove(m_openGate);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_openGate).constData(), 0600), 0);
+    qputenv("TORVANE_TEST_STUCK_PORT", QFile::encodeName(m_stuckPort));
+    qputenv("TORVANE_TEST_OPEN_GATE", QFile::encodeName(m_openGate));
 }
 
 void tst_E2eConnect::init()
@@ -78,6 +95,11 @@ void tst_E2eConnect::init()
 void tst_E2eConnect::cleanup()
 {
     m_bench.reset();
+    // Lets an open still waiting at the gate go on (and end), so that it holds nothing.
+    const int gate = ::open(QFile::encodeName(m_openGate).constData(), O_WRONLY | O_NONBLOCK);
+    if (gate >= 0)
+        ::close(gate);
+    QFile::remove(m_stuckPort);
 }
 
 void tst_E2eConnect::retriesUntilTheIdentityArrives()
@@ -397,6 +419,39 @@ void tst_E2eConnect::heldCutOffOfAProfile()
     QVERIFY(b.boxes().waitForCount(kept ? 1 : 2, 20000));
     QCOMPARE(b.boxes().last().text, QStringLiteral("Basic flash write successful"));
     QCOMPARE(quint8(b.emulator().block('R').at(0)), kept ? 207 : 40);
+}
+
+// A port whose open never returns (a stuck driver, a wireless port waiting for its far
+// end) holds neither the window nor the next connection: Connect goes on as with a
+// controller that says nothing, Disconnect ends it, and another port connects.
+void tst_E2eConnect::stuckOpenLeavesTheWindowUsable()
+{
+    LinkBench &b = *m_bench;
+    TMainForm &f = b.form();
+    QVERIFY(QFile::link(b.emulator().portName(), m_stuckPort));
+    b.pickPort(m_stuckPort);
+
+    LinkBench::click(f.btnPortConnect);
+    QCOMPARE(f.next_op, opConnect);
+    QVERIFY(f.btnPortDisconnect->isEnabled());
+    // The window goes on meanwhile; the requests wait behind the open, nothing arrives.
+    QTest::qWait(1500);
+    QVERIFY(b.emulator().receivedFrames().empty());
+    QCOMPARE(f.lbManuf->text(), QString());
+    QCOMPARE(b.boxes().count(), 0);
+
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(b.hasDisconnectedSet());
+    QCOMPARE(f.next_op, opIdle);
+    QCOMPARE(b.boxes().count(), 0);
+
+    // The open is still stuck; the same controller on its own name connects all the same.
+    b.pickPort(b.emulator().portName());
+    QVERIFY(b.connectController());
+    QCOMPARE(f.lbManuf->text(), QStringLiteral("TRVN"));
+    LinkBench::click(f.btnPortDisconnect);
+    QVERIFY(b.hasDisconnectedSet());
+    QCOMPARE(b.boxes().count(), 0);
 }
 
 QTEST_MAIN(tst_E2eConnect)

@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +161,8 @@ private slots:
     void menuShortcuts();
     void commandLine_data();
     void commandLine();
+    void profileOnCommandLine_data();
+    void profileOnCommandLine();
     void helpFile_data();
     void helpFile();
     void rescanChangesOnlyThePortList();
@@ -737,7 +740,7 @@ void tst_MainWindow::commandLine_data()
     QTest::newRow("-v") << QStringList{"torvane-config", "-v"}
                         << "torvane-config " TORVANE_VERSION "\n";
     QTest::newRow("--help") << QStringList{"torvane-config", "--help"}
-                            << "Usage: torvane-config [--help | --version]\n";
+                            << "Usage: torvane-config [PROFILE | --help | --version]\n";
     QTest::newRow("no arguments") << QStringList{"torvane-config"} << QString();
     QTest::newRow("anything else") << QStringList{"torvane-config", "shop.el"} << QString();
     QTest::newRow("more than one")
@@ -751,6 +754,55 @@ void tst_MainWindow::commandLine()
     const QString answer = commandLineAnswer(arguments);
     QCOMPARE(answer.isNull(), startsWith.isNull());
     QVERIFY2(answer.startsWith(startsWith), qPrintable(answer));
+}
+
+// A profile named on the command line (a file manager's "open with") loads as File >
+// Load would, with Load's boxes; anything but one plain name changes nothing.
+void tst_MainWindow::profileOnCommandLine_data()
+{
+    QTest::addColumn<QString>("argument");   // "{dir}" is a folder of the test's own
+    QTest::addColumn<QByteArray>("content"); // written to the argument's file unless null
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QString>("boxText"); // "{path}" is the argument's absolute path
+
+    const QByteArray profile = torvane::test::completeProfile({"Basic/LC=7"});
+    QTest::newRow("a profile") << "{dir}/Shop Profil Ä.el" << profile << true << QString();
+    QTest::newRow("a file that does not exist")
+        << "{dir}/Kunde.el" << QByteArray() << false << "File \"{path}\" not found!";
+    QTest::newRow("no profile")
+        << "{dir}/notes.el" << QByteArray("shopping list\r\n") << false
+        << "File \"{path}\" holds none of the sections of a profile (Basic, Pedal Assist, "
+           "Throttle Handle)!";
+    QTest::newRow("an option") << "-platform" << QByteArray() << false << QString();
+}
+
+void tst_MainWindow::profileOnCommandLine()
+{
+    QFETCH(QString, argument);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    QFETCH(QString, boxText);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    argument.replace("{dir}", dir.path());
+    const QString path = QFileInfo(argument).absoluteFilePath();
+    if (!content.isNull())
+        QVERIFY(torvane::test::writeFile(path, content));
+
+    m_form = std::make_unique<TMainForm>();
+    m_boxes->clear();
+    startWindow(*m_form, {"torvane-config", argument});
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    if (!boxText.isEmpty()) {
+        QVERIFY(m_boxes->waitForCount(1));
+        QCOMPARE(m_boxes->last().caption, QStringLiteral("File load error"));
+        QCOMPARE(m_boxes->last().text, boxText.replace("{path}", QDir::toNativeSeparators(path)));
+    }
+    QTest::qWait(50); // the queued load, where no box shows its end
+    QCOMPARE(m_form->ActiveFile, loads ? path : QString());
+    QCOMPARE(m_form->value(FieldId::speBasCurrLim) == 7, loads);
+    if (boxText.isEmpty())
+        QCOMPARE(m_boxes->count(), 0);
 }
 
 void tst_MainWindow::helpFile_data()

@@ -1,13 +1,15 @@
 // Profile files the Windows way: only a regular file is read (a device name, a pipe or a
 // folder is named, never opened as a profile), a save replaces the file in one move and
 // leaves the old bytes on any failure, and a file another program holds is an error with
-// the system's reason. Also the per-user profiles folder under %APPDATA%.
+// the system's reason; a path beyond 260 characters saves and loads. Also the per-user
+// folder under %APPDATA% and the lock files with the temporary ones.
 #include "profile/ProfileFile.h"
 #include "profile/ProfileWindow.h"
 #include "profile/RegularFile.h"
 #include "profile/WindowsFileReplace.h"
 #include "profile/WriteError.h"
 #include "settings/FieldStore.h"
+#include "settings/FileLocations.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -85,6 +87,8 @@ private slots:
     void failedReplaceKeepsTheOldBytes();
     void aReplaceUnderDeleteSharingIsWholeEitherWay();
     void userProfilesAreUnderAppData();
+    void aPathBeyond260CharactersSavesAndLoads();
+    void filesInOnePlace();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -281,6 +285,37 @@ void tst_windows_files::userProfilesAreUnderAppData()
     const QString folder = AnyWindow().userProfilesFolder();
     QVERIFY2(folder.startsWith(appData + QLatin1Char('/')), qPrintable(folder));
     QVERIFY(folder.endsWith(QLatin1String("/Profiles")));
+}
+
+// The save's temporary name adds 37 characters: a path near the limit, and one well past
+// it, both save (replace and create) and load.
+void tst_windows_files::aPathBeyond260CharactersSavesAndLoads()
+{
+    const QString folder = path(QStringLiteral("Kunde %1").arg(QString(200, u'x'))) +
+                           QStringLiteral("/Rad 1 ") + QString(60, u'y');
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/Kunde Ä.el");
+    QVERIFY2(QDir::toNativeSeparators(target).size() > 300, qPrintable(target));
+    const QByteArray bytes("[Basic]\r\nLC=12\r\n");
+    QVERIFY(createNewFileWindows(target, bytes));
+    QCOMPARE(readRegularFile(target).bytes, bytes);
+    const QByteArray fresh("[Basic]\r\nLC=14\r\n");
+    replaceFileWindows(target, fresh);
+    const FileRead read = readRegularFile(target);
+    QVERIFY(read.ok());
+    QCOMPARE(read.bytes, fresh);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Kunde Ä.el"});
+}
+
+void tst_windows_files::filesInOnePlace()
+{
+    const QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    const FileLocations where = currentFileLocations();
+    const QString data = appData + QStringLiteral("/KVX VOVUD ZMO CONTROLLER SOFTWARE");
+    QCOMPARE(where.profiles, data + QStringLiteral("/Profiles"));
+    QCOMPARE(where.backups, data + QStringLiteral("/Backups"));
+    QCOMPARE(where.settingsFile, data + QStringLiteral("/torvane-config.ini"));
+    QCOMPARE(where.locks, QDir::tempPath());
 }
 
 QTEST_GUILESS_MAIN(tst_windows_files)
