@@ -258,6 +258,12 @@ if(TORVANE_BUILD_TESTS)
         set_tests_properties(packaging/help-layout PROPERTIES LABELS packaging
                              ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
+    # The Windows installer's script, built by makensis on this machine (skipped without it).
+    add_test(NAME packaging/installer-script
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-installer-script.sh
+                     ${PROJECT_SOURCE_DIR})
+    set_tests_properties(packaging/installer-script PROPERTIES LABELS packaging
+                         SKIP_RETURN_CODE 77)
     if(TORVANE_PYTHON3 AND TARGET torvane-make-ico)
         add_test(NAME packaging/make-ico
                  COMMAND ${TORVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/packaging/check-make-ico.py
