@@ -9,6 +9,7 @@
 #
 #   scripts/windows/check-installer.sh <setup.exe> <version>     (wine-tier.sh runs it)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 setup=$(realpath "$1")
 version=$2
 work=$(mktemp -d /tmp/torvane-installer.XXXXXX)
@@ -20,12 +21,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then echo "  ok    $what"; else echo "  FAIL  $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 
 wineboot -i >/dev/null 2>&1
 wineserver -w

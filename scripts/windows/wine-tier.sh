@@ -49,12 +49,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then echo "  ok    $what"; else echo "  FAIL  $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=checks.sh
+. "$repo/scripts/windows/checks.sh"
 
 echo "== wine-tier: a fresh prefix"
 t0=$(date +%s)
