@@ -117,7 +117,7 @@ for text in LGPL-3 GPL-3 GPL-2; do crlf "/usr/share/common-licenses/$text" "$lic
 for dll in "$dist"/*.dll; do
     for dir in "$mingw_runtime" "/usr/$triple/lib"; do
         [ -f "$dir/$(basename "$dll")" ] || continue
-        package=$(dpkg -S "$(realpath "$dir/$(basename "$dll")")" | cut -d: -f1)
+        package=$(dpkg -S "$(realpath "$dir/$(basename "$dll")")" | head -n1 | cut -d: -f1)
         crlf "/usr/share/doc/$package/copyright" "$licenses/$package.txt"
         break
     done
