@@ -3,7 +3,8 @@
 # silently (/S) for the user alone (/CurrentUser) and then for every user (Wine's user is an
 # administrator, so that is the installer's own choice there), each time checked: the
 # files, the start menu's two links, the .el file type opening the window, the entry of
-# Apps & features with version and publisher, the installed torvane-cli.exe answering.
+# Apps & features with version and publisher, the installed torvane-cli.exe answering (and
+# the installed window showing, when there is an X server, as in the tier).
 # Then the same installer again over it, as an upgrade: the user's files stay. Then a
 # silent uninstall: nothing of the installer's is left, everything of the user's is.
 #
@@ -66,6 +67,17 @@ links_of() { # the start menu folder: its two links
 }
 cli_version() { wine "$1/torvane-cli.exe" --version 2>/dev/null | tr -d '\r' | grep -qF "$version"; }
 
+# The installed window shows with its caption (on the tier's X server), then is ended.
+window_shows() {
+    wine "$1/torvane-config.exe" >/dev/null 2>&1 &
+    local pid=$! window
+    window=$(timeout 90 xdotool search --sync --onlyvisible --name "^KVX VOVUD ZMO CONTROLLER SOFTWARE$" | head -n1 || true)
+    kill "$pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    test -n "$window"
+}
+
 installed() { # the checks of one installation: mode, hive, folder (Linux), folder (Windows), start menu
     local mode=$1 hive=$2 dir=$3 windir=$4 menu=$5
     check "$mode: the programs, the manual, README and licences, the default profile" \
@@ -109,6 +121,11 @@ menu="$appdata/Microsoft/Windows/Start Menu/Programs"
 wine "$setup" /S /CurrentUser
 wineserver -w
 installed "for the user" HKCU "$dir" "$windir" "$menu"
+if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+    check "for the user: the installed window shows" window_shows "$dir"
+else
+    echo "  skip  for the user: the installed window shows (no X server)"
+fi
 echo mine >"$dir/Profiles/mine.el"
 wine "$setup" /S /CurrentUser
 wineserver -w
