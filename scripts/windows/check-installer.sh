@@ -22,7 +22,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# shellcheck source=checks.sh
+# shellcheck source=scripts/windows/checks.sh
 . "$here/checks.sh"
 
 wineboot -i >/dev/null 2>&1
@@ -86,13 +86,13 @@ installed() { # the checks of one installation: mode, hive, folder (Linux), fold
         -a -f "$dir/uninstall.exe"
     check "$mode: the start menu's window and console links" links_of "$menu" "$windir"
     check "$mode: .el files open in the window" \
-        test "$(reg_value $hive 'Software\Classes\.el' "")" = Torvane.Profile
+        test "$(reg_value "$hive" 'Software\Classes\.el' "")" = Torvane.Profile
     check "$mode: the window is given the file" \
-        test "$(reg_value $hive 'Software\Classes\Torvane.Profile\shell\open\command' "")" = "\"$windir\\torvane-config.exe\" \"%1\""
+        test "$(reg_value "$hive" 'Software\Classes\Torvane.Profile\shell\open\command' "")" = "\"$windir\\torvane-config.exe\" \"%1\""
     check "$mode: Apps & features names it, its version and publisher" \
-        test "$(reg_value $hive "$uninstall_key" DisplayName)|$(reg_value $hive "$uninstall_key" DisplayVersion)|$(reg_value $hive "$uninstall_key" Publisher)" = "$product|$version|Torvane"
+        test "$(reg_value "$hive" "$uninstall_key" DisplayName)|$(reg_value "$hive" "$uninstall_key" DisplayVersion)|$(reg_value "$hive" "$uninstall_key" Publisher)" = "$product|$version|Torvane"
     check "$mode: the uninstaller is registered" \
-        test "$(reg_value $hive "$uninstall_key" QuietUninstallString)" = "\"$windir\\uninstall.exe\" /S"
+        test "$(reg_value "$hive" "$uninstall_key" QuietUninstallString)" = "\"$windir\\uninstall.exe\" /S"
     check "$mode: the installed torvane-cli.exe answers" cli_version "$dir"
 }
 uninstalled() { # mode, hive, folder, start menu; the user's files are checked by the caller

@@ -49,7 +49,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# shellcheck source=checks.sh
+# shellcheck source=scripts/windows/checks.sh
 . "$repo/scripts/windows/checks.sh"
 
 echo "== wine-tier: a fresh prefix"
