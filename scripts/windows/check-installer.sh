@@ -5,14 +5,19 @@
 # files, the start menu's two links, the .el file type opening the window, the entry of
 # Apps & features with version and publisher, the installed torvane-cli.exe answering (and
 # the installed window showing, when there is an X server, as in the tier).
-# Then the same installer again over it, as an upgrade: the user's files stay. Then a
+# The installation for the user goes over an earlier version, as an upgrade: the user's
+# files stay, the earlier version's own go. Then a
 # silent uninstall: nothing of the installer's is left, everything of the user's is.
 #
-#   scripts/windows/check-installer.sh <setup.exe> <version>     (wine-tier.sh runs it)
+#   scripts/windows/check-installer.sh <setup.exe> <version> [folder]   (wine-tier.sh runs it)
+#
+# With the folder the installer was made of, the earlier version is an installer of that
+# folder with one file more, which the upgrade must remove; without, the installer itself.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 setup=$(realpath "$1")
 version=$2
+folder=${3:+$(realpath "$3")}
 work=$(mktemp -d /tmp/torvane-installer.XXXXXX)
 export WINEPREFIX=$work/prefix
 # No desktop entries in the build machine's own menus for the links the installer makes.
@@ -114,23 +119,33 @@ user_files_kept() {
     test -f "$data/Profiles/customer.el" -a -f "$data/Backups/backup.el" -a -f "$1/Profiles/mine.el"
 }
 
-echo "== installer: for the user alone"
+echo "== installer: for the user alone, over an earlier version"
 dir=$drive_c/users/$user/AppData/Local/Programs/$product
 windir="C:\\users\\$user\\AppData\\Local\\Programs\\$product"
 menu="$appdata/Microsoft/Windows/Start Menu/Programs"
+# The earlier version: the folder with one file more, or else this installer itself.
+earlier=$setup
+if [ -n "$folder" ]; then
+    cp -a "$folder" "$work/earlier"
+    echo earlier >"$work/earlier/Qt6Earlier.dll"
+    TORVANE_NSIS_FAST=1 "$here/make-installer.sh" "$work/earlier" 0.0.0.1 "$work/earlier-setup.exe" >/dev/null
+    earlier=$work/earlier-setup.exe
+fi
+wine "$earlier" /S /CurrentUser
+wineserver -w
+echo mine >"$dir/Profiles/mine.el"
 wine "$setup" /S /CurrentUser
 wineserver -w
+check "for the user: an upgrade keeps the user's files" user_files_kept "$dir"
+if [ -n "$folder" ]; then
+    check "for the user: an upgrade leaves no file of the earlier version" test ! -e "$dir/Qt6Earlier.dll"
+fi
 installed "for the user" HKCU "$dir" "$windir" "$menu"
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
     check "for the user: the installed window shows" window_shows "$dir"
 else
     echo "  skip  for the user: the installed window shows (no X server)"
 fi
-echo mine >"$dir/Profiles/mine.el"
-wine "$setup" /S /CurrentUser
-wineserver -w
-check "for the user: an upgrade keeps the user's files" user_files_kept "$dir"
-installed "for the user, upgraded" HKCU "$dir" "$windir" "$menu"
 wine "$dir/uninstall.exe" /S
 # The uninstaller runs from a copy of itself: wait for that.
 wineserver -w

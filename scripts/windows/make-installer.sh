@@ -41,4 +41,7 @@ defines=(-DVERSION="$version" -DSOURCE="$dist" -DFILES="$lists/install.nsh"
          -DREMOVE="$lists/remove.nsh" -DOUTFILE="$setup")
 [ -n "$icon" ] && defines+=(-DICON="$icon")
 [ -n "${TORVANE_SIGN_PFX:-}" ] && defines+=(-DSIGN="$repo/scripts/windows/sign.sh")
-makensis -V2 -NOCD "${defines[@]}" "$repo/packaging/windows/torvane-config.nsi"
+# TORVANE_NSIS_FAST=1: quick compression, for installers made only to be tested.
+flags=()
+[ -n "${TORVANE_NSIS_FAST:-}" ] && flags+=(-X"SetCompressor /FINAL zlib")
+makensis -V2 -NOCD "${flags[@]}" "${defines[@]}" "$repo/packaging/windows/torvane-config.nsi"

@@ -232,7 +232,7 @@ stop_emulator
 
 echo "== wine-tier: the installer"
 version=$(basename "$dist" | sed 's/^torvane-config-\(.*\)-windows-x64$/\1/')
-"$repo/scripts/windows/check-installer.sh" "$dist-setup.exe" "$version" || failures=$((failures + 1))
+"$repo/scripts/windows/check-installer.sh" "$dist-setup.exe" "$version" "$dist" || failures=$((failures + 1))
 
 if [ "$failures" -gt 0 ]; then
     echo "wine-tier: $failures check(s) failed"
