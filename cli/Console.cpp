@@ -125,6 +125,8 @@ bool Console::outputIsTerminal() const
 {
 #ifdef Q_OS_UNIX
     return !g_closed[STDOUT_FILENO] && ::isatty(STDOUT_FILENO) == 1;
+#elif defined(Q_OS_WIN)
+    return consoleBehind(true) != nullptr;
 #else
     return false;
 #endif
