@@ -55,7 +55,10 @@ DWORD writeToConsole(HANDLE console, const QString &text)
     qsizetype left = text.size();
     while (left > 0) {
         DWORD written = 0;
-        const auto chunk = DWORD(std::min<qsizetype>(left, 8192));
+        auto chunk = DWORD(std::min<qsizetype>(left, 8192));
+        // A character of two UTF-16 units goes whole into one call.
+        if (chunk < left && QChar::isHighSurrogate(char16_t(data[chunk - 1])))
+            --chunk;
         if (!::WriteConsoleW(console, data, chunk, &written, nullptr))
             return ::GetLastError();
         if (written == 0)
