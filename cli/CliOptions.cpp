@@ -206,8 +206,46 @@ CliOptions parseArguments(const QStringList &arguments)
     return options;
 }
 
-QString helpText()
+QString helpText(HelpSystem system)
 {
+    const bool windows = system == HelpSystem::Windows;
+    // What the connection check looks at differs: Linux has drivers taken by other
+    // services, groups and lock files, Windows only its COM ports and their drivers.
+    const QString check =
+        windows ? QStringLiteral(
+                      "  ports --check           Look for what keeps a lead from being listed:\n"
+                      "                          the COM ports of adapters with a known chip,\n"
+                      "                          or where to find one without its driver\n"
+                      "                          (the Device Manager).\n")
+                : QStringLiteral(
+                      "  ports --check           Look for what keeps a lead from being listed or\n"
+                      "                          opened (a driver taken by brltty, ModemManager,\n"
+                      "                          a missing group, stale lock files), each with\n"
+                      "                          the command that fixes it.\n");
+    const QString port =
+        windows ? QStringLiteral("PORT is the lead's COM port as Windows names it (COM3), as\n"
+                                 "torvane-cli ports lists them.\n"
+                                 "\n")
+                : QString();
+    const QString backups =
+        windows
+            ? QStringLiteral("(Backups in the window's data folder, %APPDATA%\\KVX VOVUD ZMO\n"
+                             "CONTROLLER SOFTWARE\\Backups on Windows)")
+            : QStringLiteral("(Backups in the window's data folder, ~/.local/share/KVX VOVUD ZMO\n"
+                             "CONTROLLER SOFTWARE/Backups on Linux)");
+    const QString interrupt =
+        windows
+            ? QStringLiteral(
+                  "  130  interrupted by Ctrl+C, Ctrl+Break or closing the console window; the\n"
+                  "       blocks written and not sent are listed and the port is closed. With\n"
+                  "       --repeat, Ctrl+C ends the run with a total and 0 when every controller\n"
+                  "       succeeded, else the code of the last one that failed (130 if one was\n"
+                  "       being programmed)\n")
+            : QStringLiteral(
+                  "  130  interrupted by Ctrl+C, SIGTERM or SIGHUP; the blocks written and not\n"
+                  "       sent are listed and the port is closed. With --repeat, Ctrl+C ends\n"
+                  "       the run with a total and 0 when every controller succeeded, else the\n"
+                  "       code of the last one that failed (130 if one was being programmed)\n");
     QCommandLineParser parser;
     addOptions(parser);
     QString options = parser.helpText();
@@ -222,11 +260,9 @@ QString helpText()
                "Commands:\n"
                "  ports                   The serial ports the window offers, one a line:\n"
                "                          the name, a tab, what the system says of the\n"
-               "                          device (description and USB vendor:product).\n"
-               "  ports --check           Look for what keeps a lead from being listed or\n"
-               "                          opened (a driver taken by brltty, ModemManager,\n"
-               "                          a missing group, stale lock files), each with\n"
-               "                          the command that fixes it.\n"
+               "                          device (description and USB vendor:product).\n") +
+           check +
+           QStringLiteral(
                "  info -p PORT            Connect and show the controller's identity.\n"
                "  read -p PORT [-o FILE.el]\n"
                "                          Read all three blocks: a table of every parameter,\n"
@@ -249,7 +285,9 @@ QString helpText()
                "                          the newest backup of the connected controller's\n"
                "                          model and firmware in the backups folder (or\n"
                "                          --backup-dir).\n"
-               "\n"
+               "\n") +
+           port +
+           QStringLiteral(
                "write and diff check the profile first: a file without the profile's\n"
                "sections, or a key that is missing, not a number, not a list item or out of\n"
                "range, refuses it (exit 2, each key named with its line) before anything is\n"
@@ -264,8 +302,10 @@ QString helpText()
                "\n"
                "write first reads the controller's three blocks and keeps them as a profile,\n"
                "named MODEL-FIRMWARE-yyyy-mm-dd-hhmmss[-LABEL].el (--label), in the backups\n"
-               "folder (Backups in the window's data folder, ~/.local/share/KVX VOVUD ZMO\n"
-               "CONTROLLER SOFTWARE/Backups on Linux) or in --backup-dir; a backup that cannot\n"
+               "folder ") +
+           backups +
+           QStringLiteral(
+               " or in --backup-dir; a backup that cannot\n"
                "be made stops the write before anything is sent (exit 6, or 7 when it cannot\n"
                "be saved). A backup keeps each value exactly as the controller held it, also one\n"
                "no list entry stands for; torvane-cli restore puts it back. Such held values\n"
@@ -298,11 +338,8 @@ QString helpText()
                "  7    standard output or standard error could not be written (closed, disk\n"
                "       full, a reader gone, over the file size limit), write's backup or\n"
                "       read's -o profile could not be saved (nothing was written); a command\n"
-               "       that failed for its own reason keeps that code\n"
-               "  130  interrupted by Ctrl+C, SIGTERM or SIGHUP; the blocks written and not\n"
-               "       sent are listed and the port is closed. With --repeat, Ctrl+C ends\n"
-               "       the run with a total and 0 when every controller succeeded, else the\n"
-               "       code of the last one that failed (130 if one was being programmed)\n");
+               "       that failed for its own reason keeps that code\n") +
+           interrupt;
 }
 
 } // namespace torvane::cli

@@ -25,10 +25,10 @@ struct CliOptions
     QString output;  // read -o: the profile to save to
     QString log;     // write --log: the shift log to append to
     int timeoutMs = 10'000;
-    bool verify = true;  // write: read back and compare
-    bool backup = true;  // write, restore: back the controller's values up before writing
-    QString backupDir;   // write, restore --backup-dir: where to, instead of the backups folder
-    QString label;       // write, restore --label: a bike or job, in the backup's name and first line
+    bool verify = true; // write: read back and compare
+    bool backup = true; // write, restore: back the controller's values up before writing
+    QString backupDir;  // write, restore --backup-dir: where to, instead of the backups folder
+    QString label; // write, restore --label: a bike or job, in the backup's name and first line
     bool repeat = false; // write: one controller after another
     bool json = false;
     bool allowDefaults = false; // write, diff: take defaults for unusable profile keys
@@ -42,7 +42,21 @@ struct CliOptions
 // a message that says what is wrong.
 CliOptions parseArguments(const QStringList &arguments);
 
-// The full --help text: usage, commands, options and the exit codes.
-QString helpText();
+// The systems whose words the help text can speak: their ports, folders and signals.
+enum class HelpSystem
+{
+    Linux,
+    Windows
+};
+
+#ifdef Q_OS_WIN
+inline constexpr HelpSystem kThisSystem = HelpSystem::Windows;
+#else
+inline constexpr HelpSystem kThisSystem = HelpSystem::Linux;
+#endif
+
+// The full --help text: usage, commands, options and the exit codes, in the words of the
+// given system.
+QString helpText(HelpSystem system = kThisSystem);
 
 } // namespace torvane::cli

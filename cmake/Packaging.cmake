@@ -19,6 +19,12 @@ set(TORVANE_DOCS_DIR ${PROJECT_SOURCE_DIR}/docs)
 set(TORVANE_MANUAL ${TORVANE_DOCS_DIR}/user-manual.md)
 set(TORVANE_HELP_DIR ${CMAKE_CURRENT_BINARY_DIR}/help)
 set(TORVANE_HELP_PDF ${TORVANE_HELP_DIR}/Help.pdf)
+set(TORVANE_WINDOWS_HELP_PDF ${TORVANE_HELP_DIR}/windows/Help.pdf)
+if(WIN32)
+    set(TORVANE_OWN_HELP_PDF ${TORVANE_WINDOWS_HELP_PDF})
+else()
+    set(TORVANE_OWN_HELP_PDF ${TORVANE_HELP_PDF})
+endif()
 set(TORVANE_ICON_SIZES 256 128 72 64 48 32 24 16)
 if(NOT DEFINED TORVANE_DEFAULT_PROFILE)
     set(TORVANE_DEFAULT_PROFILE ${PROJECT_SOURCE_DIR}/profile/Profiles/DefaultProfile.el)
@@ -36,7 +42,9 @@ if(CMAKE_CROSSCOMPILING)
 else()
     add_executable(torvane-make-help ${PROJECT_SOURCE_DIR}/tools/make-help.cpp
                    ${PROJECT_SOURCE_DIR}/tools/help/PdfOutline.cpp
-                   ${PROJECT_SOURCE_DIR}/tools/help/PdfOutline.h)
+                   ${PROJECT_SOURCE_DIR}/tools/help/PdfOutline.h
+                   ${PROJECT_SOURCE_DIR}/tools/help/SystemSections.cpp
+                   ${PROJECT_SOURCE_DIR}/tools/help/SystemSections.h)
     target_include_directories(torvane-make-help PRIVATE ${PROJECT_SOURCE_DIR}/tools)
     target_link_libraries(torvane-make-help PRIVATE Qt6::Gui)
     torvane_warnings(torvane-make-help)
@@ -44,18 +52,31 @@ else()
     # Screenshots may still be missing: they are dependencies only once they exist, and
     # make-help puts a note in place of a missing one.
     file(GLOB TORVANE_SCREENSHOTS CONFIGURE_DEPENDS ${TORVANE_DOCS_DIR}/screenshots/*.png)
-    add_custom_command(OUTPUT ${TORVANE_HELP_PDF}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${TORVANE_HELP_DIR}
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-                $<TARGET_FILE:torvane-make-help> ${TORVANE_MANUAL} ${TORVANE_HELP_PDF}
-        DEPENDS torvane-make-help ${TORVANE_MANUAL} ${TORVANE_SCREENSHOTS}
-        COMMENT "Laying out Help.pdf"
-        VERBATIM)
-    # The program opens Help.pdf beside its executable.
+    # One manual, laid out for each system with its own parts (installing, ports, folders).
+    function(torvane_help_pdf system output)
+        get_filename_component(dir ${output} DIRECTORY)
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+            COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+                    $<TARGET_FILE:torvane-make-help> --system ${system} ${TORVANE_MANUAL} ${output}
+            DEPENDS torvane-make-help ${TORVANE_MANUAL} ${TORVANE_SCREENSHOTS}
+            COMMENT "Laying out Help.pdf for ${system}"
+            VERBATIM)
+    endfunction()
+    torvane_help_pdf(linux ${TORVANE_HELP_PDF})
+    # The Windows package's (scripts/windows.sh builds this target for it); with the tests,
+    # it is checked as the Linux one is.
+    torvane_help_pdf(windows ${TORVANE_WINDOWS_HELP_PDF})
+    if(TORVANE_BUILD_TESTS)
+        add_custom_target(torvane-help-windows ALL DEPENDS ${TORVANE_WINDOWS_HELP_PDF})
+    else()
+        add_custom_target(torvane-help-windows DEPENDS ${TORVANE_WINDOWS_HELP_PDF})
+    endif()
+    # The program opens Help.pdf beside its executable: the one of the system it runs on.
     add_custom_target(torvane-help ALL
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TORVANE_HELP_PDF}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TORVANE_OWN_HELP_PDF}
                 $<TARGET_FILE_DIR:torvane-config>/Help.pdf
-        DEPENDS ${TORVANE_HELP_PDF}
+        DEPENDS ${TORVANE_OWN_HELP_PDF}
         VERBATIM)
 endif()
 
@@ -126,7 +147,7 @@ endif()
 set(TORVANE_PACKAGED_PROGRAMS torvane-config)
 install(TARGETS ${TORVANE_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${TORVANE_INSTALL_DIR})
 if(TARGET torvane-help)
-    install(FILES ${TORVANE_HELP_PDF} DESTINATION ${TORVANE_INSTALL_DIR})
+    install(FILES ${TORVANE_OWN_HELP_PDF} DESTINATION ${TORVANE_INSTALL_DIR})
 elseif(CMAKE_CROSSCOMPILING AND EXISTS "${TORVANE_HOST_HELP_PDF}")
     install(FILES ${TORVANE_HOST_HELP_PDF} DESTINATION ${TORVANE_INSTALL_DIR})
 endif()
@@ -224,8 +245,12 @@ if(TORVANE_BUILD_TESTS)
     if(TARGET torvane-help)
         add_test(NAME packaging/help-pdf
                  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-help-pdf.sh
-                         ${TORVANE_HELP_PDF} ${TORVANE_MANUAL})
-        set_tests_properties(packaging/help-pdf PROPERTIES LABELS packaging)
+                         ${TORVANE_HELP_PDF} ${TORVANE_MANUAL} linux)
+        add_test(NAME packaging/help-pdf-windows
+                 COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-help-pdf.sh
+                         ${TORVANE_WINDOWS_HELP_PDF} ${TORVANE_MANUAL} windows)
+        set_tests_properties(packaging/help-pdf packaging/help-pdf-windows PROPERTIES
+                             LABELS packaging)
         add_test(NAME packaging/help-layout
                  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-help-layout.sh
                          $<TARGET_FILE:torvane-make-help>
@@ -233,6 +258,12 @@ if(TORVANE_BUILD_TESTS)
         set_tests_properties(packaging/help-layout PROPERTIES LABELS packaging
                              ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
+    # The Windows installer's script, built by makensis on this machine (skipped without it).
+    add_test(NAME packaging/installer-script
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check-installer-script.sh
+                     ${PROJECT_SOURCE_DIR})
+    set_tests_properties(packaging/installer-script PROPERTIES LABELS packaging
+                         SKIP_RETURN_CODE 77)
     if(TORVANE_PYTHON3 AND TARGET torvane-make-ico)
         add_test(NAME packaging/make-ico
                  COMMAND ${TORVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/packaging/check-make-ico.py

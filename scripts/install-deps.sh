@@ -8,6 +8,9 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-serialport-dev libg
           qt6-qpa-plugins fonts-wine fonts-dejavu-core fonts-dejavu-extra
           strace desktop-file-utils dpkg-dev help2man xdotool xvfb xauth clang libclang-rt-14-dev poppler-utils
           lintian qpdf
+          # The Windows installer's script is built (makensis) and signed with a made-up
+          # certificate (osslsigncode) by the packaging checks, also without the Qt kit.
+          nsis osslsigncode
           # The manual page's examples are run as man shows them, the jq one among them.
           man-db jq
           # The window tests on a real X server: a small window manager that frames,

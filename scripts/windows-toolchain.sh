@@ -35,10 +35,10 @@ start=$(date +%s)
 say "cache $prefix, log $log, -j$jobs"
 
 # 1. Packages: the cross compiler, Debian's native Qt (the host tools moc, rcc, uic),
-#    the source package tools, and Wine plus Xvfb for the test tier.
+#    the source package tools, Wine plus Xvfb for the test tier, NSIS for the installer.
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           cmake ninja-build dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools
-          wine wine64 xvfb xauth fonts-wine)
+          wine wine64 xvfb xauth fonts-wine nsis zip)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -5,8 +5,13 @@
 #   build-windows/torvane-config-<version>-windows-x64/      (the folder)
 #   build-windows/torvane-config-<version>-windows-x64.zip
 # holding the two programs, the DLLs and Qt plugins they load (found by reading their
-# imports, nothing else), Help.pdf (laid out by a Linux build, as for the Debian package)
-# and Profiles/DefaultProfile.el.
+# imports, nothing else), Help.pdf (the manual's Windows parts, laid out by a Linux build),
+# Profiles/DefaultProfile.el, README.txt and the licences of what it ships (taken from
+# this machine's packages: the Qt sources' and the mingw runtime's copyright files); and
+# the installer made of the same folder (scripts/windows/make-installer.sh, NSIS):
+#   build-windows/torvane-config-<version>-windows-x64-setup.exe
+# With TORVANE_SIGN_PFX naming a certificate the programs and the installer are signed
+# (scripts/windows/sign.sh).
 #
 #   scripts/windows.sh           the programs, the folder and the zip
 #   scripts/windows.sh --tests   the same, then the Wine tier (scripts/windows/wine-tier.sh)
@@ -28,14 +33,24 @@ if [ ! -f "$kit/lib/cmake/Qt6SerialPort/Qt6SerialPortConfig.cmake" ]; then
     echo "    nice -n 19 scripts/windows-toolchain.sh" >&2
     exit 2
 fi
+# NSIS for the installer, zip for the zip (a kit built before they joined the toolchain's
+# packages may lack them).
+missing=()
+for p in nsis zip; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-$(command -v ccache || true)}
 triple=x86_64-w64-mingw32
 mingw_runtime=$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")
 
 # 1. The build machine's part: torvane-make-ico packs the icon, torvane-make-help lays
-#    out Help.pdf. Only those two targets of a Linux tree.
+#    out the Windows Help.pdf. Only those two targets of a Linux tree.
 cmake -G Ninja -S "$repo" -B "$out/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
-host_targets=(torvane-make-ico torvane-help)
+host_targets=(torvane-make-ico torvane-help-windows)
 # The Wine tier talks to the Linux emulator.
 [ $with_tests = 1 ] && host_targets+=(torvane-emulator)
 nice -n 10 cmake --build "$out/host" --parallel "$jobs" --target "${host_targets[@]}"
@@ -47,7 +62,7 @@ cmake -G Ninja -S "$repo" -B "$out/cross" \
     -DCMAKE_BUILD_TYPE=Release \
     -DTORVANE_BUILD_TESTS=$([ $with_tests = 1 ] && echo ON || echo OFF) \
     -DTORVANE_HOST_MAKE_ICO="$out/host/torvane-make-ico" \
-    -DTORVANE_HOST_HELP_PDF="$out/host/help/Help.pdf" \
+    -DTORVANE_HOST_HELP_PDF="$out/host/help/windows/Help.pdf" \
     -DTORVANE_WINE_DLL_PATH="$kit/bin:$(realpath "$mingw_runtime"):/usr/$triple/lib" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/windows/wine-run.sh" >/dev/null
 nice -n 10 cmake --build "$out/cross" --parallel "$jobs"
@@ -56,7 +71,7 @@ nice -n 10 cmake --build "$out/cross" --parallel "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/cross/CMakeCache.txt")
 name=torvane-config-$version-windows-x64
 dist=$out/$name
-rm -rf "$dist" "$dist.zip"
+rm -rf "$dist" "$dist.zip" "$dist-setup.exe"
 cmake --install "$out/cross" --prefix "$dist" >/dev/null
 [ -f "$dist/Help.pdf" ] || { echo "windows.sh: Help.pdf is missing" >&2; exit 1; }
 # The plugins Qt loads for the window: the platform and the style.
@@ -82,9 +97,40 @@ while [ ${#queue[@]} -gt 0 ]; do
     done
 done
 find "$dist" \( -name '*.exe' -o -name '*.dll' \) -exec $triple-strip --strip-unneeded {} +
+if [ -n "${TORVANE_SIGN_PFX:-}" ]; then
+    for exe in "$dist"/*.exe; do "$repo/scripts/windows/sign.sh" "$exe"; done
+fi
+
+# 4. README.txt and the licences, in Windows' line ends.
+crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
+sed "s/@VERSION@/$version/g" "$repo/packaging/windows/README.txt" >"$out/README.txt"
+crlf "$out/README.txt" "$dist/README.txt"
+licenses=$dist/licenses
+mkdir -p "$licenses"
+crlf "$repo/packaging/windows/Qt-source.txt" "$licenses/Qt-source.txt"
+# Qt is built from the same sources as Debian's Qt packages, whose copyright files list
+# every part of them; the licence texts are the system's own.
+crlf /usr/share/doc/libqt6core6/copyright "$licenses/Qt.txt"
+crlf /usr/share/doc/libqt6serialport6/copyright "$licenses/Qt-SerialPort.txt"
+for text in LGPL-3 GPL-3 GPL-2; do crlf "/usr/share/common-licenses/$text" "$licenses/$text.0.txt"; done
+# The mingw runtime: the copyright file of the package each of its DLLs came from.
+for dll in "$dist"/*.dll; do
+    for dir in "$mingw_runtime" "/usr/$triple/lib"; do
+        [ -f "$dir/$(basename "$dll")" ] || continue
+        package=$(dpkg -S "$(realpath "$dir/$(basename "$dll")")" | head -n1 | cut -d: -f1)
+        crlf "/usr/share/doc/$package/copyright" "$licenses/$package.txt"
+        break
+    done
+done
+
 (cd "$out" && rm -f "$name.zip" && zip -q -r -X "$name.zip" "$name")
 echo "windows.sh: $dist.zip ($(du -h "$dist.zip" | cut -f1)):"
 (cd "$dist" && find . -type f | sed 's|^\./||' | sort | sed 's/^/    /')
+
+# 5. The installer, of the same folder.
+"$repo/scripts/windows/make-installer.sh" "$dist" "$version" "$dist-setup.exe" \
+    "$out/cross/windows/torvane-config.ico"
+echo "windows.sh: $dist-setup.exe ($(du -h "$dist-setup.exe" | cut -f1))"
 
 if [ $with_tests = 1 ]; then
     exec "$repo/scripts/windows/wine-tier.sh" "$out"

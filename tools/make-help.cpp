@@ -2,7 +2,9 @@
 // table of contents after the title, page numbers, and an outline (bookmarks) of the
 // sections and subsections.
 //
-//   make-help <manual.md> <Help.pdf>
+//   make-help [--system linux|windows] <manual.md> <Help.pdf>
+//
+// With --system, only that system's parts of the manual are laid out (help/SystemSections.h).
 //
 // Images are resolved relative to the manual's folder and scaled down to four fifths of
 // the text width, so that a page's picture and its table share a page. A missing image is
@@ -14,6 +16,7 @@
 // offscreen.
 
 #include "help/PdfOutline.h"
+#include "help/SystemSections.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
@@ -373,8 +376,18 @@ bool keepRowTogether(const SplitRow &split)
 {
     QTextTable &table = *split.table;
     const int body = table.format().headerRowCount();
-    // The first row goes with its header: the whole table starts the next page.
+    // The first row goes with its header: the whole table starts the next page, and the
+    // headings right above it go along, or they would stay behind alone.
     if (split.row == body) {
+        QTextBlock heading = table.firstCursorPosition().block().previous();
+        const bool underHeading = heading.isValid() && heading.blockFormat().headingLevel() > 0;
+        while (underHeading && heading.previous().blockFormat().headingLevel() > 0)
+            heading = heading.previous();
+        if (underHeading &&
+            !(heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+            moveToNextPage(heading);
+            return true;
+        }
         QTextTableFormat format = table.format();
         if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             return false;
@@ -585,9 +598,15 @@ int main(int argc, char *argv[])
 {
     QGuiApplication::setAttribute(Qt::AA_Use96Dpi);
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QString system;
+    if (args.size() == 5 && args.at(1) == QLatin1String("--system")) {
+        system = args.at(2);
+        args.remove(1, 2);
+    }
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: make-help <manual.md> <output.pdf>\n");
+        std::fprintf(stderr,
+                     "usage: make-help [--system linux|windows] <manual.md> <output.pdf>\n");
         return 2;
     }
     const QString inputPath = args.at(1);
@@ -598,7 +617,13 @@ int main(int argc, char *argv[])
         warn(QStringLiteral("cannot read %1: %2").arg(inputPath, input.errorString()));
         return 1;
     }
-    const QString markdown = QString::fromUtf8(input.readAll());
+    QString partError;
+    const QString markdown =
+        torvane::help::sectionsForSystem(QString::fromUtf8(input.readAll()), system, &partError);
+    if (!partError.isEmpty()) {
+        warn(QStringLiteral("%1: %2").arg(inputPath, partError));
+        return 1;
+    }
 
     // The writer writes on its painter's end; an old output must not pass for a new one.
     QFile::remove(outputPath);

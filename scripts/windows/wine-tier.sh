@@ -10,7 +10,9 @@
 #   4. torvane-config.exe from that folder on Xvfb: shows its caption, loads the default
 #      profile beside the exe, saves it under a new name through Save As (the caption
 #      follows), ends on Alt+X; with TORVANE_WINE_SCREENSHOT=1 its screenshot goes to
-#      docs/screenshots/windows-wine.png.
+#      docs/screenshots/windows-wine.png;
+#   5. the installer, in a fresh prefix of its own (scripts/windows/check-installer.sh):
+#      installed for the user and for every user, upgraded, uninstalled.
 # Serial I/O uses the test-only Qt Serial Port of scripts/windows/qtserialport-wine-read.patch
 # (switched on by TORVANE_WINE_SERIAL=1), copied over the stock one in a copy of the
 # folder: Wine 8.0 never completes Qt's WaitCommEvent wait. The zip keeps the stock DLL.
@@ -47,12 +49,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() { # description, then a command that must succeed
-    local what=$1
-    shift
-    if "$@"; then echo "  ok    $what"; else echo "  FAIL  $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=scripts/windows/checks.sh
+. "$repo/scripts/windows/checks.sh"
 
 echo "== wine-tier: a fresh prefix"
 t0=$(date +%s)
@@ -110,8 +108,12 @@ start_emulator
 run_cli info info -p COM5
 check "info: exit 0 and the identity" test "$(code info)" = 0
 check "info: prints the identity rows" test "$(wc -l <"$work/info.out")" -ge 6
-run_cli read read -p COM5 -o "Z:${work//\//\\}\\read.el"
-check "read: exit 0 and a profile written" test "$(code read)" = 0 -a -s "$work/read.el"
+# A name with an umlaut: written under that name, and said in UTF-8 into the pipe. Wine
+# takes the Linux side's argument and file names in the locale's encoding.
+LC_ALL=C.UTF-8 run_cli read read -p COM5 -o "Z:${work//\//\\}\\Kunde Ä"
+check "read: exit 0 and a profile written" test "$(code read)" = 0 -a -s "$work/Kunde Ä.el"
+check "read: the name's umlaut as UTF-8 bytes through a pipe" \
+    grep -q "Kunde $(printf '\xc3\x84').el" "$work/read.err"
 run_cli write write -p COM5 "$profile_win"
 check "write: exit 0, every value verified" test "$(code write)" = 0
 check "write: says it verified" said write "Verified"
@@ -227,6 +229,10 @@ if [ -n "$window" ]; then
     check "window: ends on Alt+X" bash -c "! kill -0 $window_pid 2>/dev/null"
 fi
 stop_emulator
+
+echo "== wine-tier: the installer"
+version=$(basename "$dist" | sed 's/^torvane-config-\(.*\)-windows-x64$/\1/')
+"$repo/scripts/windows/check-installer.sh" "$dist-setup.exe" "$version" "$dist" || failures=$((failures + 1))
 
 if [ "$failures" -gt 0 ]; then
     echo "wine-tier: $failures check(s) failed"

@@ -41,6 +41,23 @@ awk 'BEGIN {
                 print "| Row " r " of table " s " | " cell " | 1 to " r * 10 " |"
             }
         }
+        # A table right under a heading of its own: when the table must start a new page,
+        # its heading goes along.
+        if (s % 3 == 1) {
+            print ""
+            print "### " s ".3 Table of section " s
+            print ""
+            print "| Setting | Meaning | Range |"
+            print "|---|---|---|"
+            # A first row many lines high: a heading near a page foot fits there, the row
+            # does not.
+            cell = ""
+            for (w = 1; w <= 12; w++)
+                cell = cell "Words of a tall first row, part " w " "
+            print "| Row 1 | " cell " | 1 to 10 |"
+            for (r = 2; r <= 2 + s % 4; r++)
+                print "| Row " r " | Words of row " r " of table " s " | 1 to " r * 10 " |"
+        }
     }
 }' >"$tmp/manual.md"
 
@@ -63,3 +80,20 @@ refused() { # name, markdown
 }
 refused code-line "$(printf '```\n%s\n```' "$long_line")" || exit 1
 echo "passed: make-help refuses a code line past the margin"
+
+# A system's part of the manual that never ends, or of a system there is none of, would
+# lose or show text silently: make-help must refuse the manual.
+part_refused() { # name, the message expected, markdown
+    printf '# Parts\n\nSome text.\n\n%s\n' "$3" >"$tmp/$1.md"
+    if QT_QPA_PLATFORM=offscreen "$make_help" --system windows "$tmp/$1.md" "$tmp/$1.pdf" 2>"$tmp/$1.err"; then
+        echo "FAIL: make-help laid out a manual with $1"
+        return 1
+    fi
+    grep -q "$2" "$tmp/$1.err" || { echo "FAIL: $1: $(cat "$tmp/$1.err")"; return 1; }
+}
+part_refused "a part never ended" "never ends" "$(printf '<!-- only linux -->\nLinux text.')" || exit 1
+part_refused "a part of no system" "no such system: macos" \
+    "$(printf '<!-- only macos -->\nText.\n<!-- end only -->')" || exit 1
+part_refused "a part in a part" "inside the part" \
+    "$(printf '<!-- only linux -->\n<!-- only windows -->\nText.\n<!-- end only -->\n<!-- end only -->')" || exit 1
+echo "passed: make-help refuses a manual whose system parts do not pair up"

@@ -4,12 +4,15 @@
 # body text at a readable size, every screenshot that exists placed as an image, a table
 # of contents whose page numbers are the pages the headings are on, an outline
 # (bookmarks) of the same sections and subsections leading to the same pages, and no
-# heading as the last line of a page.
+# heading as the last line of a page. With a system, the document is that system's: the
+# source is read without the other systems' parts, and the words that belong to one
+# system only appear in its own document.
 #
-# usage: check-help-pdf.sh <Help.pdf> <manual.md>
+# usage: check-help-pdf.sh <Help.pdf> <manual.md> [linux|windows]
 set -u
 pdf=$1
 md=$2
+system=${3:-}
 docs=$(dirname "$md")
 status=0
 fail() {
@@ -35,6 +38,14 @@ pdffonts "$pdf" | grep -q 'DejaVuSans .* yes' || fail "DejaVu Sans is not embedd
 words() { tr -cs 'A-Za-z0-9' '\n' | sort -u; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+if [ -n "$system" ]; then
+    # Parts stand between "<!-- only SYSTEM -->" and "<!-- end only -->" lines.
+    awk -v want="$system" '
+        /^<!-- only [a-z]+ -->$/ { part = $3; next }
+        /^<!-- end only -->$/ { part = ""; next }
+        part == "" || part == want' "$md" >"$tmp/manual.md"
+    md=$tmp/manual.md
+fi
 grep -v '^!\[' "$md" | words >"$tmp/source"
 pdftotext "$pdf" - | sed 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' >"$tmp/text"
 words <"$tmp/text" >"$tmp/printed"
@@ -112,6 +123,33 @@ for n in $(seq "${pages:-0}"); do
     last=$(grep -v '^$' "$tmp/page$n" | grep -vx '[0-9]*' | tail -n 1)
     [ -n "$last" ] && grep -qxF "$last" "$tmp/titles" && fail "heading '$last' alone at the foot of page $n"
 done
+
+# What a technician of one system reads that would mislead one of the other: Linux's
+# package, group and device names, Windows' installer, COM ports and Device Manager.
+linux_only='dpkg|usermod|dialout|/dev/tty'
+windows_only='Device Manager|setup\.exe|%APPDATA%|COM[0-9]'
+tr '\n' ' ' <"$tmp/text" >"$tmp/flat"
+case $system in
+linux)
+    own=$linux_only other='Device Manager|setup\.exe'
+    ;;
+windows)
+    own=$windows_only other=$linux_only
+    ;;
+*)
+    own='' other=''
+    ;;
+esac
+if [ -n "$own" ]; then
+    old_ifs=$IFS
+    IFS='|'
+    for words in $own; do
+        grep -Eq "$words" "$tmp/flat" || fail "the $system document does not speak of '$words'"
+    done
+    IFS=$old_ifs
+    found=$(grep -Eo "$other" "$tmp/flat" | sort -u | tr '\n' ' ')
+    [ -z "$found" ] || fail "the $system document speaks of another system's $found"
+fi
 
 [ $status -eq 0 ] && echo "passed: $pages A4 pages, body text $median pt, $placed image(s), $listed sections in the contents and the outline"
 exit $status

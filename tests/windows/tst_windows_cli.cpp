@@ -1,6 +1,6 @@
-// The command-line tool on Windows: the same exit codes as on Linux, the progress line
-// only on a console, and the console's Ctrl+C, Ctrl+Break and closing reaching the
-// command as an interruption.
+// The command-line tool on Windows: the same exit codes as on Linux, UTF-8 into pipes,
+// the progress line only on a console, and the console's Ctrl+C, Ctrl+Break and closing
+// reaching the command as an interruption.
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/InterruptWatch.h"
@@ -26,6 +26,7 @@ private slots:
     void exitCodes();
     void progressOnlyOnAConsole();
     void connectionCheckSpeaksOfWindows();
+    void pipesGetUtf8();
     void consoleInterruptsReachTheCommand_data();
     void consoleInterruptsReachTheCommand();
     void closingTheConsoleWaitsForTheLastLine();
@@ -74,6 +75,22 @@ void tst_windows_cli::connectionCheckSpeaksOfWindows()
         QVERIFY2(out.contains(QLatin1String("devmgmt.msc")), qPrintable(out));
     for (const char *linuxOnly : {"/dev/", "/sys", "sudo", "dialout", "apt-get", "brltty"})
         QVERIFY2(!out.contains(QLatin1String(linuxOnly)), qPrintable(out));
+}
+
+// Into a pipe the tool writes UTF-8, never the console's code page: a file name with an
+// umlaut comes through as its UTF-8 bytes. (To a console it writes UTF-16, which only a
+// real console shows: Wine's has no mode.)
+void tst_windows_cli::pipesGetUtf8()
+{
+    QTemporaryDir dir;
+    const QString missing = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Kunde Ä.el")));
+    QProcess cli;
+    cli.start(QStringLiteral(TORVANE_CLI),
+              {QStringLiteral("write"), QStringLiteral("-p"), QStringLiteral("COM87"), missing});
+    QVERIFY2(cli.waitForFinished(60000), qPrintable(cli.errorString()));
+    const QByteArray err = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == exitBadUsage, err.constData());
+    QVERIFY2(err.contains("Kunde \xc3\x84.el"), err.toHex(' ').constData());
 }
 
 namespace {
