@@ -3,61 +3,73 @@
 #include "link/CommPortApi.h"
 #include "link/ControllerReadCopy.h"
 #include "link/FrameCodec.h"
-#include "link/LinkWindow.h"
+#include "link/LinkClock.h"
+#include "link/LinkEvents.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "link/ReadBack.h"
 #include "link/RestoreReport.h"
+#include "link/SerialInput.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
-#include "settings/UserFeedback.h"
 
 #include <QByteArray>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace torvane {
 
 // The conversation with the controller: connect handshake, block requests, receive
-// dispatch and the follow-up of every reply. Runs on the window's thread only. Each
-// button starts one Operation; while a block operation runs no other starts. Each
+// dispatch and the follow-up of every reply. Runs on one thread (the window's, or the
+// tool's). Its front ends call the verbs below and take what happens as events, each of
+// its own type, at their one receiver (LinkEvents); nothing here knows a window. Each
+// verb starts one Operation; while a block operation runs no other starts. Each
 // operation ends exactly once: in success, a rejection, no answer within the time-out,
-// a lost line or an interruption, with one report (see setOperationEnded).
-// next_op belongs to the window. EConvertError passes to the caller, which reports it;
-// a port that cannot be reopened ends as a lost line.
-class LinkControl
+// a lost line or an interruption, with one report (event::Ended).
+// next_op belongs to the window. EConvertError passes to the caller of a verb, which
+// reports it; met while answering the line it is told as event::Unencodable. A port
+// that cannot be reopened ends as a lost line.
+class LinkControl : private SerialInput
 {
 public:
-    LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, UserFeedback &feedback,
-                LinkWindow &window);
+    // clock: the waits and the connect retry (null: Qt's timers).
+    LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, LinkEvents &events,
+                LinkClock *clock = nullptr);
 
-    void btnPortConnectClick();
-    void btnPortDisconnectClick();
-    void TimerConnectTimer();
-    // The block buttons: "READ" or "WRITE" of one page's block, and "Read Flash" or
-    // "Write Flash", the chain of all three. Ignored while a block operation runs.
-    void transferBlock(char letter, Transfer transfer);
-    void transferAll(Transfer transfer);
-    void CommPortReceiveData(const QByteArray &buffer);
-    // The port lost its line and closed itself: reports what was under way and leaves
-    // the state Disconnect leaves.
-    void CommPortLineLost();
+    // Opens port and asks for the controller's identity, again every half second until
+    // one answers (event::Waiting, then event::Connected). Throws UserError when the port
+    // cannot be opened; nothing else is then changed.
+    void connect(const QString &port);
+    // Closes the port; a block operation under way ends as interrupted, with its word.
+    void disconnect();
+    // Reads or writes one block or the chain of all three. Ignored while a block
+    // operation runs. write throws EConvertError when the first block's values cannot
+    // be put into a frame (the operation then ends Rejected).
+    void read(Blocks blocks);
+    void write(Blocks blocks);
 
-    void SendConnectRequest();
-    void SendReadRequest(char letter);
-    void SendWriteRequest(char letter);
-    void RestartPort();
+    // Ends the operation under way at once as interrupted, with its word; the port is
+    // left as it is. Does nothing when none runs.
+    void interrupt();
+    // Lets the block request in flight get its reply (or time out), then ends the
+    // operation as interrupted instead of asking for the next block; no word is said,
+    // the end is the event::Ended alone. False when none runs.
+    bool stopAfterBlock();
 
-    // Called once at the end of every operation, after the state is idle again and
-    // before the end's box (if any) is shown. Both front ends take their word from it.
-    using OperationEnded = std::function<void(const OperationReport &)>;
-    void setOperationEnded(OperationEnded ended) { m_ended = std::move(ended); }
+    // The block operation under way, null when none (the handshake is not one).
+    const Operation *blockOperation() const;
+    bool busy() const { return blockOperation() != nullptr; }
+
+    // The port's receive and line-lost events go here; the port's owner connects them
+    // once and nothing else calls it.
+    SerialInput &serialInput() { return *this; }
 
     // Asked before each WriteRequest is handed over, with the block's letter and the
     // whole frame; a non-empty text refuses it: nothing is sent, the operation ends
-    // Rejected with that text as its box's text. Empty function: every frame passes.
+    // Rejected with that text as its word. Empty function: every frame passes.
     using WriteGate = std::function<QString(char letter, const QByteArray &frame)>;
     void setWriteGate(WriteGate gate) { m_writeGate = std::move(gate); }
 
@@ -70,10 +82,10 @@ public:
     // The pages no longer hold what was read from the controller (a profile was
     // loaded): a write that is still the first of the connection reads it first.
     void pagesReplaced() { m_readCopy.forgetReads(); }
-    // Whether the next WRITE or Write Flash keeps a backup first: a keeper is set and
-    // nothing has been written or backed up since Connect, whatever the pages hold. The
-    // backup reads the three blocks first, unless the pages hold an unedited read of all
-    // three from this controller since Connect: those values as read are kept at once.
+    // Whether the next write keeps a backup first: a keeper is set and nothing has been
+    // written or backed up since Connect, whatever the pages hold. The backup reads the
+    // three blocks first, unless the pages hold an unedited read of all three from this
+    // controller since Connect: those values as read are kept at once.
     bool backupDue() const;
 
     // Puts a backup's values back into the connected controller exactly: first the three
@@ -85,33 +97,29 @@ public:
     // as every write is (whether or not setReadBackAfterWrite), compared with values.
     // values carry the connected controller's identity (its limits are theirs); a value
     // beyond them that values does not hold as read refuses the block, as the write gate
-    // does. Ends with one OperationReport and, after it, one RestoreReport
-    // (setRestoreEnded). Ignored while a block operation runs.
+    // does. Ends with one event::Ended and, after it, one event::RestoreEnded. Ignored
+    // while a block operation runs.
     using RestoreConfirm = std::function<bool(const std::vector<ValueChange> &changes)>;
     void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
-    using RestoreEnded = std::function<void(const RestoreReport &)>;
-    void setRestoreEnded(RestoreEnded ended) { m_restoreEnded = std::move(ended); }
     // Whether a write that the controller accepted is read back before it ends: its
     // success message then says the values match and what changed against the backup,
     // and a value read back that differs ends it Rejected, each field named.
     void setReadBackAfterWrite(bool readBack) { m_readBackAfterWrite = readBack; }
 
-    // The block operation under way, null when none (the handshake is not one).
-    const Operation *blockOperation() const;
-    bool busy() const { return blockOperation() != nullptr; }
-
-    // Ends the operation under way at once as interrupted, with its box; the port is
-    // left as it is. Does nothing when none runs.
-    void interrupt();
-    // Lets the block request in flight get its reply (or time out), then ends the
-    // operation as interrupted instead of asking for the next block; no box is shown,
-    // the end goes to the OperationEnded callback only. False when none runs.
-    bool stopAfterBlock();
-
     // The reply time-out of each block request; tests shorten it.
     void setReplyTimeout(int milliseconds) { m_replyTimer.setInterval(milliseconds); }
 
 private:
+    // SerialInput
+    void received(const QByteArray &chunk) override;
+    void lineLost() override;
+    void dispatch(const QByteArray &buffer);
+    // The connect retry's tick: the identity is asked for again.
+    void retryConnect();
+    void SendConnectRequest();
+    void SendReadRequest(char letter);
+    void SendWriteRequest(char letter);
+    void RestartPort();
     void HandleInfoReply();
     // The handlers of a block's read reply and of its write acknowledgement, for each
     // of the three blocks.
@@ -124,6 +132,8 @@ private:
     struct Step;
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
+    void transfer(Blocks blocks, Transfer transfer);
+    void transferAll(Transfer transfer);
     // The letters of the three blocks in chain order.
     static std::vector<char> chainLetters();
     void start(OperationKind kind, NextOp op, std::vector<char> letters);
@@ -143,7 +153,7 @@ private:
         char letter;
         Transfer transfer;
         OperationEnd end = OperationEnd::Done;
-        QString endText; // the end's box text, empty for none
+        QString endText; // the end's word (event::Failed), empty for none
     };
     // session: m_session when the reply was taken; the steps end once it has changed.
     void takeSteps(const std::vector<Step> &steps, const Reply &reply, quint64 session);
@@ -151,10 +161,10 @@ private:
     void replyTimedOut();
     // The state Disconnect leaves, without a word.
     void dropLink();
-    // The line is gone: the state Disconnect leaves, then the end with text as the box.
-    void lineLost(const QString &text, const QString &cause = QString());
-    // Ends the operation under way: idle, the callback, then a box with text (none
-    // when text is empty or the program is stopping).
+    // The line is gone: the state Disconnect leaves, then the end with text as its word.
+    void loseLine(const QString &text, const QString &cause = QString());
+    // Ends the operation under way: idle, event::Ended, then event::Failed with text
+    // (none when text is empty or the program is stopping).
     void finish(OperationEnd end, const QString &text = QString(), const QString &cause = QString(),
                 const ReadBack::Result *readBack = nullptr, const QString &note = QString());
 
@@ -166,23 +176,23 @@ private:
     // At an operation's end: the restore's first read done asks, keeps the backup when
     // due and starts the write (true: the operation goes on).
     bool continueRestore(OperationEnd end);
-    // After the end's report: the restore's own report, and its state goes.
+    // After the end's event: the restore's own, and its state goes.
     void endRestore(const OperationReport &report);
 
     NextOp &next_op;
     CommPortApi &m_port;
     FieldAccess &m_fields;
-    UserFeedback &m_feedback;
-    LinkWindow &m_window;
+    LinkEvents &m_events;
+    std::unique_ptr<LinkClock> m_ownClock; // when none was given
+    LinkClock &m_clock;
     codec::ReplyBuffer m_buffer{};
     std::optional<Operation> m_op;
     // Changes when an operation starts or ends: a wait that was for another one is void.
     quint64 m_opSerial = 0;
     // Changes when the link ends (a lost line, Disconnect): what a reply handler still
-    // had to do under one of its message boxes is void then.
+    // had to do while a receiver held one of its events is void then.
     quint64 m_session = 0;
     QTimer m_replyTimer;
-    OperationEnded m_ended;
     WriteGate m_writeGate;
     bool m_stopping = false;
 
@@ -209,7 +219,6 @@ private:
         bool declined = false;
     };
     std::optional<RestoreState> m_restore;
-    RestoreEnded m_restoreEnded;
     QString m_backupNote; // the connection's backup, named when a read-back differs
 
     // The read-back at the end of a write.

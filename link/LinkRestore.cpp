@@ -70,8 +70,7 @@ void LinkControl::endRestore(const OperationReport &report)
     // The backup made before it, if one was, is the write's success note.
     const RestoreReport result{report, m_successNote, m_restore->declined};
     m_restore.reset();
-    if (m_restoreEnded)
-        m_restoreEnded(result);
+    m_events.on(event::RestoreEnded{result});
 }
 
 } // namespace torvane

@@ -14,9 +14,7 @@ namespace torvane {
 RestoreBackup::RestoreBackup(QWidget &owner, LinkControl &link, FieldAccess &fields,
                              UserFeedback &feedback)
     : m_owner(owner), m_link(link), m_fields(fields), m_feedback(feedback)
-{
-    m_link.setRestoreEnded([this](const RestoreReport &report) { showReport(report); });
-}
+{}
 
 void RestoreBackup::run(const QString &folder)
 {

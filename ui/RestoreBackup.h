@@ -28,11 +28,13 @@ public:
     // index picked, -1 for Cancel.
     std::function<int(const QStringList &entries)> chooserStandIn;
 
+    // The restore ended: its success, when it is one (the link has told anything else).
+    void showReport(const RestoreReport &report);
+
 private:
     int choose(const QStringList &entries);
     bool confirm(const QString &path, const QStringList &released,
                  const std::vector<ValueChange> &changes);
-    void showReport(const RestoreReport &report);
 
     QWidget &m_owner;
     LinkControl &m_link;

@@ -18,7 +18,7 @@ struct LinkRig
     FakeCommPort port{log};
     Recorder recorder{log};
     FieldStore fields;
-    LinkControl link{nextOp, port, fields, recorder, recorder};
+    LinkControl link{nextOp, port, fields, recorder, &recorder};
 
     LinkRig()
     {
