@@ -34,9 +34,10 @@ QString withFullStop(QString text)
 
 } // namespace
 
-LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts)
+LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts,
+                         LinkPolicies policies)
     : m_fields(fields), m_console(console), m_interrupts(interrupts),
-      m_link(m_nextOp, m_comm, fields, *this)
+      m_link(m_nextOp, m_comm, fields, *this, std::move(policies))
 {
     connect(&m_comm, &TComm::ReceiveData, this, &LinkSession::onChunk);
     connect(&m_interrupts, &InterruptWatch::interrupt, this, [this] {
@@ -307,11 +308,11 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
         }
         if (m_rejection) {
             const event::Rejected &r = *m_rejection;
-            return CliError(exitRejected,
-                            withDetails(QStringLiteral("%1 (%2, page %3)")
-                                            .arg(r.message, fieldCaptionWithUnit(r.field),
-                                                 pageCaption(r.page)),
-                                        lists));
+            return CliError(
+                exitRejected,
+                withDetails(QStringLiteral("%1 (%2, page %3)")
+                                .arg(r.message, fieldCaptionWithUnit(r.field), pageCaption(r.page)),
+                            lists));
         }
         return CliError(exitRejected,
                         withDetails(ended.message,

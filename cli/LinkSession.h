@@ -33,7 +33,9 @@ class LinkSession : public QObject, private LinkEvents
 public:
     static constexpr int kReplyTimeoutMs = Operation::kReplyTimeoutMs;
 
-    LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts);
+    // policies: those of the command's writes (none for a command that only reads).
+    LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts,
+                LinkPolicies policies = {});
     ~LinkSession() override;
 
     // "Connect" until the identity has arrived. Throws CliError: exitPortUnusable when the
@@ -73,10 +75,6 @@ public:
     // The progress line's text while the handshake is repeated ("connecting to PORT"
     // when empty).
     void setConnectStage(const QString &stage) { m_connectStage = stage; }
-
-    // The link control, for what a command adds to an operation (a gate on the values
-    // sent, a callback at each end).
-    LinkControl &link() { return m_link; }
 
 private:
     // Runs the event loop until the operation under way ends (or the handshake's

@@ -22,7 +22,6 @@ constexpr int kBlockWaitMs = 50;
 // The identity is asked for again this long after the last request went unanswered.
 constexpr int kConnectRetryMs = 500;
 
-
 } // namespace
 
 struct LinkControl::Step
@@ -89,9 +88,10 @@ const LinkControl::BlockFollowUp &LinkControl::followUpOf(char letter)
     return table[0]; // not reached: the dispatcher passes only 'R', 'S' and 'T'
 }
 
-LinkControl::LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields,
-                         LinkEvents &events, LinkClock *clock)
+LinkControl::LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, LinkEvents &events,
+                         LinkPolicies policies, LinkClock *clock)
     : next_op(nextOp), m_port(port), m_fields(fields), m_events(events),
+      m_policies(std::move(policies)),
       m_ownClock(clock ? nullptr : std::make_unique<EventLoopClock>()),
       m_clock(clock ? *clock : *m_ownClock)
 {
@@ -208,7 +208,8 @@ void LinkControl::transferAll(Transfer transfer)
 
 bool LinkControl::backupDue() const
 {
-    return m_keeper && !m_backupKept && !m_wroteSinceConnect;
+    return m_policies.backups && m_policies.backups->keeps() && !m_backupKept &&
+           !m_wroteSinceConnect;
 }
 
 void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters)
@@ -247,8 +248,8 @@ void LinkControl::keepBackupThenWrite()
     }
     QString note;
     try {
-        if (m_keeper)
-            note = m_keeper(*m_backupValues);
+        if (m_policies.backups)
+            note = m_policies.backups->keep(*m_backupValues);
     } catch (const UserError &e) {
         finish(OperationEnd::Rejected, report::backupFailedText(),
                e.details().isEmpty() ? e.message()
@@ -325,8 +326,8 @@ void LinkControl::SendWriteRequest(char letter)
             finish(OperationEnd::Rejected, *refusal);
             return;
         }
-    } else if (m_writeGate) {
-        const QString refusal = m_writeGate(letter, frame);
+    } else if (m_policies.writeGate) {
+        const QString refusal = m_policies.writeGate(letter, frame);
         if (!refusal.isEmpty()) {
             finish(OperationEnd::Rejected, refusal);
             return;
@@ -643,7 +644,7 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
     // success message waits for them.
     // A restore is always read back: that is how it knows the backup went in whole.
     const bool readBack =
-        (m_readBackAfterWrite || m_restore) && !m_stopping && m_op && m_op->writes() &&
+        (m_policies.readBackAfterWrite || m_restore) && !m_stopping && m_op && m_op->writes() &&
         reply.end == OperationEnd::Done &&
         std::any_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Idle; });
     // The backup read and the read-back are steps of a write: the write's message comes

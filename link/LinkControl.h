@@ -5,6 +5,7 @@
 #include "link/FrameCodec.h"
 #include "link/LinkClock.h"
 #include "link/LinkEvents.h"
+#include "link/LinkPolicies.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "link/ReadBack.h"
@@ -35,9 +36,10 @@ namespace torvane {
 class LinkControl : private SerialInput
 {
 public:
-    // clock: the waits and the connect retry (null: Qt's timers).
+    // policies: the write gate, the backup and the read-back, for every write. clock:
+    // the waits and the connect retry (null: Qt's timers).
     LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, LinkEvents &events,
-                LinkClock *clock = nullptr);
+                LinkPolicies policies, LinkClock *clock = nullptr);
 
     // Opens port and asks for the controller's identity, again every half second until
     // one answers (event::Waiting, then event::Connected). Throws UserError when the port
@@ -67,44 +69,31 @@ public:
     // once and nothing else calls it.
     SerialInput &serialInput() { return *this; }
 
-    // Asked before each WriteRequest is handed over, with the block's letter and the
-    // whole frame; a non-empty text refuses it: nothing is sent, the operation ends
-    // Rejected with that text as its word. Empty function: every frame passes.
-    using WriteGate = std::function<QString(char letter, const QByteArray &frame)>;
-    void setWriteGate(WriteGate gate) { m_writeGate = std::move(gate); }
-
-    // Keeps the controller's values before the first write of a connection: given its
-    // three blocks (read into fields of their own, with its identity), it saves them and
-    // returns the text to show beneath the write's success message. Throws UserError
-    // when it cannot, and then nothing is written. Empty function: no backup.
-    using BackupKeeper = std::function<QString(const FieldAccess &controllerValues)>;
-    void setBackupKeeper(BackupKeeper keep) { m_keeper = std::move(keep); }
     // The pages no longer hold what was read from the controller (a profile was
     // loaded): a write that is still the first of the connection reads it first.
     void pagesReplaced() { m_readCopy.forgetReads(); }
-    // Whether the next write keeps a backup first: a keeper is set and nothing has been
-    // written or backed up since Connect, whatever the pages hold. The backup reads the
-    // three blocks first, unless the pages hold an unedited read of all three from this
-    // controller since Connect: those values as read are kept at once.
+    // Whether the next write keeps a backup first: the backups policy keeps one and
+    // nothing has been written or backed up since Connect, whatever the pages hold. The
+    // backup reads the three blocks first, unless the pages hold an unedited read of all
+    // three from this controller since Connect: those values as read are kept at once.
     bool backupDue() const;
 
     // Puts a backup's values back into the connected controller exactly: first the three
-    // blocks are read into fields of their own (what the controller holds now); confirm,
-    // when given, is asked with each value the restore would change (from: now, to: the
-    // backup's) and false ends it with nothing written; what was read is kept as the
-    // backup when the connection's first write is to come; then the three blocks are
-    // written from values (never from the pages, which stay as they are) and read back
-    // as every write is (whether or not setReadBackAfterWrite), compared with values.
+    // blocks are read into fields of their own (what the controller holds now); with ask,
+    // event::RestoreQuestion then tells each value the restore would change (from: now,
+    // to: the backup's) and the restore waits, busy, for answerRestore: No ends it with
+    // nothing written. What was read is kept as the backup when the connection's first
+    // write is to come; then the three blocks are written from values (never from the
+    // pages, which stay as they are) and read back as every write is (whatever the
+    // read-back policy), compared with values.
     // values carry the connected controller's identity (its limits are theirs); a value
     // beyond them that values does not hold as read refuses the block, as the write gate
     // does. Ends with one event::Ended and, after it, one event::RestoreEnded. Ignored
     // while a block operation runs.
-    using RestoreConfirm = std::function<bool(const std::vector<ValueChange> &changes)>;
-    void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
-    // Whether a write that the controller accepted is read back before it ends: its
-    // success message then says the values match and what changed against the backup,
-    // and a value read back that differs ends it Rejected, each field named.
-    void setReadBackAfterWrite(bool readBack) { m_readBackAfterWrite = readBack; }
+    void restore(const FieldStore &values, bool ask = false);
+    // The answer to event::RestoreQuestion. Ignored when no question waits (the restore
+    // ended meanwhile: a lost line, Disconnect).
+    void answerRestore(bool yes);
 
     // The reply time-out of each block request; tests shorten it.
     void setReplyTimeout(int milliseconds) { m_replyTimer.setInterval(milliseconds); }
@@ -183,6 +172,7 @@ private:
     CommPortApi &m_port;
     FieldAccess &m_fields;
     LinkEvents &m_events;
+    LinkPolicies m_policies;
     std::unique_ptr<LinkClock> m_ownClock; // when none was given
     LinkClock &m_clock;
     codec::ReplyBuffer m_buffer{};
@@ -193,11 +183,9 @@ private:
     // had to do while a receiver held one of its events is void then.
     quint64 m_session = 0;
     QTimer m_replyTimer;
-    WriteGate m_writeGate;
     bool m_stopping = false;
 
     // The backup before the first write of a connection.
-    BackupKeeper m_keeper;
     codec::ReplyBuffer m_identityReply{};     // the connection's identity, for the backup's fields
     std::optional<FieldStore> m_backupValues; // what the backup read gives, never the pages
     struct PendingWrite
@@ -211,18 +199,19 @@ private:
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message
 
-    // The restore under way: what is written, and whether the technician said No.
+    // The restore under way: what is written, whether the technician is still to be
+    // asked, is being asked, and whether the answer was No.
     struct RestoreState
     {
         FieldStore values;
-        RestoreConfirm confirm;
+        bool ask = false;
+        bool asking = false;
         bool declined = false;
     };
     std::optional<RestoreState> m_restore;
     QString m_backupNote; // the connection's backup, named when a read-back differs
 
     // The read-back at the end of a write.
-    bool m_readBackAfterWrite = false;
     ReadBack m_readBack;
     std::optional<Operation> m_writtenOp; // the write whose blocks are being read back
     QString m_writeSuccessText;           // its success message, shown once they match

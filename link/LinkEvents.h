@@ -4,10 +4,12 @@
 #include "link/Operation.h"
 #include "link/RestoreReport.h"
 #include "settings/FieldId.h"
+#include "settings/ValueChanges.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <vector>
 
 namespace torvane {
 
@@ -37,7 +39,8 @@ struct Connected
 
 // The port is closed: Disconnect, or a lost line. Nothing may be sent until Connect.
 struct Disconnected
-{};
+{
+};
 
 // A block operation began (step names it: "Write Flash") or ended (busy false): no
 // other may start meanwhile.
@@ -110,6 +113,14 @@ struct Ended
     OperationReport report;
 };
 
+// A restore read what the controller holds now: each value writing the backup would
+// change (from: now, to: the backup's). The restore waits, busy, for
+// LinkControl::answerRestore.
+struct RestoreQuestion
+{
+    std::vector<ValueChange> changes;
+};
+
 // A restore ended (after its operation's Ended).
 struct RestoreEnded
 {
@@ -136,6 +147,7 @@ public:
     virtual void on(const event::Failed &) {}
     virtual void on(const event::Unencodable &) {}
     virtual void on(const event::Ended &) {}
+    virtual void on(const event::RestoreQuestion &) {}
     virtual void on(const event::RestoreEnded &) {}
 };
 

@@ -43,7 +43,15 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      CommPort(this), m_link(next_op, CommPort, *this, *this, this),
+      CommPort(this),
+      m_link(next_op, CommPort, *this, *this,
+             // Every write is read back and compared before it counts as done; the last
+             // word before a block goes out: nothing beyond the controller's limits.
+             LinkPolicies{[this](char letter, const QByteArray &frame) {
+                              return writeRefusal(letter, frame, *this);
+                          },
+                          &m_backups, true},
+             this),
       m_profile(ActiveFile, *this, *this, *this), m_restoreBackup(*this, m_link, *this, *this)
 {
     loadPictures();
@@ -59,30 +67,13 @@ TMainForm::TMainForm(QWidget *parent)
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
-    // Every write is read back and compared before it counts as done.
-    m_link.setReadBackAfterWrite(true);
-    // The last word before a block goes out: nothing beyond the controller's limits.
-    m_link.setWriteGate([this](char letter, const QByteArray &frame) {
-        return writeRefusal(letter, frame, *this);
-    });
     setBackupsFolder(backupsFolder());
 }
 
 void TMainForm::setBackupsFolder(const QString &folder)
 {
-    m_backupsFolder = folder;
+    m_backups.folder = folder;
     m_profile.setBackupsFolder(folder);
-    if (folder.isEmpty()) {
-        m_link.setBackupKeeper(nullptr);
-        return;
-    }
-    m_link.setBackupKeeper([this, folder](const FieldAccess &controllerValues) {
-        const QString path =
-            saveBackup(folder, controllerValues, QDateTime::currentDateTime(), m_backupLabel);
-        // A label names one bike: the next connection's backup is another's.
-        m_backupLabel.clear();
-        return backupNote(path);
-    });
 }
 
 TMainForm::~TMainForm()
@@ -211,7 +202,7 @@ void TMainForm::mnConnectionCheckClick()
 
 void TMainForm::mnAboutClick()
 {
-    showAbout(this, m_profile.profilesFolder(), m_backupsFolder);
+    showAbout(this, m_profile.profilesFolder(), m_backups.folder);
 }
 
 void TMainForm::mnExitClick()
@@ -476,13 +467,13 @@ void TMainForm::mnRestoreBackupClick()
     // The menu is disabled meanwhile, but a shortcut or a queued trigger may still come.
     if (!m_blocksAllowed || m_busy)
         return;
-    reportErrors([&] { m_restoreBackup.run(m_backupsFolder); });
+    reportErrors([&] { m_restoreBackup.run(m_backups.folder); });
 }
 
 void TMainForm::mnBackupLabelClick()
 {
-    if (const std::optional<QString> label = askBackupLabel(this, m_backupLabel))
-        m_backupLabel = *label;
+    if (const std::optional<QString> label = askBackupLabel(this, m_backups.label))
+        m_backups.label = *label;
 }
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {

@@ -11,8 +11,9 @@
 #include "settings/FieldAccess.h"
 #include "settings/UserFeedback.h"
 #include "ui/FieldControls.h"
-#include "ui/RestoreBackup.h"
 #include "ui/PagesBaseline.h"
+#include "ui/RestoreBackup.h"
+#include "ui/WindowBackups.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -217,6 +218,7 @@ public:
     void on(const torvane::event::Failed &failed) override;
     void on(const torvane::event::Unencodable &unencodable) override;
     void on(const torvane::event::Ended &ended) override;
+    void on(const torvane::event::RestoreQuestion &question) override;
     void on(const torvane::event::RestoreEnded &ended) override;
 
     // LinkClock: the waits run on the window's timers, the connect retry on TimerConnect.
@@ -316,13 +318,12 @@ private:
     torvane::WaitingNote *m_waiting = nullptr; // says what an unanswered Connect waits for
     torvane::FieldControls m_fields;
     std::function<void()> m_retryTick; // TimerConnect's: the link's connect retry
+    torvane::WindowBackups m_backups;  // before the first write of each connection
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
     torvane::PagesBaseline m_baseline{*this};
     bool m_fileMatched = false; // a load or Save As just succeeded (it set the caption)
-    QString m_backupsFolder;
     torvane::RestoreBackup m_restoreBackup;
-    QString m_backupLabel; // for the next backup only (File > Backup Label...)
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;

@@ -1,8 +1,7 @@
 // The window as the link control's receiver: each event becomes exactly the buttons,
 // boxes, page and focus the window has always shown for it, in the order they come.
-#include "ui/MainForm.h"
-
 #include "ui/ErrorReport.h"
+#include "ui/MainForm.h"
 #include "ui/RestoreBackup.h"
 #include "ui/WaitingNote.h"
 
@@ -87,6 +86,11 @@ void TMainForm::on(const event::Unencodable &unencodable)
 void TMainForm::on(const event::Ended &ended)
 {
     operationEnded(ended.report);
+}
+
+void TMainForm::on(const event::RestoreQuestion &question)
+{
+    m_restoreBackup.ask(question.changes);
 }
 
 void TMainForm::on(const event::RestoreEnded &ended)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QTimer>
 
 namespace torvane {
 
@@ -47,10 +48,16 @@ void RestoreBackup::run(const QString &folder)
         return;
     }
     const RestorePlan plan = planRestore(reading, m_fields);
-    m_link.restore(plan.values,
-                   [this, path, released = plan.released](const std::vector<ValueChange> &changes) {
-                       return confirm(path, released, changes);
-                   });
+    m_path = path;
+    m_released = plan.released;
+    m_link.restore(plan.values, true);
+}
+
+void RestoreBackup::ask(const std::vector<ValueChange> &changes)
+{
+    QTimer::singleShot(0, &m_owner, [this, changes] {
+        m_link.answerRestore(confirm(m_path, m_released, changes));
+    });
 }
 
 int RestoreBackup::choose(const QStringList &entries)

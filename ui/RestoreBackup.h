@@ -28,6 +28,9 @@ public:
     // index picked, -1 for Cancel.
     std::function<int(const QStringList &entries)> chooserStandIn;
 
+    // The link read the controller and asks: the question is shown once the link has
+    // returned, and its answer goes back to the link.
+    void ask(const std::vector<ValueChange> &changes);
     // The restore ended: its success, when it is one (the link has told anything else).
     void showReport(const RestoreReport &report);
 
@@ -40,6 +43,9 @@ private:
     LinkControl &m_link;
     FieldAccess &m_fields;
     UserFeedback &m_feedback;
+    // The backup being restored, and the values it holds as another controller held them.
+    QString m_path;
+    QStringList m_released;
 };
 
 } // namespace torvane

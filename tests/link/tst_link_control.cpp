@@ -7,8 +7,10 @@
 #include "support/LinkRig.h"
 
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace torvane;
 using torvane::test::silentChainDetails;
@@ -21,6 +23,8 @@ namespace {
 // The shared rig, plus the frame a write request for a block would put on the line.
 struct Rig : torvane::test::LinkRig
 {
+    using LinkRig::LinkRig;
+
     QString sent(char letter) const
     {
         return QStringLiteral("write ") +
@@ -216,6 +220,8 @@ private slots:
     void wrongAcknowledgement();
     void readBackAfterWrite_data();
     void readBackAfterWrite();
+    void restoreWaitsForItsAnswer_data();
+    void restoreWaitsForItsAnswer();
 };
 
 void TestLinkControl::connectHandshake()
@@ -224,9 +230,9 @@ void TestLinkControl::connectHandshake()
     rig.port.setOpen(false);
 
     rig.link.connect(QStringLiteral("ttyUSB3"));
-    QCOMPARE(rig.log, QStringList({"name ttyUSB3", "baud 1200", "start", "timer stop",
-                                   "waiting ttyUSB3", "wait 80", "write " + connectFrame,
-                                   "wait 80", "timer start"}));
+    QCOMPARE(rig.log,
+             QStringList({"name ttyUSB3", "baud 1200", "start", "timer stop", "waiting ttyUSB3",
+                          "wait 80", "write " + connectFrame, "wait 80", "timer start"}));
     QCOMPARE(rig.nextOp, opConnect);
 
     // No answer yet: each tick sends the request again.
@@ -319,9 +325,8 @@ void TestLinkControl::refusedHandOff_data()
     // A refused hand-off means the port cannot send any more: the line is lost, reported
     // as such with the refusal as its cause, and the state is the one Disconnect leaves.
     QTest::newRow("Connect") << "connect" << opIdle << false
-                             << QStringList{"name ",    "baud 1200", "start",
-                                            "timer stop", "waiting ",  "wait 80",
-                                            refusedConnect} +
+                             << QStringList{"name ",    "baud 1200", "start",       "timer stop",
+                                            "waiting ", "wait 80",   refusedConnect} +
                                     lineLost("Connect was under way; the controller had not "
                                              "answered." +
                                                  cause,
@@ -417,8 +422,7 @@ void TestLinkControl::followUp_data()
     const QString sendT = "<write T>";
 
     QTest::newRow("Q connect") << opConnect << infoReply()
-                               << QStringList{"timer stop", "connected", "stop", "start"}
-                               << opIdle;
+                               << QStringList{"timer stop", "connected", "stop", "start"} << opIdle;
 
     QTest::newRow("R read one") << opReadOne << basicReply()
                                 << restart + QStringList{info("Basic flash read successful")}
@@ -1074,11 +1078,11 @@ void TestLinkControl::endsOfWriteFlash_data()
                                << QStringList{linkError("Operation interrupted!",
                                                         "Write Flash was under way.\n" + inFlight)}
                                << "4 " + inFlight;
-    QTest::newRow("Disconnect")
-        << "disconnect"
-        << QStringList{"timer stop", "stop", "disconnected",
-                       linkError("Operation interrupted!", "Write Flash was under way.\n" + inFlight)}
-        << "4 " + inFlight;
+    QTest::newRow("Disconnect") << "disconnect"
+                                << QStringList{"timer stop", "stop", "disconnected",
+                                               linkError("Operation interrupted!",
+                                                         "Write Flash was under way.\n" + inFlight)}
+                                << "4 " + inFlight;
     // A termination request lets Pedal Assist end, then stops without a box.
     QTest::newRow("stop after the block")
         << "stop" << restart + QStringList{"wait 50"}
@@ -1093,17 +1097,18 @@ void TestLinkControl::endsOfWriteFlash()
     QFETCH(QStringList, expected);
     QFETCH(QString, reported);
 
-    Rig rig;
+    LinkPolicies policies;
+    if (end == QLatin1String("gate")) {
+        policies.writeGate = [](char letter, const QByteArray &frame) {
+            return letter == 'T' && frame.at(1) == 'T' ? QStringLiteral("Not these values!")
+                                                       : QString();
+        };
+    }
+    Rig rig(policies);
     QStringList ends;
     rig.recorder.onEnded = [&](const OperationReport &report) {
         ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report::blockLists(report));
     };
-    if (end == QLatin1String("gate")) {
-        rig.link.setWriteGate([](char letter, const QByteArray &frame) {
-            return letter == 'T' && frame.at(1) == 'T' ? QStringLiteral("Not these values!")
-                                                       : QString();
-        });
-    }
     rig.link.write(Blocks::all());
     rig.link.serialInput().received(ack('R', 24));
     rig.log.clear();
@@ -1217,8 +1222,7 @@ void TestLinkControl::readBackAfterWrite()
     QFETCH(int, changedAt);
     QFETCH(QString, box);
 
-    Rig rig;
-    rig.link.setReadBackAfterWrite(true);
+    Rig rig({{}, nullptr, true}); // every write read back
     rig.ask(opConnect, {});
     rig.link.serialInput().received(infoReply());
     std::vector<OperationReport> ends;
@@ -1261,6 +1265,63 @@ void TestLinkControl::readBackAfterWrite()
     QCOMPARE(rig.nextOp, opIdle);
     // The pages keep what was written.
     QCOMPARE(codec::WriteRequest('T', rig.fields).mid(3, 6), written['T']);
+}
+
+// A restore reads the controller, asks by an event and waits, busy, sending nothing, until
+// the answer comes: Yes writes the three blocks, No nothing, and an answer that comes
+// after the restore has ended (the line went meanwhile) is void.
+void TestLinkControl::restoreWaitsForItsAnswer_data()
+{
+    QTest::addColumn<bool>("lineLostFirst");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("blocksWritten");
+    QTest::addColumn<QString>("restore"); // how it stands after the answer
+
+    QTest::newRow("Yes writes the three blocks") << false << true << 3 << "running";
+    QTest::newRow("No writes nothing") << false << false << 0 << "declined";
+    QTest::newRow("an answer after a lost line is void") << true << true << 0 << "line lost";
+}
+
+void TestLinkControl::restoreWaitsForItsAnswer()
+{
+    QFETCH(bool, lineLostFirst);
+    QFETCH(bool, yes);
+    QFETCH(int, blocksWritten);
+    QFETCH(QString, restore);
+
+    Rig rig;
+    rig.ask(opConnect, {});
+    rig.link.serialInput().received(infoReply());
+    std::optional<RestoreReport> ended;
+    rig.recorder.onRestoreEnded = [&](const RestoreReport &report) { ended = report; };
+    // The backup: what the controller held at a Read Flash.
+    const std::initializer_list<QByteArray> replies{basicReply(), pasReply(), throttleReply()};
+    rig.link.read(Blocks::all());
+    for (const QByteArray &reply : replies)
+        rig.link.serialInput().received(reply);
+    const FieldStore backup = rig.fields;
+    rig.link.restore(backup, true);
+    for (const QByteArray &reply : replies)
+        rig.link.serialInput().received(reply);
+    QVERIFY2(rig.log.last().startsWith(QLatin1String("restore question ")),
+             qPrintable(rig.log.join(u'\n')));
+    QVERIFY(rig.link.busy());
+
+    if (lineLostFirst)
+        rig.link.serialInput().lineLost();
+    rig.log.clear();
+    rig.link.answerRestore(yes);
+    for (const auto &[letter, size] : {std::pair{'R', 24}, {'S', 11}, {'T', 6}})
+        rig.link.serialInput().received(ack(letter, size));
+    const auto writes = std::count_if(rig.log.begin(), rig.log.end(), [](const QString &entry) {
+        return entry.startsWith(QLatin1String("write 16 "));
+    });
+    QVERIFY2(int(writes) == blocksWritten, qPrintable(rig.log.join(u'\n')));
+    const QString stands = !ended                                           ? "running"
+                           : ended->declined                                ? "declined"
+                           : ended->operation.end == OperationEnd::LineLost ? "line lost"
+                                                                            : "other";
+    QCOMPARE(stands, restore);
 }
 
 QTEST_GUILESS_MAIN(TestLinkControl)

@@ -111,6 +111,11 @@ void Recorder::on(const event::Ended &ended)
         onEnded(ended.report);
 }
 
+void Recorder::on(const event::RestoreQuestion &question)
+{
+    m_log << QStringLiteral("restore question %1").arg(question.changes.size());
+}
+
 void Recorder::on(const event::RestoreEnded &ended)
 {
     if (onRestoreEnded)

@@ -15,8 +15,8 @@ namespace torvane::test {
 // in order:
 //   "message <caption>/<icon>: <text>" (with " | <informative text>" when there is one), "ask
 //   <caption>: <text>", "page <index>", "focus <FieldId as a number>", "waiting <port>",
-//   "connected", "disconnected", "unencodable <message>", "timer start", "timer stop",
-//   "wait <ms>".
+//   "connected", "disconnected", "unencodable <message>", "restore question <number of
+//   changes>", "timer start", "timer stop", "wait <ms>".
 // The link's words are logged as the window shows them: a success as an Information box,
 // a refused value as its Error/Warning box, page and focus, a failure as an ERROR box.
 // Waits are logged, never slept: what follows a wait runs at once; the connect retry
@@ -55,6 +55,7 @@ public:
     void on(const event::Failed &failed) override;
     void on(const event::Unencodable &unencodable) override;
     void on(const event::Ended &ended) override;
+    void on(const event::RestoreQuestion &question) override;
     void on(const event::RestoreEnded &ended) override;
 
     void wait(int milliseconds, std::function<void()> then) override;
