@@ -41,7 +41,8 @@ class WaitingNote;
 } // namespace torvane
 
 // The program's one window. It holds every control, binds their events to the link
-// control and the profile commands, and is the only copy of the parameter values.
+// control's verbs and the profile commands, receives the link's events, and is the only
+// copy of the parameter values.
 class TMainForm : public QMainWindow,
                   public torvane::FieldAccess,
                   public torvane::UserFeedback,
