@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ExitCode.h"
 #include "cli/WriteOutcome.h"
+#include "link/LinkPolicies.h"
 #include "link/WriteVerification.h"
 
 #include <QStringList>
@@ -48,6 +49,11 @@ FieldStore startFields();
 // missing or unusable with its line. With allowDefaults each such key is listed on the
 // console with the value it takes.
 ProfileReading requireProfile(const QString &path, bool allowDefaults, Console &console);
+
+// What the session of a write decides for every write: the same last word before each
+// block as the window's (nothing beyond the controller's limits), the backups, and the
+// read-back unless verify is off (then programController must be told the same).
+LinkPolicies writePolicies(const FieldAccess &fields, BackupKeeper &backups, bool verify);
 
 // With the controller connected: the profile's values put into the fields as "Load"
 // puts them, then "Write Flash", which unless verify is off reads its blocks back and

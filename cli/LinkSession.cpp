@@ -4,7 +4,6 @@
 #include "cli/Console.h"
 #include "cli/InterruptWatch.h"
 #include "link/CommsError.h"
-#include "link/FrameViews.h"
 #include "link/OperationReport.h"
 #include "settings/BlockTable.h"
 #include "settings/FieldCaptions.h"
@@ -35,26 +34,18 @@ QString withFullStop(QString text)
 
 } // namespace
 
-LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts)
+LinkSession::LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts,
+                         LinkPolicies policies)
     : m_fields(fields), m_console(console), m_interrupts(interrupts),
-      m_port(m_comm, [this](const QByteArray &frame) { onRequest(frame); }), m_feedback(console),
-      m_link(m_nextOp, m_port, fields, m_feedback, m_window)
+      m_link(m_nextOp, m_comm, fields, *this, std::move(policies))
 {
     connect(&m_comm, &TComm::ReceiveData, this, &LinkSession::onChunk);
-    connect(&m_window, &ConsoleLinkWindow::connectTimerElapsed, this,
-            [this] { m_link.TimerConnectTimer(); });
     connect(&m_interrupts, &InterruptWatch::interrupt, this, [this] {
         // A block operation ends with its lists; anything else with the bare word.
         if (m_link.busy())
             m_link.interrupt();
         else
             fail(CliError(exitInterrupted, QStringLiteral("Interrupted.")));
-    });
-    m_link.setOperationEnded([this](const OperationReport &report) { onEnded(report); });
-    // The line is drawn from the first request on, with the stage that request set.
-    m_link.setProgressed([this](int done, int total) {
-        if (done > 0)
-            m_console.progress(m_stage, done, total);
     });
     m_handshakeTimer.setSingleShot(true);
     connect(&m_comm, &TComm::lineLost, this, &LinkSession::onLineLost);
@@ -68,12 +59,12 @@ LinkSession::~LinkSession()
 void LinkSession::connectController(const QString &port, int timeoutMs)
 {
     close();
-    m_window.setPortName(port);
+    m_portName = port;
     m_stage =
         m_connectStage.isEmpty() ? QStringLiteral("connecting to %1").arg(port) : m_connectStage;
     m_console.progress(m_stage);
     try {
-        m_link.btnPortConnectClick();
+        m_link.connect(port);
     } catch (const UserError &e) {
         // The reason and the remedy beneath, as the window's box shows them.
         throw CliError(exitPortUnusable,
@@ -109,14 +100,14 @@ bool LinkSession::tryConnect(const QString &port, int timeoutMs)
 
 void LinkSession::readAll()
 {
-    m_link.transferAll(Transfer::Read);
+    m_link.read(Blocks::all());
     run(0);
 }
 
 void LinkSession::writeAll()
 {
     try {
-        m_link.transferAll(Transfer::Write);
+        m_link.write(Blocks::all());
     } catch (const EConvertError &e) {
         throw CliError(
             exitBadUsage,
@@ -127,8 +118,7 @@ void LinkSession::writeAll()
 
 RestoreReport LinkSession::restore(const FieldStore &values)
 {
-    RestoreReport result;
-    m_link.setRestoreEnded([&result](const RestoreReport &ended) { result = ended; });
+    m_restoreReport.reset();
     try {
         m_link.restore(values);
     } catch (const EConvertError &e) {
@@ -136,14 +126,8 @@ RestoreReport LinkSession::restore(const FieldStore &values)
             exitBadUsage,
             QStringLiteral("The backup cannot be written: %1").arg(withFullStop(e.message())));
     }
-    try {
-        run(0);
-    } catch (...) {
-        m_link.setRestoreEnded(nullptr);
-        throw;
-    }
-    m_link.setRestoreEnded(nullptr);
-    return result;
+    run(0);
+    return m_restoreReport.value_or(RestoreReport{});
 }
 
 void LinkSession::close()
@@ -151,7 +135,7 @@ void LinkSession::close()
     m_handshakeTimer.stop();
     if (!m_open)
         return;
-    m_link.btnPortDisconnectClick();
+    m_link.disconnect();
     m_open = false;
     m_console.progress({});
 }
@@ -181,13 +165,6 @@ QByteArray LinkSession::sentValues(char letter) const
 void LinkSession::forgetValues()
 {
     m_sent.clear();
-    m_read.clear();
-}
-
-QByteArray LinkSession::readValues(char letter) const
-{
-    const auto it = m_read.find(letter);
-    return it == m_read.end() ? QByteArray() : it->second;
 }
 
 void LinkSession::run(int handshakeTimeoutMs)
@@ -195,7 +172,7 @@ void LinkSession::run(int handshakeTimeoutMs)
     QEventLoop loop;
     m_loop = &loop;
     m_error.reset();
-    m_feedback.clear();
+    m_rejection.reset();
     if (m_interrupts.interrupted()) {
         m_link.interrupt();
         fail(CliError(exitInterrupted, QStringLiteral("Interrupted.")));
@@ -215,25 +192,54 @@ void LinkSession::run(int handshakeTimeoutMs)
     }
 }
 
-void LinkSession::onRequest(const QByteArray &frame)
+void LinkSession::on(const event::Requested &requested)
 {
-    const codec::RequestView request = codec::viewRequest(frame);
-    using Kind = codec::RequestView::Kind;
-    if (request.kind != Kind::Read && request.kind != Kind::Write)
-        return;
-    m_awaited = request.letter;
-    if (request.kind == Kind::Write) {
-        m_sent[request.letter] = request.deviceValues;
-        m_stage = blockStage("writing", request.letter);
+    if (requested.transfer == Transfer::Write) {
+        m_sent[requested.block] = requested.values;
+        m_stage = blockStage("writing", requested.block);
     } else {
-        const Operation *op = m_link.blockOperation();
-        const bool backup = op != nullptr && op->kind() == OperationKind::Backup;
-        const bool readBack = op != nullptr && op->kind() == OperationKind::Verify;
-        m_stage = blockStage(backup     ? "backing up"
-                             : readBack ? "verifying"
-                                        : "reading",
-                             request.letter);
+        m_stage = blockStage(requested.operation == OperationKind::Backup   ? "backing up"
+                             : requested.operation == OperationKind::Verify ? "verifying"
+                                                                            : "reading",
+                             requested.block);
     }
+}
+
+void LinkSession::on(const event::Progress &progress)
+{
+    // The line is drawn from the first request on, with the stage that request set.
+    if (progress.done > 0)
+        m_console.progress(m_stage, progress.done, progress.total);
+}
+
+void LinkSession::on(const event::Succeeded &succeeded)
+{
+    m_console.note(succeeded.text);
+    if (succeeded.details.isEmpty())
+        return;
+    // A write's success and what its read-back found are notes, quiet under -q; what a
+    // read found beyond the lists is said always.
+    if (writes(succeeded.operation))
+        m_console.note(succeeded.details);
+    else
+        m_console.message(succeeded.details);
+}
+
+void LinkSession::on(const event::Rejected &rejected)
+{
+    m_rejection = rejected;
+}
+
+void LinkSession::on(const event::Unencodable &unencodable)
+{
+    // The next block of the chain could not be encoded.
+    fail(CliError(exitBadUsage, QStringLiteral("The profile cannot be written: %1")
+                                    .arg(withFullStop(unencodable.message))));
+}
+
+void LinkSession::on(const event::RestoreEnded &ended)
+{
+    m_restoreReport = ended.report;
 }
 
 QString LinkSession::blockStage(const char *verb, char letter) const
@@ -245,19 +251,7 @@ void LinkSession::onChunk(const QByteArray &chunk)
 {
     if (m_loop == nullptr)
         return; // nothing under way: the window would drop it too (next_op is idle)
-    if (isReading(m_nextOp) && m_link.busy()) {
-        const QByteArray values = codec::readReplyValues(m_awaited, chunk);
-        if (!values.isEmpty())
-            m_read[m_awaited] = values;
-    }
-    try {
-        m_link.CommPortReceiveData(chunk);
-    } catch (const UserError &e) {
-        // The next block of the chain could not be encoded.
-        fail(CliError(
-            exitBadUsage,
-            QStringLiteral("The profile cannot be written: %1").arg(withFullStop(e.message()))));
-    }
+    m_link.serialInput().received(chunk);
 }
 
 void LinkSession::onLineLost()
@@ -267,15 +261,13 @@ void LinkSession::onLineLost()
     m_open = false;
     // The operation under way ends with its report; outside one, the next finds the
     // port closed and ends the same way.
-    m_link.CommPortLineLost();
+    m_link.serialInput().lineLost();
 }
 
-void LinkSession::onEnded(const OperationReport &report)
+void LinkSession::on(const event::Ended &ended)
 {
+    const OperationReport &report = ended.report;
     m_lastReport = report;
-    // A write's success message and what its read-back found are said as notes, quiet
-    // under -q; a read's held values are said always.
-    m_feedback.setInformativeAsNote(report.writes());
     // Values read back that differ are the write command's to name, field by field.
     if (report.end == OperationEnd::Done || !report.mismatches.empty()) {
         finish();
@@ -294,8 +286,8 @@ void LinkSession::onEnded(const OperationReport &report)
                           report.blocksWith(Refused),
                           report.blocksWith(SentNoAnswer),
                           report.blocksWith(NotSent),
-                          report.end == OperationEnd::Rejected && m_feedback.rejectionComplete()
-                              ? m_feedback.rejection().field
+                          report.end == OperationEnd::Rejected && m_rejection
+                              ? std::optional<FieldId>(m_rejection->field)
                               : std::nullopt,
                           {},
                           {}});
@@ -305,7 +297,7 @@ void LinkSession::onEnded(const OperationReport &report)
 
 CliError LinkSession::errorOf(const OperationReport &ended) const
 {
-    const QString port = m_window.pickedPortName();
+    const QString port = m_portName;
     // The same lists for every failure: what the controller now holds from this chain.
     const QString lists =
         ended.kind == OperationKind::Connect ? QString() : report::blockLists(ended);
@@ -320,13 +312,13 @@ CliError LinkSession::errorOf(const OperationReport &ended) const
                 withDetails(QStringLiteral("%1 %2").arg(ended.message, withFullStop(ended.cause)),
                             lists));
         }
-        if (m_feedback.rejectionComplete()) {
-            const ConsoleFeedback::Rejection &r = m_feedback.rejection();
-            return CliError(exitRejected,
-                            withDetails(QStringLiteral("%1 (%2, page %3)")
-                                            .arg(r.message, fieldCaptionWithUnit(*r.field),
-                                                 pageCaption(r.page)),
-                                        lists));
+        if (m_rejection) {
+            const event::Rejected &r = *m_rejection;
+            return CliError(
+                exitRejected,
+                withDetails(QStringLiteral("%1 (%2, page %3)")
+                                .arg(r.message, fieldCaptionWithUnit(r.field), pageCaption(r.page)),
+                            lists));
         }
         return CliError(exitRejected,
                         withDetails(ended.message,

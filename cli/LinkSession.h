@@ -1,9 +1,7 @@
 #pragma once
 
-#include "cli/ConsoleFeedback.h"
-#include "cli/ConsoleLinkWindow.h"
-#include "cli/RecordingPort.h"
 #include "link/LinkControl.h"
+#include "link/LinkEvents.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "link/TComm.h"
@@ -23,18 +21,21 @@ class InterruptWatch;
 
 // The link control driven from the command line: the same handshake, chains, dispatch,
 // follow-ups and operation reports as the window's buttons, on the same serial layer.
-// Each operation ends with the link control's one report; anything but success ends
-// the command with a CliError that names what was under way and lists the blocks
-// written, refused, asked for without an answer and not sent. The port is released
-// when the session ends, whatever ended it.
-class LinkSession : public QObject
+// It is the link's receiver: each event becomes a line, a progress stage or the
+// command's error. Each operation ends with the link control's one report; anything but
+// success ends the command with a CliError that names what was under way and lists the
+// blocks written, refused, asked for without an answer and not sent. The port is
+// released when the session ends, whatever ended it.
+class LinkSession : public QObject, private LinkEvents
 {
     Q_OBJECT
 
 public:
     static constexpr int kReplyTimeoutMs = Operation::kReplyTimeoutMs;
 
-    LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts);
+    // policies: those of the command's writes (none for a command that only reads).
+    LinkSession(FieldAccess &fields, Console &console, InterruptWatch &interrupts,
+                LinkPolicies policies = {});
     ~LinkSession() override;
 
     // "Connect" until the identity has arrived. Throws CliError: exitPortUnusable when the
@@ -65,10 +66,9 @@ public:
     // The report the last operation ended with.
     const OperationReport &lastReport() const { return m_lastReport; }
 
-    // The device values of the last WriteRequest sent and the last ReadReply taken for
-    // a block, in frame order; empty when none.
+    // The device values of the last WriteRequest sent for a block, in frame order; empty
+    // when none.
     QByteArray sentValues(char letter) const;
-    QByteArray readValues(char letter) const;
     // Forgets those, for the next controller of a run.
     void forgetValues();
 
@@ -76,18 +76,22 @@ public:
     // when empty).
     void setConnectStage(const QString &stage) { m_connectStage = stage; }
 
-    // The link control, for what a command adds to an operation (a gate on the values
-    // sent, a callback at each end).
-    LinkControl &link() { return m_link; }
-
 private:
     // Runs the event loop until the operation under way ends (or the handshake's
     // time-out, when above 0); throws its CliError.
     void run(int handshakeTimeoutMs);
-    void onRequest(const QByteArray &frame);
     void onChunk(const QByteArray &chunk);
     void onLineLost();
-    void onEnded(const OperationReport &report);
+
+    // LinkEvents
+    void on(const event::Requested &requested) override;
+    void on(const event::Progress &progress) override;
+    void on(const event::Succeeded &succeeded) override;
+    void on(const event::Rejected &rejected) override;
+    void on(const event::Unencodable &unencodable) override;
+    void on(const event::Ended &ended) override;
+    void on(const event::RestoreEnded &ended) override;
+
     CliError errorOf(const OperationReport &report) const;
     void fail(CliError error);
     void finish();
@@ -97,9 +101,7 @@ private:
     Console &m_console;
     InterruptWatch &m_interrupts;
     TComm m_comm;
-    RecordingPort m_port;
-    ConsoleFeedback m_feedback;
-    ConsoleLinkWindow m_window;
+    QString m_portName;
     NextOp m_nextOp = NextOp::opIdle;
     LinkControl m_link;
 
@@ -108,11 +110,11 @@ private:
     QTimer m_handshakeTimer;
     QString m_stage;
     QString m_connectStage;
-    char m_awaited = 0;
     OperationReport m_lastReport;
+    std::optional<event::Rejected> m_rejection; // the operation's, when the controller refused
+    std::optional<RestoreReport> m_restoreReport;
     bool m_open = false;
     std::map<char, QByteArray> m_sent;
-    std::map<char, QByteArray> m_read;
 };
 
 } // namespace torvane::cli

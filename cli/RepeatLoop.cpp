@@ -76,10 +76,10 @@ ExitCode runRepeat(const CommandContext &context, const ProfileReading &profile,
     const CliOptions &options = context.options;
     Console &console = context.console;
     FieldStore fields = startFields();
-    LinkSession session(fields, console, context.interrupts);
     // Each controller of the run gets its own backup.
     WriteBackups backups(options, console);
-    backups.attach(session);
+    LinkSession session(fields, console, context.interrupts,
+                        writePolicies(fields, backups, options.verify));
     int succeeded = 0;
     int failed = 0;
     ExitCode lastFailure = exitSuccess;

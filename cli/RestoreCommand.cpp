@@ -47,9 +47,11 @@ ExitCode runRestore(const CommandContext &context)
         named = requireProfile(options.profile, false, context.console);
     ShiftLog log(options.log, options.profile);
     FieldStore fields = startFields();
-    LinkSession session(fields, context.console, context.interrupts);
+    // A restore is checked against its own values and always read back, whatever the
+    // policies say of other writes.
     WriteBackups backups(options, context.console);
-    backups.attach(session);
+    LinkSession session(fields, context.console, context.interrupts,
+                        LinkPolicies{nullptr, &backups, true});
     session.connectController(options.port, options.timeoutMs);
 
     const QString path = chosenBackup(options, fields);

@@ -1,7 +1,6 @@
 #include "cli/WriteBackups.h"
 
 #include "cli/Console.h"
-#include "cli/LinkSession.h"
 #include "profile/Backup.h"
 
 #include <QDateTime>
@@ -17,21 +16,15 @@ WriteBackups::WriteBackups(const CliOptions &options, Console &console)
       m_label(options.label), m_console(console)
 {}
 
-void WriteBackups::attach(LinkSession &session)
+QString WriteBackups::keep(const FieldAccess &controllerValues)
 {
-    if (m_folder.isEmpty()) {
-        session.link().setBackupKeeper(nullptr);
-        return;
-    }
-    session.link().setBackupKeeper([this](const FieldAccess &controllerValues) {
-        m_made =
-            QFileInfo(saveBackup(m_folder, controllerValues, QDateTime::currentDateTime(), m_label))
-                .absoluteFilePath();
-        // Said at once, on a line of its own: a write that fails later leaves it as well.
-        m_console.note(QStringLiteral("Backup of the controller's values: %1")
-                           .arg(QDir::toNativeSeparators(m_made)));
-        return QString();
-    });
+    m_made =
+        QFileInfo(saveBackup(m_folder, controllerValues, QDateTime::currentDateTime(), m_label))
+            .absoluteFilePath();
+    // Said at once, on a line of its own: a write that fails later leaves it as well.
+    m_console.note(QStringLiteral("Backup of the controller's values: %1")
+                       .arg(QDir::toNativeSeparators(m_made)));
+    return QString();
 }
 
 } // namespace torvane::cli

@@ -17,6 +17,14 @@
 
 namespace torvane::cli {
 
+LinkPolicies writePolicies(const FieldAccess &fields, BackupKeeper &backups, bool verify)
+{
+    return {[&fields](char letter, const QByteArray &frame) {
+                return writeRefusal(letter, frame, fields);
+            },
+            &backups, verify};
+}
+
 ExitCode programController(LinkSession &session, FieldStore &fields, const ProfileReading &profile,
                            bool verify, bool force, bool clamp, Console &console,
                            std::vector<Mismatch> *mismatchesOut,
@@ -64,11 +72,6 @@ ExitCode programController(LinkSession &session, FieldStore &fields, const Profi
         for (const QString &line : releaseHeldValues(fields, profile.values))
             console.message(line);
     }
-    // The same last word before each block as in the window.
-    session.link().setWriteGate([&fields](char letter, const QByteArray &frame) {
-        return writeRefusal(letter, frame, fields);
-    });
-    session.link().setReadBackAfterWrite(verify);
     session.writeAll();
     if (!verify)
         return exitSuccess;
@@ -135,9 +138,9 @@ ExitCode runWrite(const CommandContext &context)
     if (options.repeat)
         return runRepeat(context, profile, log);
     FieldStore fields = startFields();
-    LinkSession session(fields, context.console, context.interrupts);
     WriteBackups backups(options, context.console);
-    backups.attach(session);
+    LinkSession session(fields, context.console, context.interrupts,
+                        writePolicies(fields, backups, options.verify));
     session.connectController(options.port, options.timeoutMs);
 
     // Connected: from here on a controller is being written, and the log says how it went.

@@ -177,21 +177,16 @@ private:
         m_nestPending = record.flags & NestUnderBox;
         const char letter = record.chunk.isEmpty() ? 0 : record.chunk.at(0);
         if ((record.flags & AskFirst) && (letter == 'R' || letter == 'S' || letter == 'T')) {
-            // A reply is taken only within an operation: with none under way, the button
-            // of the state starts one (its first request goes out at once, the rig's
-            // waits being immediate); within one, the block is asked for again.
+            // A reply is taken only within an operation: with none under way, the verb of
+            // the state starts one (its first request goes out at once, the rig's waits
+            // being immediate); within one, the reply is due when its block is awaited.
             const Transfer transfer = isWriting(r.nextOp) ? Transfer::Write : Transfer::Read;
+            const Blocks blocks = isChain(r.nextOp) ? Blocks::all() : Blocks::one(letter);
             try {
-                if (r.link.busy() || r.nextOp == opIdle || r.nextOp == opConnect) {
-                    if (transfer == Transfer::Write)
-                        r.link.SendWriteRequest(letter);
-                    else
-                        r.link.SendReadRequest(letter);
-                } else if (isChain(r.nextOp)) {
-                    r.link.transferAll(transfer);
-                } else {
-                    r.link.transferBlock(letter, transfer);
-                }
+                if (!r.link.busy() && transfer == Transfer::Write)
+                    r.link.write(blocks);
+                else if (!r.link.busy())
+                    r.link.read(blocks);
             } catch (const UserError &) {
             }
         }
@@ -202,12 +197,9 @@ private:
         const bool expectTaken = taken(record.chunk, opBefore);
 
         ++m_depth;
-        try {
-            r.link.CommPortReceiveData(record.chunk);
-        } catch (const UserError &) {
-            // A failed restart or a field that cannot be encoded: the window reports
-            // these; the link must merely stay consistent.
-        }
+        // A failed restart or a field that cannot be encoded is told as an event; the
+        // link must merely stay consistent.
+        r.link.serialInput().received(record.chunk);
         --m_depth;
 
         if (!expectTaken) {

@@ -1,11 +1,12 @@
 #include "link/LinkControl.h"
 
 #include "link/CommsError.h"
+#include "link/FrameViews.h"
 #include "link/OperationReport.h"
-#include "link/RejectionReport.h"
 #include "settings/BlockTable.h"
 #include "settings/DeviceValues.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <algorithm>
 
@@ -18,9 +19,8 @@ namespace {
 constexpr quint32 kBaudRate = 1200;
 constexpr int kConnectWaitMs = 80;
 constexpr int kBlockWaitMs = 50;
-
-const QString kErrorCaption = QStringLiteral("ERROR");
-const QString kInfoCaption = QStringLiteral("Information");
+// The identity is asked for again this long after the last request went unanswered.
+constexpr int kConnectRetryMs = 500;
 
 } // namespace
 
@@ -38,9 +38,10 @@ struct LinkControl::Step
 };
 
 // What follows each reply of a block, by the operation under way and the verdict. The
-// order inside a list is deliberate: message boxes run the event loop, so a reply that
-// arrives while one is up sees next_op and the port exactly as the steps before it left
-// them. A write chain whose block is not accepted ends there, without a restart.
+// order inside a list is deliberate: a receiver may hold an event under a modal box,
+// which runs the event loop, so a reply that arrives meanwhile sees next_op and the port
+// exactly as the steps before it left them. A write chain whose block is not accepted
+// ends there, without a restart.
 struct LinkControl::BlockFollowUp
 {
     char letter;
@@ -87,9 +88,12 @@ const LinkControl::BlockFollowUp &LinkControl::followUpOf(char letter)
     return table[0]; // not reached: the dispatcher passes only 'R', 'S' and 'T'
 }
 
-LinkControl::LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields,
-                         UserFeedback &feedback, LinkWindow &window)
-    : next_op(nextOp), m_port(port), m_fields(fields), m_feedback(feedback), m_window(window)
+LinkControl::LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, LinkEvents &events,
+                         LinkPolicies policies, LinkClock *clock)
+    : next_op(nextOp), m_port(port), m_fields(fields), m_events(events),
+      m_policies(std::move(policies)),
+      m_ownClock(clock ? nullptr : std::make_unique<EventLoopClock>()),
+      m_clock(clock ? *clock : *m_ownClock)
 {
     m_replyTimer.setSingleShot(true);
     m_replyTimer.setInterval(Operation::kReplyTimeoutMs);
@@ -103,24 +107,23 @@ const Operation *LinkControl::blockOperation() const
     return &*m_op;
 }
 
-void LinkControl::btnPortConnectClick()
+void LinkControl::connect(const QString &portName)
 {
     // A new connection, perhaps to another controller: nothing of it is kept yet.
     m_readCopy.forgetReads();
     m_backupKept = false;
     m_wroteSinceConnect = false;
     m_backupNote.clear();
-    m_port.setCommName(m_window.pickedPortName());
+    m_port.setCommName(portName);
     m_port.setBaudRate(kBaudRate);
-    m_port.StartComm(); // a failure ends the click here and reaches the error report
-    m_window.stopConnectTimer();
-    m_window.setDisconnectEnabled(true);
-    m_window.setConnectEnabled(false);
+    m_port.StartComm(); // a failure ends the verb here and reaches the caller
+    m_clock.stopRetry();
     start(OperationKind::Connect, opConnect, {});
+    m_events.on(event::Waiting{portName, QDateTime::currentDateTime()});
     SendConnectRequest();
 }
 
-void LinkControl::btnPortDisconnectClick()
+void LinkControl::disconnect()
 {
     const bool block = busy();
     dropLink();
@@ -132,16 +135,14 @@ void LinkControl::dropLink()
 {
     ++m_session;
     m_replyTimer.stop();
-    m_window.stopConnectTimer();
+    m_clock.stopRetry();
     m_port.StopComm();
-    m_window.setConnectEnabled(true);
-    m_window.setDisconnectEnabled(false);
-    m_window.setBlockButtonsEnabled(false);
+    m_events.on(event::Disconnected{});
 }
 
-void LinkControl::TimerConnectTimer()
+void LinkControl::retryConnect()
 {
-    m_window.stopConnectTimer();
+    m_clock.stopRetry();
     SendConnectRequest();
 }
 
@@ -155,13 +156,28 @@ void LinkControl::start(OperationKind kind, NextOp op, std::vector<char> letters
         m_readBack.beginWrite();
     next_op = op;
     if (kind != OperationKind::Connect)
-        m_window.setBusy(true, report::operationName(m_op->report(OperationEnd::Done)));
+        m_events.on(event::Busy{true, report::operationName(m_op->report(OperationEnd::Done))});
 }
 
-void LinkControl::transferBlock(char letter, Transfer transfer)
+void LinkControl::read(Blocks blocks)
+{
+    transfer(blocks, Transfer::Read);
+}
+
+void LinkControl::write(Blocks blocks)
+{
+    transfer(blocks, Transfer::Write);
+}
+
+void LinkControl::transfer(Blocks blocks, Transfer transfer)
 {
     if (busy())
         return; // one operation at a time
+    if (blocks.chain()) {
+        transferAll(transfer);
+        return;
+    }
+    const char letter = blocks.letter;
     planProgress(transfer, {letter});
     if (transfer == Transfer::Write && backupDue()) {
         startBackup(OperationKind::WriteOne, {letter});
@@ -182,8 +198,6 @@ std::vector<char> LinkControl::chainLetters()
 
 void LinkControl::transferAll(Transfer transfer)
 {
-    if (busy())
-        return;
     planProgress(transfer, chainLetters());
     if (transfer == Transfer::Write && backupDue()) {
         startBackup(OperationKind::WriteFlash, chainLetters());
@@ -196,7 +210,8 @@ void LinkControl::transferAll(Transfer transfer)
 
 bool LinkControl::backupDue() const
 {
-    return m_keeper && !m_backupKept && !m_wroteSinceConnect;
+    return m_policies.backups && m_policies.backups->keeps() && !m_backupKept &&
+           !m_wroteSinceConnect;
 }
 
 void LinkControl::startBackup(OperationKind writeKind, std::vector<char> letters)
@@ -235,8 +250,8 @@ void LinkControl::keepBackupThenWrite()
     }
     QString note;
     try {
-        if (m_keeper)
-            note = m_keeper(*m_backupValues);
+        if (m_policies.backups)
+            note = m_policies.backups->keep(*m_backupValues);
     } catch (const UserError &e) {
         finish(OperationEnd::Rejected, report::backupFailedText(),
                e.details().isEmpty() ? e.message()
@@ -266,20 +281,20 @@ void LinkControl::send(char letter, Transfer transfer)
 
 void LinkControl::SendConnectRequest()
 {
-    // The waits run on timers: the window goes on meanwhile, and a wait whose
+    // The waits run on timers: everything goes on meanwhile, and a wait whose
     // operation has ended (an answer, Disconnect) sends nothing.
     const quint64 serial = m_opSerial;
-    m_window.wait(kConnectWaitMs, [this, serial] {
+    m_clock.wait(kConnectWaitMs, [this, serial] {
         if (serial != m_opSerial)
             return;
         const QByteArray frame = codec::ConnectRequest();
         if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-            lineLost(report::lineLostText(), report::refusedCause());
+            loseLine(report::lineLostText(), report::refusedCause());
             return;
         }
-        m_window.wait(kConnectWaitMs, [this, serial] {
+        m_clock.wait(kConnectWaitMs, [this, serial] {
             if (serial == m_opSerial)
-                m_window.startConnectTimer();
+                m_clock.startRetry(kConnectRetryMs, [this] { retryConnect(); });
         });
     });
 }
@@ -287,7 +302,7 @@ void LinkControl::SendConnectRequest()
 void LinkControl::SendReadRequest(char letter)
 {
     const quint64 serial = m_opSerial;
-    m_window.wait(kBlockWaitMs, [this, serial, letter] {
+    m_clock.wait(kBlockWaitMs, [this, serial, letter] {
         if (serial != m_opSerial)
             return;
         if (m_stopping) {
@@ -313,15 +328,15 @@ void LinkControl::SendWriteRequest(char letter)
             finish(OperationEnd::Rejected, *refusal);
             return;
         }
-    } else if (m_writeGate) {
-        const QString refusal = m_writeGate(letter, frame);
+    } else if (m_policies.writeGate) {
+        const QString refusal = m_policies.writeGate(letter, frame);
         if (!refusal.isEmpty()) {
             finish(OperationEnd::Rejected, refusal);
             return;
         }
     }
     const quint64 serial = m_opSerial;
-    m_window.wait(kBlockWaitMs, [this, serial, letter, frame] {
+    m_clock.wait(kBlockWaitMs, [this, serial, letter, frame] {
         if (serial != m_opSerial)
             return;
         if (m_stopping) {
@@ -336,7 +351,7 @@ void LinkControl::handOver(const QByteArray &frame, char letter)
 {
     // A port that refuses the hand-off has lost its line: no later request can pass.
     if (!m_port.WriteCommData(frame.constData(), static_cast<quint16>(frame.size()))) {
-        lineLost(report::lineLostText(), report::refusedCause());
+        loseLine(report::lineLostText(), report::refusedCause());
         return;
     }
     if (m_op) {
@@ -346,6 +361,10 @@ void LinkControl::handOver(const QByteArray &frame, char letter)
             m_readBack.written(letter, frame);
         }
         m_progress.handedOver(letter, m_op->writes() ? Transfer::Write : Transfer::Read);
+        const codec::RequestView request = codec::viewRequest(frame);
+        m_events.on(event::Requested{m_op->kind(), letter,
+                                     m_op->writes() ? Transfer::Write : Transfer::Read,
+                                     request.deviceValues});
         reportProgress();
     }
     m_replyTimer.start();
@@ -363,11 +382,22 @@ void LinkControl::RestartPort()
     try {
         m_port.StartComm();
     } catch (const ECommsError &e) {
-        lineLost(report::lineLostText(), e.message());
+        loseLine(report::lineLostText(), e.message());
     }
 }
 
-void LinkControl::CommPortReceiveData(const QByteArray &buffer)
+void LinkControl::received(const QByteArray &chunk)
+{
+    // The input comes from the event loop: a value met on the pages that cannot be put
+    // into the chain's next frame is told, never thrown there.
+    try {
+        dispatch(chunk);
+    } catch (const UserError &e) {
+        m_events.on(event::Unencodable{e.message(), e.details()});
+    }
+}
+
+void LinkControl::dispatch(const QByteArray &buffer)
 {
     // Routed by the chunk's own first byte: an empty chunk must not be taken for
     // whatever an earlier chunk left at the start of the reply buffer.
@@ -405,7 +435,7 @@ void LinkControl::CommPortReceiveData(const QByteArray &buffer)
 // make a chain ask for its next block twice, or a single write report success twice.
 // So a block reply is taken only while a block request waits for its answer, and it
 // uses that request up. Within a single READ or WRITE the letter is not compared (a
-// reply is decoded as the block it names, whichever button was pressed); within a
+// reply is decoded as the block it names, whichever verb asked); within a
 // chain it must be the letter last asked for, because the copy of the previous
 // block's reply arrives after the next block has been asked for. Anything else is
 // dropped like a reply under the wrong next_op.
@@ -416,12 +446,12 @@ bool LinkControl::answersOutstandingRequest(char letter) const
     return !m_op->chain() || letter == m_op->awaited();
 }
 
-void LinkControl::CommPortLineLost()
+void LinkControl::lineLost()
 {
-    lineLost(report::lineLostText());
+    loseLine(report::lineLostText());
 }
 
-void LinkControl::lineLost(const QString &text, const QString &cause)
+void LinkControl::loseLine(const QString &text, const QString &cause)
 {
     dropLink();
     if (m_op) {
@@ -433,7 +463,7 @@ void LinkControl::lineLost(const QString &text, const QString &cause)
     QString details = report::details(nullptr);
     if (!cause.isEmpty())
         details += QStringLiteral("\nCause: %1").arg(cause);
-    m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, details);
+    m_events.on(event::Failed{text, details});
 }
 
 void LinkControl::interrupt()
@@ -487,12 +517,11 @@ void LinkControl::finish(OperationEnd end, const QString &text, const QString &c
     m_replyTimer.stop();
     next_op = opIdle;
     if (report.kind != OperationKind::Connect)
-        m_window.setBusy(false, QString());
-    if (m_ended)
-        m_ended(report);
+        m_events.on(event::Busy{false, QString()});
+    m_events.on(event::Ended{report});
     endRestore(report);
     if (!text.isEmpty() && !m_stopping)
-        m_feedback.showMessage(text, kErrorCaption, MessageIcon::Error, report::details(&report));
+        m_events.on(event::Failed{text, report::details(&report)});
 }
 
 void LinkControl::readBackWritten()
@@ -522,10 +551,11 @@ void LinkControl::concludeReadBack()
         if (!m_successNote.isEmpty())
             note += QLatin1Char('\n') + m_successNote;
         const QString text = m_writeSuccessText;
+        const OperationKind kind = m_op->kind();
         const quint64 session = m_session;
         finish(OperationEnd::Done, {}, {}, &result);
         if (session == m_session && !m_stopping && !restore)
-            m_feedback.showMessage(text, kInfoCaption, MessageIcon::Information, note);
+            m_events.on(event::Succeeded{kind, text, note});
         return;
     }
     QStringList lines;
@@ -539,12 +569,14 @@ void LinkControl::concludeReadBack()
 
 void LinkControl::HandleInfoReply()
 {
-    m_window.stopConnectTimer();
+    m_clock.stopRetry();
     codec::DecodeInfoReply(m_buffer, m_fields);
     m_identityReply = m_buffer;
     m_readCopy.connected(m_buffer);
-    m_window.setDisconnectEnabled(true);
-    m_window.setBlockButtonsEnabled(true);
+    m_events.on(event::Connected{m_fields.text(FieldId::lbManuf), m_fields.text(FieldId::lbModel),
+                                 m_fields.text(FieldId::lbHWVer), m_fields.text(FieldId::lbFWVer),
+                                 m_fields.text(FieldId::lbNomVolt),
+                                 m_fields.text(FieldId::lbMaxCurr)});
     next_op = opIdle;
     // The handshake ends once the port is open again after the identity: a reopen that
     // fails ends it as a lost line, never as a connection over a closed port.
@@ -590,8 +622,9 @@ void LinkControl::handleWriteAck(char letter, const QByteArray &reply)
     // The rejection report, if any, comes before any other step. Within Write Flash it
     // also says which blocks the controller now holds from this chain.
     if (verdict.rejection && !m_stopping)
-        showRejection(*verdict.rejection, m_feedback,
-                      chain ? report::blockLists(m_op->report(OperationEnd::Rejected)) : QString());
+        m_events.on(event::Rejected{
+            letter, verdict.rejection->page, verdict.rejection->field, verdict.rejection->message,
+            chain ? report::blockLists(m_op->report(OperationEnd::Rejected)) : QString()});
     if (session != m_session)
         return; // the line went while the report was up, and that was reported
     // A code that neither accepts the block nor names a field still ends in a word.
@@ -618,21 +651,22 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
     // success message waits for them.
     // A restore is always read back: that is how it knows the backup went in whole.
     const bool readBack =
-        (m_readBackAfterWrite || m_restore) && !m_stopping && m_op && m_op->writes() &&
+        (m_policies.readBackAfterWrite || m_restore) && !m_stopping && m_op && m_op->writes() &&
         reply.end == OperationEnd::Done &&
         std::any_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Idle; });
     // The backup read and the read-back are steps of a write: the write's message comes
     // at its end, whichever step ends them.
     const bool stepOfWrite =
         m_writtenOp.has_value() || (m_op && m_op->kind() == OperationKind::Backup);
+    const OperationKind kind = m_op ? m_op->kind() : OperationKind::Connect;
     for (const Step &step : steps) {
         if (readBack && (step.kind == Step::Idle || step.kind == Step::Inform)) {
             if (step.kind == Step::Inform)
                 m_writeSuccessText = QString::fromLatin1(step.text);
             continue;
         }
-        // The line went while one of this reply's boxes was up, and that was reported:
-        // no restart may reopen the port behind the disconnected buttons.
+        // The line went while one of this reply's events was held, and that was
+        // reported: no restart may reopen the port after the link ended.
         if (session != m_session)
             return;
         switch (step.kind) {
@@ -649,10 +683,10 @@ void LinkControl::takeSteps(const std::vector<Step> &steps, const Reply &reply, 
             // A read names, beneath its fixed text, each value no entry stands for.
             const QString letters =
                 next_op == opReadAll ? QStringLiteral("RST") : QString(QChar(reply.letter));
-            m_feedback.showMessage(
-                QString::fromLatin1(step.text), kInfoCaption, MessageIcon::Information,
-                reply.transfer == Transfer::Read ? heldDeviceValueReport(letters, m_fields)
-                                                 : m_successNote);
+            m_events.on(event::Succeeded{kind, QString::fromLatin1(step.text),
+                                         reply.transfer == Transfer::Read
+                                             ? heldDeviceValueReport(letters, m_fields)
+                                             : m_successNote});
             break;
         }
         case Step::SendNext:

@@ -4,122 +4,112 @@
 #include "link/ControllerReadCopy.h"
 #include "link/FrameCodec.h"
 #include "link/LineProgress.h"
-#include "link/LinkWindow.h"
+#include "link/LinkClock.h"
+#include "link/LinkEvents.h"
+#include "link/LinkPolicies.h"
 #include "link/NextOp.h"
 #include "link/Operation.h"
 #include "link/ReadBack.h"
 #include "link/RestoreReport.h"
+#include "link/SerialInput.h"
 #include "settings/FieldAccess.h"
 #include "settings/FieldStore.h"
-#include "settings/UserFeedback.h"
 
 #include <QByteArray>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace torvane {
 
 // The conversation with the controller: connect handshake, block requests, receive
-// dispatch and the follow-up of every reply. Runs on the window's thread only. Each
-// button starts one Operation; while a block operation runs no other starts. Each
+// dispatch and the follow-up of every reply. Runs on one thread (the window's, or the
+// tool's). Its front ends call the verbs below and take what happens as events, each of
+// its own type, at their one receiver (LinkEvents); nothing here knows a window. Each
+// verb starts one Operation; while a block operation runs no other starts. Each
 // operation ends exactly once: in success, a rejection, no answer within the time-out,
-// a lost line or an interruption, with one report (see setOperationEnded).
-// next_op belongs to the window. EConvertError passes to the caller, which reports it;
-// a port that cannot be reopened ends as a lost line.
-class LinkControl
+// a lost line or an interruption, with one report (event::Ended).
+// next_op belongs to the window. EConvertError passes to the caller of a verb, which
+// reports it; met while answering the line it is told as event::Unencodable. A port
+// that cannot be reopened ends as a lost line.
+class LinkControl : private SerialInput
 {
 public:
-    LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, UserFeedback &feedback,
-                LinkWindow &window);
+    // policies: the write gate, the backup and the read-back, for every write. clock:
+    // the waits and the connect retry (null: Qt's timers).
+    LinkControl(NextOp &nextOp, CommPortApi &port, FieldAccess &fields, LinkEvents &events,
+                LinkPolicies policies, LinkClock *clock = nullptr);
 
-    void btnPortConnectClick();
-    void btnPortDisconnectClick();
-    void TimerConnectTimer();
-    // The block buttons: "READ" or "WRITE" of one page's block, and "Read Flash" or
-    // "Write Flash", the chain of all three. Ignored while a block operation runs.
-    void transferBlock(char letter, Transfer transfer);
-    void transferAll(Transfer transfer);
-    void CommPortReceiveData(const QByteArray &buffer);
-    // The port lost its line and closed itself: reports what was under way and leaves
-    // the state Disconnect leaves.
-    void CommPortLineLost();
+    // Opens port and asks for the controller's identity, again every half second until
+    // one answers (event::Waiting, then event::Connected). Throws UserError when the port
+    // cannot be opened; nothing else is then changed.
+    void connect(const QString &port);
+    // Closes the port; a block operation under way ends as interrupted, with its word.
+    void disconnect();
+    // Reads or writes one block or the chain of all three. Ignored while a block
+    // operation runs. write throws EConvertError when the first block's values cannot
+    // be put into a frame (the operation then ends Rejected).
+    void read(Blocks blocks);
+    void write(Blocks blocks);
 
-    void SendConnectRequest();
-    void SendReadRequest(char letter);
-    void SendWriteRequest(char letter);
-    void RestartPort();
+    // Ends the operation under way at once as interrupted, with its word; the port is
+    // left as it is. Does nothing when none runs.
+    void interrupt();
+    // Lets the block request in flight get its reply (or time out), then ends the
+    // operation as interrupted instead of asking for the next block; no word is said,
+    // the end is the event::Ended alone. False when none runs.
+    bool stopAfterBlock();
 
-    // Called once at the end of every operation, after the state is idle again and
-    // before the end's box (if any) is shown. Both front ends take their word from it.
-    using OperationEnded = std::function<void(const OperationReport &)>;
-    void setOperationEnded(OperationEnded ended) { m_ended = std::move(ended); }
+    // The block operation under way, null when none (the handshake is not one).
+    const Operation *blockOperation() const;
+    bool busy() const { return blockOperation() != nullptr; }
 
-    // Asked before each WriteRequest is handed over, with the block's letter and the
-    // whole frame; a non-empty text refuses it: nothing is sent, the operation ends
-    // Rejected with that text as its box's text. Empty function: every frame passes.
-    using WriteGate = std::function<QString(char letter, const QByteArray &frame)>;
-    void setWriteGate(WriteGate gate) { m_writeGate = std::move(gate); }
+    // The port's receive and line-lost events go here; the port's owner connects them
+    // once and nothing else calls it.
+    SerialInput &serialInput() { return *this; }
 
-    // Keeps the controller's values before the first write of a connection: given its
-    // three blocks (read into fields of their own, with its identity), it saves them and
-    // returns the text to show beneath the write's success message. Throws UserError
-    // when it cannot, and then nothing is written. Empty function: no backup.
-    using BackupKeeper = std::function<QString(const FieldAccess &controllerValues)>;
-    void setBackupKeeper(BackupKeeper keep) { m_keeper = std::move(keep); }
     // The pages no longer hold what was read from the controller (a profile was
     // loaded): a write that is still the first of the connection reads it first.
     void pagesReplaced() { m_readCopy.forgetReads(); }
-    // Whether the next WRITE or Write Flash keeps a backup first: a keeper is set and
+    // Whether the next write keeps a backup first: the backups policy keeps one and
     // nothing has been written or backed up since Connect, whatever the pages hold. The
     // backup reads the three blocks first, unless the pages hold an unedited read of all
     // three from this controller since Connect: those values as read are kept at once.
     bool backupDue() const;
 
     // Puts a backup's values back into the connected controller exactly: first the three
-    // blocks are read into fields of their own (what the controller holds now); confirm,
-    // when given, is asked with each value the restore would change (from: now, to: the
-    // backup's) and false ends it with nothing written; what was read is kept as the
-    // backup when the connection's first write is to come; then the three blocks are
-    // written from values (never from the pages, which stay as they are) and read back
-    // as every write is (whether or not setReadBackAfterWrite), compared with values.
+    // blocks are read into fields of their own (what the controller holds now); with ask,
+    // event::RestoreQuestion then tells each value the restore would change (from: now,
+    // to: the backup's) and the restore waits, busy, for answerRestore: No ends it with
+    // nothing written. What was read is kept as the backup when the connection's first
+    // write is to come; then the three blocks are written from values (never from the
+    // pages, which stay as they are) and read back as every write is (whatever the
+    // read-back policy), compared with values.
     // values carry the connected controller's identity (its limits are theirs); a value
     // beyond them that values does not hold as read refuses the block, as the write gate
-    // does. Ends with one OperationReport and, after it, one RestoreReport
-    // (setRestoreEnded). Ignored while a block operation runs.
-    using RestoreConfirm = std::function<bool(const std::vector<ValueChange> &changes)>;
-    void restore(const FieldStore &values, RestoreConfirm confirm = nullptr);
-    using RestoreEnded = std::function<void(const RestoreReport &)>;
-    void setRestoreEnded(RestoreEnded ended) { m_restoreEnded = std::move(ended); }
-    // Whether a write that the controller accepted is read back before it ends: its
-    // success message then says the values match and what changed against the backup,
-    // and a value read back that differs ends it Rejected, each field named.
-    void setReadBackAfterWrite(bool readBack) { m_readBackAfterWrite = readBack; }
-
-    // Called when the operation a button or a restore started begins, then as each of its
-    // block requests is handed over and as each reply is taken: its bytes on the line both
-    // ways (the backup read and the read-back included), done of total. The handshake has
-    // none.
-    using Progressed = std::function<void(int done, int total)>;
-    void setProgressed(Progressed progressed) { m_progressed = std::move(progressed); }
-
-    // The block operation under way, null when none (the handshake is not one).
-    const Operation *blockOperation() const;
-    bool busy() const { return blockOperation() != nullptr; }
-
-    // Ends the operation under way at once as interrupted, with its box; the port is
-    // left as it is. Does nothing when none runs.
-    void interrupt();
-    // Lets the block request in flight get its reply (or time out), then ends the
-    // operation as interrupted instead of asking for the next block; no box is shown,
-    // the end goes to the OperationEnded callback only. False when none runs.
-    bool stopAfterBlock();
+    // does. Ends with one event::Ended and, after it, one event::RestoreEnded. Ignored
+    // while a block operation runs.
+    void restore(const FieldStore &values, bool ask = false);
+    // The answer to event::RestoreQuestion. Ignored when no question waits (the restore
+    // ended meanwhile: a lost line, Disconnect).
+    void answerRestore(bool yes);
 
     // The reply time-out of each block request; tests shorten it.
     void setReplyTimeout(int milliseconds) { m_replyTimer.setInterval(milliseconds); }
 
 private:
+    // SerialInput
+    void received(const QByteArray &chunk) override;
+    void lineLost() override;
+    void dispatch(const QByteArray &buffer);
+    // The connect retry's tick: the identity is asked for again.
+    void retryConnect();
+    void SendConnectRequest();
+    void SendReadRequest(char letter);
+    void SendWriteRequest(char letter);
+    void RestartPort();
     void HandleInfoReply();
     // The handlers of a block's read reply and of its write acknowledgement, for each
     // of the three blocks.
@@ -132,6 +122,8 @@ private:
     struct Step;
     struct BlockFollowUp;
     static const BlockFollowUp &followUpOf(char letter);
+    void transfer(Blocks blocks, Transfer transfer);
+    void transferAll(Transfer transfer);
     // The letters of the three blocks in chain order.
     static std::vector<char> chainLetters();
     void start(OperationKind kind, NextOp op, std::vector<char> letters);
@@ -151,7 +143,7 @@ private:
         char letter;
         Transfer transfer;
         OperationEnd end = OperationEnd::Done;
-        QString endText; // the end's box text, empty for none
+        QString endText; // the end's word (event::Failed), empty for none
     };
     // session: m_session when the reply was taken; the steps end once it has changed.
     void takeSteps(const std::vector<Step> &steps, const Reply &reply, quint64 session);
@@ -159,10 +151,10 @@ private:
     void replyTimedOut();
     // The state Disconnect leaves, without a word.
     void dropLink();
-    // The line is gone: the state Disconnect leaves, then the end with text as the box.
-    void lineLost(const QString &text, const QString &cause = QString());
-    // Ends the operation under way: idle, the callback, then a box with text (none
-    // when text is empty or the program is stopping).
+    // The line is gone: the state Disconnect leaves, then the end with text as its word.
+    void loseLine(const QString &text, const QString &cause = QString());
+    // Ends the operation under way: idle, event::Ended, then event::Failed with text
+    // (none when text is empty or the program is stopping).
     void finish(OperationEnd end, const QString &text = QString(), const QString &cause = QString(),
                 const ReadBack::Result *readBack = nullptr, const QString &note = QString());
 
@@ -179,28 +171,27 @@ private:
     // At an operation's end: the restore's first read done asks, keeps the backup when
     // due and starts the write (true: the operation goes on).
     bool continueRestore(OperationEnd end);
-    // After the end's report: the restore's own report, and its state goes.
+    // After the end's event: the restore's own, and its state goes.
     void endRestore(const OperationReport &report);
 
     NextOp &next_op;
     CommPortApi &m_port;
     FieldAccess &m_fields;
-    UserFeedback &m_feedback;
-    LinkWindow &m_window;
+    LinkEvents &m_events;
+    LinkPolicies m_policies;
+    std::unique_ptr<LinkClock> m_ownClock; // when none was given
+    LinkClock &m_clock;
     codec::ReplyBuffer m_buffer{};
     std::optional<Operation> m_op;
     // Changes when an operation starts or ends: a wait that was for another one is void.
     quint64 m_opSerial = 0;
     // Changes when the link ends (a lost line, Disconnect): what a reply handler still
-    // had to do under one of its message boxes is void then.
+    // had to do while a receiver held one of its events is void then.
     quint64 m_session = 0;
     QTimer m_replyTimer;
-    OperationEnded m_ended;
-    WriteGate m_writeGate;
     bool m_stopping = false;
 
     // The backup before the first write of a connection.
-    BackupKeeper m_keeper;
     codec::ReplyBuffer m_identityReply{};     // the connection's identity, for the backup's fields
     std::optional<FieldStore> m_backupValues; // what the backup read gives, never the pages
     struct PendingWrite
@@ -214,22 +205,21 @@ private:
     bool m_wroteSinceConnect = false;
     QString m_successNote; // beneath the write's success message
 
-    // The restore under way: what is written, and whether the technician said No.
+    // The restore under way: what is written, whether the technician is still to be
+    // asked, is being asked, and whether the answer was No.
     struct RestoreState
     {
         FieldStore values;
-        RestoreConfirm confirm;
+        bool ask = false;
+        bool asking = false;
         bool declined = false;
     };
     std::optional<RestoreState> m_restore;
-    RestoreEnded m_restoreEnded;
     QString m_backupNote; // the connection's backup, named when a read-back differs
 
     LineProgress m_progress;
-    Progressed m_progressed;
 
     // The read-back at the end of a write.
-    bool m_readBackAfterWrite = false;
     ReadBack m_readBack;
     std::optional<Operation> m_writtenOp; // the write whose blocks are being read back
     QString m_writeSuccessText;           // its success message, shown once they match

@@ -11,15 +11,14 @@ void LinkControl::planProgress(Transfer transfer, const std::vector<char> &lette
     // unless the pages hold them as read.
     const bool backupRead =
         writes && (m_restore || (backupDue() && m_readCopy.unedited(m_fields) == nullptr));
-    const bool readBack = writes && (m_readBackAfterWrite || m_restore);
+    const bool readBack = writes && (m_policies.readBackAfterWrite || m_restore);
     m_progress = LineProgress(linePlan(transfer, letters, backupRead, readBack));
     reportProgress();
 }
 
 void LinkControl::reportProgress() const
 {
-    if (m_progressed)
-        m_progressed(m_progress.done(), m_progress.total());
+    m_events.on(event::Progress{m_progress.done(), m_progress.total()});
 }
 
 } // namespace torvane

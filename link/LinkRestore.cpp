@@ -6,11 +6,11 @@
 
 namespace torvane {
 
-void LinkControl::restore(const FieldStore &values, RestoreConfirm confirm)
+void LinkControl::restore(const FieldStore &values, bool ask)
 {
     if (busy())
         return;
-    m_restore = RestoreState{values, std::move(confirm), false};
+    m_restore = RestoreState{values, ask, false, false};
     planProgress(Transfer::Write, chainLetters());
     try {
         // What the controller holds now is read in any case: it is what the question
@@ -41,16 +41,13 @@ bool LinkControl::continueRestore(OperationEnd end)
     if (!m_restore || !m_op || m_op->kind() != OperationKind::Backup || end != OperationEnd::Done ||
         m_stopping)
         return false;
-    if (m_restore->confirm) {
-        const quint64 serial = m_opSerial;
-        const bool yes = m_restore->confirm(deviceValueChanges(*m_backupValues, m_restore->values));
-        if (serial != m_opSerial)
-            return true; // the operation ended while the question was up
-        if (!yes) {
-            m_restore->declined = true;
-            finish(OperationEnd::Interrupted);
-            return true;
-        }
+    if (m_restore->ask) {
+        // The question is the receiver's to put, after this returns; the read stays the
+        // operation under way until the answer comes.
+        m_restore->ask = false;
+        m_restore->asking = true;
+        m_events.on(event::RestoreQuestion{deviceValueChanges(*m_backupValues, m_restore->values)});
+        return true;
     }
     // The first write of the connection keeps what was just read; no second read.
     if (backupDue())
@@ -64,6 +61,20 @@ bool LinkControl::continueRestore(OperationEnd end)
     return true;
 }
 
+void LinkControl::answerRestore(bool yes)
+{
+    if (!m_restore || !m_restore->asking || !m_op)
+        return;
+    m_restore->asking = false;
+    if (!yes) {
+        m_restore->declined = true;
+        finish(OperationEnd::Interrupted);
+        return;
+    }
+    // The read is done: what follows it now follows as if no question had been put.
+    finish(OperationEnd::Done);
+}
+
 void LinkControl::endRestore(const OperationReport &report)
 {
     if (!m_restore)
@@ -71,8 +82,7 @@ void LinkControl::endRestore(const OperationReport &report)
     // The backup made before it, if one was, is the write's success note.
     const RestoreReport result{report, m_successNote, m_restore->declined};
     m_restore.reset();
-    if (m_restoreEnded)
-        m_restoreEnded(result);
+    m_events.on(event::RestoreEnded{result});
 }
 
 } // namespace torvane

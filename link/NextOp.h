@@ -21,6 +21,16 @@ enum class Transfer
     Write
 };
 
+// What a read or a write covers: one block, or the chain of all three in order.
+struct Blocks
+{
+    char letter = 0; // 0: the chain
+
+    static constexpr Blocks all() { return {}; }
+    static constexpr Blocks one(char letter) { return {letter}; }
+    constexpr bool chain() const { return letter == 0; }
+};
+
 // The state a block button sets: one block alone or the whole chain.
 constexpr NextOp nextOpOf(Transfer transfer, bool chain)
 {

@@ -5,10 +5,15 @@
 
 namespace torvane {
 
-bool OperationReport::writes() const
+bool writes(OperationKind kind)
 {
     return kind == OperationKind::WriteOne || kind == OperationKind::WriteFlash ||
            kind == OperationKind::Restore;
+}
+
+bool OperationReport::writes() const
+{
+    return torvane::writes(kind);
 }
 
 bool OperationReport::chain() const
@@ -69,15 +74,6 @@ char Operation::awaited() const
             return block.letter;
     }
     return 0;
-}
-
-bool Operation::anySent() const
-{
-    for (const OperationReport::Block &block : m_report.blocks) {
-        if (block.outcome != BlockOutcome::NotSent)
-            return true;
-    }
-    return false;
 }
 
 OperationReport Operation::report(OperationEnd end, const QString &cause) const

@@ -25,6 +25,9 @@ enum class OperationKind
     Restore
 };
 
+// Whether an operation of the kind writes to the controller.
+bool writes(OperationKind kind);
+
 // What became of one block an operation asks for.
 enum class BlockOutcome
 {
@@ -95,8 +98,6 @@ public:
     void answered(char letter, bool accepted);
     // The letter of the block request waiting for its reply, 0 when none waits.
     char awaited() const;
-    // Whether a block was handed over at all in this operation.
-    bool anySent() const;
     // Connect: the identity arrived; what is left is the port's restart after it.
     void identified() { m_report.identified = true; }
 

@@ -15,8 +15,9 @@ enum class MessageIcon
     Question
 };
 
-// What the link control and the profile commands show the user. The window shows real
-// modal message boxes (the event loop keeps running under them); tests record instead.
+// What the profile commands and the window's own steps show the user (the link control
+// tells events instead). The window shows real modal message boxes (the event loop keeps
+// running under them); tests record instead.
 class UserFeedback
 {
 public:

@@ -43,7 +43,15 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      CommPort(this), m_link(next_op, CommPort, *this, *this, *this),
+      CommPort(this),
+      m_link(next_op, CommPort, *this, *this,
+             // Every write is read back and compared before it counts as done; the last
+             // word before a block goes out: nothing beyond the controller's limits.
+             LinkPolicies{[this](char letter, const QByteArray &frame) {
+                              return writeRefusal(letter, frame, *this);
+                          },
+                          &m_backups, true},
+             this),
       m_profile(ActiveFile, *this, *this, *this), m_restoreBackup(*this, m_link, *this, *this)
 {
     loadPictures();
@@ -59,32 +67,13 @@ TMainForm::TMainForm(QWidget *parent)
     // The window takes exactly the size of its menu and client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectEvents();
-    // Every write is read back and compared before it counts as done.
-    m_link.setReadBackAfterWrite(true);
-    m_link.setOperationEnded([this](const OperationReport &report) { operationEnded(report); });
-    m_link.setProgressed([this](int done, int total) { m_busyTitle.setProgress(done, total); });
-    // The last word before a block goes out: nothing beyond the controller's limits.
-    m_link.setWriteGate([this](char letter, const QByteArray &frame) {
-        return writeRefusal(letter, frame, *this);
-    });
     setBackupsFolder(backupsFolder());
 }
 
 void TMainForm::setBackupsFolder(const QString &folder)
 {
-    m_backupsFolder = folder;
+    m_backups.folder = folder;
     m_profile.setBackupsFolder(folder);
-    if (folder.isEmpty()) {
-        m_link.setBackupKeeper(nullptr);
-        return;
-    }
-    m_link.setBackupKeeper([this, folder](const FieldAccess &controllerValues) {
-        const QString path =
-            saveBackup(folder, controllerValues, QDateTime::currentDateTime(), m_backupLabel);
-        // A label names one bike: the next connection's backup is another's.
-        m_backupLabel.clear();
-        return backupNote(path);
-    });
 }
 
 TMainForm::~TMainForm()
@@ -213,7 +202,7 @@ void TMainForm::mnConnectionCheckClick()
 
 void TMainForm::mnAboutClick()
 {
-    showAbout(this, m_profile.profilesFolder(), m_backupsFolder);
+    showAbout(this, m_profile.profilesFolder(), m_backups.folder);
 }
 
 void TMainForm::mnExitClick()
@@ -354,17 +343,15 @@ void TMainForm::centreOnScreen()
 void TMainForm::btnPortConnectClick()
 {
     m_ports->fillIfWaiting();
-    reportErrors([&] { m_link.btnPortConnectClick(); });
+    reportErrors([&] { m_link.connect(pickedPortName()); });
     // The port that opened is the one to offer at the next start.
     if (CommPort.isOpen())
         m_ports->remember(pickedPortName());
-    if (next_op == NextOp::opConnect)
-        m_waiting->waitFor(pickedPortName());
 }
 void TMainForm::btnPortDisconnectClick()
 {
     m_waiting->end();
-    reportErrors([&] { m_link.btnPortDisconnectClick(); });
+    reportErrors([&] { m_link.disconnect(); });
 }
 bool TMainForm::waitingNoteShown() const
 {
@@ -375,25 +362,36 @@ void TMainForm::transferBlock(char letter, Transfer transfer)
     // A profile made for another controller is written only once the technician agreed.
     if (transfer == Transfer::Write && !m_profile.confirmWrite())
         return;
-    reportErrors([&] { m_link.transferBlock(letter, transfer); });
+    reportErrors([&] {
+        if (transfer == Transfer::Read)
+            m_link.read(Blocks::one(letter));
+        else
+            m_link.write(Blocks::one(letter));
+    });
 }
 void TMainForm::transferAll(Transfer transfer)
 {
     if (transfer == Transfer::Write && !m_profile.confirmWrite())
         return;
-    reportErrors([&] { m_link.transferAll(transfer); });
+    reportErrors([&] {
+        if (transfer == Transfer::Read)
+            m_link.read(Blocks::all());
+        else
+            m_link.write(Blocks::all());
+    });
 }
 void TMainForm::CommPortReceiveData(const QByteArray &buffer)
 {
-    reportErrors([&] { m_link.CommPortReceiveData(buffer); });
+    reportErrors([&] { m_link.serialInput().received(buffer); });
 }
 void TMainForm::CommPortLineLost()
 {
-    reportErrors([&] { m_link.CommPortLineLost(); });
+    reportErrors([&] { m_link.serialInput().lineLost(); });
 }
 void TMainForm::TimerConnectTimer()
 {
-    reportErrors([&] { m_link.TimerConnectTimer(); });
+    if (m_retryTick)
+        reportErrors([&] { m_retryTick(); });
 }
 
 void TMainForm::bringWithinControllerLimits()
@@ -471,13 +469,13 @@ void TMainForm::mnRestoreBackupClick()
     // The menu is disabled meanwhile, but a shortcut or a queued trigger may still come.
     if (!m_blocksAllowed || m_busy)
         return;
-    reportErrors([&] { m_restoreBackup.run(m_backupsFolder); });
+    reportErrors([&] { m_restoreBackup.run(m_backups.folder); });
 }
 
 void TMainForm::mnBackupLabelClick()
 {
-    if (const std::optional<QString> label = askBackupLabel(this, m_backupLabel))
-        m_backupLabel = *label;
+    if (const std::optional<QString> label = askBackupLabel(this, m_backups.label))
+        m_backups.label = *label;
 }
 void TMainForm::LoadFileDialogCanClose(const QString &name)
 {
@@ -611,65 +609,6 @@ void TMainForm::showPage(int index)
 void TMainForm::focusField(FieldId id)
 {
     m_fields.control(id)->setFocus();
-}
-
-// ---- LinkWindow ----
-
-QString TMainForm::pickedPortName() const
-{
-    return cbbPort->currentText();
-}
-void TMainForm::setConnectEnabled(bool enabled)
-{
-    btnPortConnect->setEnabled(enabled);
-}
-void TMainForm::setDisconnectEnabled(bool enabled)
-{
-    btnPortDisconnect->setEnabled(enabled);
-}
-
-void TMainForm::setBlockButtonsEnabled(bool enabled)
-{
-    m_blocksAllowed = enabled;
-    applyLinkState();
-}
-
-void TMainForm::setBusy(bool busy, const QString &step)
-{
-    m_busy = busy;
-    // The window's own cursor: a box shown meanwhile keeps the arrow.
-    if (busy)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-    m_busyTitle.setStep(busy ? step : QString());
-    applyLinkState();
-}
-
-void TMainForm::applyLinkState()
-{
-    for (QPushButton *button : {btnBasRead, btnBasWrite, btnPASRead, btnPASWrite, btnThrRead,
-                                btnThrWrite, btnReadFlash, btnWriteFlash})
-        button->setEnabled(m_blocksAllowed && !m_busy);
-    // A file command during an operation would save pages half read, or load values under
-    // a write: none is offered (their shortcuts go with them) until the operation ends.
-    for (QAction *fileCommand : {mnSaveAs, mnLoad})
-        fileCommand->setEnabled(!m_busy);
-    mnSave->setEnabled(m_saveAllowed && !m_busy);
-    mnRestoreBackup->setEnabled(m_blocksAllowed && !m_busy);
-}
-
-void TMainForm::startConnectTimer()
-{
-    TimerConnect->start();
-}
-void TMainForm::stopConnectTimer()
-{
-    TimerConnect->stop();
-}
-void TMainForm::wait(int milliseconds, std::function<void()> then)
-{
-    QTimer::singleShot(milliseconds, this, std::move(then));
 }
 
 // ---- ProfileWindow ----

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "link/LinkClock.h"
 #include "link/LinkControl.h"
-#include "link/LinkWindow.h"
+#include "link/LinkEvents.h"
 #include "link/NextOp.h"
 #include "link/TComm.h"
 #include "profile/ProfileCommands.h"
@@ -10,8 +11,9 @@
 #include "settings/UserFeedback.h"
 #include "ui/BusyTitle.h"
 #include "ui/FieldControls.h"
-#include "ui/RestoreBackup.h"
 #include "ui/PagesBaseline.h"
+#include "ui/RestoreBackup.h"
+#include "ui/WindowBackups.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -39,11 +41,13 @@ class WaitingNote;
 } // namespace torvane
 
 // The program's one window. It holds every control, binds their events to the link
-// control and the profile commands, and is the only copy of the parameter values.
+// control's verbs and the profile commands, receives the link's events, and is the only
+// copy of the parameter values.
 class TMainForm : public QMainWindow,
                   public torvane::FieldAccess,
                   public torvane::UserFeedback,
-                  public torvane::LinkWindow,
+                  public torvane::LinkEvents,
+                  public torvane::LinkClock,
                   public torvane::ProfileWindow
 {
     Q_OBJECT
@@ -204,15 +208,31 @@ public:
     void showPage(int index) override;
     void focusField(torvane::FieldId id) override;
 
-    // LinkWindow
-    QString pickedPortName() const override;
-    void setConnectEnabled(bool enabled) override;
-    void setDisconnectEnabled(bool enabled) override;
-    void setBlockButtonsEnabled(bool enabled) override;
-    void startConnectTimer() override;
-    void stopConnectTimer() override;
+    // LinkEvents: each event of the link becomes the window's buttons, boxes, page and
+    // focus (MainFormLink.cpp).
+    void on(const torvane::event::Waiting &waiting) override;
+    void on(const torvane::event::Connected &connected) override;
+    void on(const torvane::event::Disconnected &disconnected) override;
+    void on(const torvane::event::Busy &busy) override;
+    void on(const torvane::event::Progress &progress) override;
+    void on(const torvane::event::Succeeded &succeeded) override;
+    void on(const torvane::event::Rejected &rejected) override;
+    void on(const torvane::event::Failed &failed) override;
+    void on(const torvane::event::Unencodable &unencodable) override;
+    void on(const torvane::event::Ended &ended) override;
+    void on(const torvane::event::RestoreQuestion &question) override;
+    void on(const torvane::event::RestoreEnded &ended) override;
+
+    // LinkClock: the waits run on the window's timers, the connect retry on TimerConnect.
     void wait(int milliseconds, std::function<void()> then) override;
-    void setBusy(bool busy, const QString &step) override;
+    void startRetry(int milliseconds, std::function<void()> tick) override;
+    void stopRetry() override;
+
+    // The text of cbbPort, empty when the list is empty.
+    QString pickedPortName() const;
+    void setConnectEnabled(bool enabled);      // btnPortConnect
+    void setDisconnectEnabled(bool enabled);   // btnPortDisconnect
+    void setBlockButtonsEnabled(bool enabled); // the eight block buttons (and Restore Backup)
     // A block operation is under way.
     bool busy() const { return m_link.busy(); }
     // The Controller Info area says it waits for an unanswered controller.
@@ -274,6 +294,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setBusy(bool busy);
     void setClientSize(int width, int height);
     void fillPortList();
     void centreOnScreen();
@@ -296,13 +317,13 @@ private:
     torvane::PortList *m_ports = nullptr;
     torvane::WaitingNote *m_waiting = nullptr; // says what an unanswered Connect waits for
     torvane::FieldControls m_fields;
+    std::function<void()> m_retryTick; // TimerConnect's: the link's connect retry
+    torvane::WindowBackups m_backups;  // before the first write of each connection
     torvane::LinkControl m_link;
     torvane::ProfileCommands m_profile;
     torvane::PagesBaseline m_baseline{*this};
     bool m_fileMatched = false; // a load or Save As just succeeded (it set the caption)
-    QString m_backupsFolder;
     torvane::RestoreBackup m_restoreBackup;
-    QString m_backupLabel; // for the next backup only (File > Backup Label...)
     bool m_shown = false;
     bool m_blocksAllowed = false; // the connected set's block buttons
     bool m_busy = false;

@@ -9,15 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QTimer>
 
 namespace torvane {
 
 RestoreBackup::RestoreBackup(QWidget &owner, LinkControl &link, FieldAccess &fields,
                              UserFeedback &feedback)
     : m_owner(owner), m_link(link), m_fields(fields), m_feedback(feedback)
-{
-    m_link.setRestoreEnded([this](const RestoreReport &report) { showReport(report); });
-}
+{}
 
 void RestoreBackup::run(const QString &folder)
 {
@@ -50,10 +49,16 @@ void RestoreBackup::run(const QString &folder)
         return;
     }
     const RestorePlan plan = planRestore(reading, m_fields);
-    m_link.restore(plan.values,
-                   [this, path, released = plan.released](const std::vector<ValueChange> &changes) {
-                       return confirm(path, released, changes);
-                   });
+    m_path = path;
+    m_released = plan.released;
+    m_link.restore(plan.values, true);
+}
+
+void RestoreBackup::ask(const std::vector<ValueChange> &changes)
+{
+    QTimer::singleShot(0, &m_owner, [this, changes] {
+        m_link.answerRestore(confirm(m_path, m_released, changes));
+    });
 }
 
 int RestoreBackup::choose(const QStringList &entries)

@@ -28,16 +28,24 @@ public:
     // index picked, -1 for Cancel.
     std::function<int(const QStringList &entries)> chooserStandIn;
 
+    // The link read the controller and asks: the question is shown once the link has
+    // returned, and its answer goes back to the link.
+    void ask(const std::vector<ValueChange> &changes);
+    // The restore ended: its success, when it is one (the link has told anything else).
+    void showReport(const RestoreReport &report);
+
 private:
     int choose(const QStringList &entries);
     bool confirm(const QString &path, const QStringList &released,
                  const std::vector<ValueChange> &changes);
-    void showReport(const RestoreReport &report);
 
     QWidget &m_owner;
     LinkControl &m_link;
     FieldAccess &m_fields;
     UserFeedback &m_feedback;
+    // The backup being restored, and the values it holds as another controller held them.
+    QString m_path;
+    QStringList m_released;
 };
 
 } // namespace torvane

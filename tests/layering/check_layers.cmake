@@ -26,12 +26,6 @@ set(uses_cli settings system link profile)
 set(uses_tools settings system link)
 set(ours ${layers} tests bench fuzz)
 
-# ---- Passing exemptions: the coordinator deletes this list once the link control speaks
-# in verbs and events (the branch that reworks it removes the last window interface and
-# the boxes from link/). Each entry is exact: a name, or a file.
-set(transitional_link_names LinkWindow)
-set(transitional_box_callers link/LinkControl.cpp link/RejectionReport.cpp)
-# ---- End of the passing exemptions.
 
 set(faults "")
 
@@ -74,14 +68,13 @@ foreach(file ${link_files})
     read_code(${file} code)
     string(REGEX MATCHALL "${window_names}|${widget_names}" named "${code}")
     list(FILTER named EXCLUDE REGEX "^Windows")
-    list(REMOVE_ITEM named ${transitional_link_names})
     list(REMOVE_DUPLICATES named)
     if(named)
         list(JOIN named ", " named)
         string(APPEND faults "  ${file} names a widget or a window: ${named}\n")
     endif()
     string(REGEX MATCHALL "${box_calls}" calls "${code}")
-    if(calls AND NOT file IN_LIST transitional_box_callers)
+    if(calls)
         list(TRANSFORM calls REPLACE "[ \t\n(]+$" "")
         list(REMOVE_DUPLICATES calls)
         list(JOIN calls ", " calls)

@@ -1,5 +1,4 @@
 #include "link/FrameCodec.h"
-#include "link/RejectionReport.h"
 #include "settings/FieldStore.h"
 #include "settings/UserError.h"
 #include "support/Recorder.h"
@@ -582,9 +581,8 @@ void TestFrameCodec::writeAck_data()
     QTest::addColumn<QStringList>("shown");
 
     const auto rejected = [](const char *text, int page, FieldId field) {
-        return QStringList{
-            test::Recorder::messageEntry(QString::fromLatin1(text), "Error", MessageIcon::Warning),
-            QStringLiteral("page %1").arg(page), test::Recorder::focusEntry(field)};
+        return QStringList{QString::fromLatin1(text), QStringLiteral("page %1").arg(page),
+                           test::Recorder::focusEntry(field)};
     };
     const auto ack = [](char letter, int code) {
         return QByteArray(1, letter) + QByteArray(1, char(code));
@@ -634,16 +632,15 @@ void TestFrameCodec::writeAck()
     QFETCH(QByteArray, reply);
     QFETCH(AckOutcome, outcome);
     QFETCH(QStringList, shown);
-    QStringList log;
-    test::Recorder recorder(log);
-
     const WriteAckVerdict verdict = HandleWriteAck(letter, reply);
     QCOMPARE(int(verdict.outcome), int(outcome));
     QCOMPARE(verdict.rejection.has_value(), outcome == AckOutcome::Rejected);
-    // The codec only tells; what the user sees comes from the one report of a rejection.
-    if (verdict.rejection)
-        showRejection(*verdict.rejection, recorder);
-    QCOMPARE(log, shown);
+    // The codec only tells: the message, then the field's page and the field to focus.
+    QStringList told;
+    if (const std::optional<Rejection> &r = verdict.rejection)
+        told = {r->message, QStringLiteral("page %1").arg(r->page),
+                test::Recorder::focusEntry(r->field)};
+    QCOMPARE(told, shown);
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)

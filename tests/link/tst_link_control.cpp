@@ -7,8 +7,10 @@
 #include "support/LinkRig.h"
 
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace torvane;
 using torvane::test::silentChainDetails;
@@ -21,6 +23,8 @@ namespace {
 // The shared rig, plus the frame a write request for a block would put on the line.
 struct Rig : torvane::test::LinkRig
 {
+    using LinkRig::LinkRig;
+
     QString sent(char letter) const
     {
         return QStringLiteral("write ") +
@@ -67,11 +71,7 @@ QStringList rejection(const char *text, int page, FieldId field,
 QStringList lineLost(const QString &details,
                      const QString &text = QStringLiteral("Connection to controller lost!"))
 {
-    return {"timer stop",
-            "stop",
-            "connect on",
-            "disconnect off",
-            "blocks off",
+    return {"timer stop", "stop", "disconnected",
             Recorder::messageEntry(text, QStringLiteral("ERROR"), MessageIcon::Error, details)};
 }
 
@@ -118,14 +118,17 @@ void Rig::ask(NextOp op, const QByteArray &letters)
 {
     if (op == opConnect) {
         port.setOpen(false);
-        link.btnPortConnectClick();
+        link.connect(QString());
     } else if (letters.isEmpty() || op == opIdle) {
         nextOp = op;
     } else {
         const char letter = letters.back();
         const Transfer transfer = isWriting(op) ? Transfer::Write : Transfer::Read;
         if (isChain(op)) {
-            link.transferAll(transfer);
+            if (transfer == Transfer::Write)
+                link.write(Blocks::all());
+            else
+                link.read(Blocks::all());
             const std::map<char, QByteArray> answers =
                 transfer == Transfer::Write
                     ? std::map<char, QByteArray>{{'R', ack('R', 24)}, {'S', ack('S', 11)}}
@@ -133,30 +136,43 @@ void Rig::ask(NextOp op, const QByteArray &letters)
             for (const auto &[before, answer] : answers) {
                 if (before == letter)
                     break;
-                link.CommPortReceiveData(answer);
+                link.serialInput().received(answer);
             }
         } else {
-            link.transferBlock(letter, transfer);
+            if (transfer == Transfer::Write)
+                link.write(Blocks::one(letter));
+            else
+                link.read(Blocks::one(letter));
         }
     }
     log.clear();
 }
 
-using Action = std::function<void(LinkControl &)>;
+using Action = std::function<void(Rig &)>;
 
 const std::map<QString, Action> &actions()
 {
     static const std::map<QString, Action> all = {
-        {"connect", [](LinkControl &l) { l.btnPortConnectClick(); }},
-        {"tick", [](LinkControl &l) { l.TimerConnectTimer(); }},
-        {"basRead", [](LinkControl &l) { l.transferBlock('R', Transfer::Read); }},
-        {"pasRead", [](LinkControl &l) { l.transferBlock('S', Transfer::Read); }},
-        {"thrRead", [](LinkControl &l) { l.transferBlock('T', Transfer::Read); }},
-        {"basWrite", [](LinkControl &l) { l.transferBlock('R', Transfer::Write); }},
-        {"pasWrite", [](LinkControl &l) { l.transferBlock('S', Transfer::Write); }},
-        {"thrWrite", [](LinkControl &l) { l.transferBlock('T', Transfer::Write); }},
-        {"readFlash", [](LinkControl &l) { l.transferAll(Transfer::Read); }},
-        {"writeFlash", [](LinkControl &l) { l.transferAll(Transfer::Write); }},
+        {"connect", [](Rig &r) { r.link.connect(QString()); }},
+        // The connect retry, after a Connect whose first request went unanswered.
+        {"tick",
+         [](Rig &r) {
+             const bool refuse = r.port.refusesWrites();
+             r.port.setOpen(false);
+             r.port.setRefuseWrites(false);
+             r.link.connect(QString());
+             r.port.setRefuseWrites(refuse);
+             r.log.clear();
+             r.recorder.tickRetry();
+         }},
+        {"basRead", [](Rig &r) { r.link.read(Blocks::one('R')); }},
+        {"pasRead", [](Rig &r) { r.link.read(Blocks::one('S')); }},
+        {"thrRead", [](Rig &r) { r.link.read(Blocks::one('T')); }},
+        {"basWrite", [](Rig &r) { r.link.write(Blocks::one('R')); }},
+        {"pasWrite", [](Rig &r) { r.link.write(Blocks::one('S')); }},
+        {"thrWrite", [](Rig &r) { r.link.write(Blocks::one('T')); }},
+        {"readFlash", [](Rig &r) { r.link.read(Blocks::all()); }},
+        {"writeFlash", [](Rig &r) { r.link.write(Blocks::all()); }},
     };
     return all;
 }
@@ -204,36 +220,37 @@ private slots:
     void wrongAcknowledgement();
     void readBackAfterWrite_data();
     void readBackAfterWrite();
+    void restoreWaitsForItsAnswer_data();
+    void restoreWaitsForItsAnswer();
 };
 
 void TestLinkControl::connectHandshake()
 {
     Rig rig;
     rig.port.setOpen(false);
-    rig.recorder.portName = QStringLiteral("ttyUSB3");
 
-    rig.link.btnPortConnectClick();
-    QCOMPARE(rig.log, QStringList({"name ttyUSB3", "baud 1200", "start", "timer stop",
-                                   "disconnect on", "connect off", "wait 80",
-                                   "write " + connectFrame, "wait 80", "timer start"}));
+    rig.link.connect(QStringLiteral("ttyUSB3"));
+    QCOMPARE(rig.log,
+             QStringList({"name ttyUSB3", "baud 1200", "start", "timer stop", "waiting ttyUSB3",
+                          "wait 80", "write " + connectFrame, "wait 80", "timer start"}));
     QCOMPARE(rig.nextOp, opConnect);
 
     // No answer yet: each tick sends the request again.
     rig.log.clear();
-    rig.link.TimerConnectTimer();
+    rig.recorder.tickRetry();
     QCOMPARE(rig.log, QStringList({"timer stop", "wait 80", "write " + connectFrame, "wait 80",
                                    "timer start"}));
 
     rig.log.clear();
-    rig.link.CommPortReceiveData(infoReply());
-    QCOMPARE(rig.log, QStringList({"timer stop", "disconnect on", "blocks on", "stop", "start"}));
+    rig.link.serialInput().received(infoReply());
+    QCOMPARE(rig.log, QStringList({"timer stop", "connected", "stop", "start"}));
     QCOMPARE(rig.nextOp, opIdle);
     QCOMPARE(rig.fields.text(FieldId::lbManuf), QStringLiteral("TRVN"));
     QCOMPARE(rig.fields.text(FieldId::lbMaxCurr), QStringLiteral("25A"));
 
     // The answer to an earlier attempt arrives after the connect is done.
     rig.log.clear();
-    rig.link.CommPortReceiveData(infoReply());
+    rig.link.serialInput().received(infoReply());
     QVERIFY(rig.log.isEmpty());
     QCOMPARE(rig.nextOp, opIdle);
 }
@@ -245,7 +262,7 @@ void TestLinkControl::connectOpenFailureChangesNothing()
     rig.port.setStartError(QStringLiteral("Error opening serial port"));
     rig.nextOp = opReadAll;
 
-    QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.btnPortConnectClick());
+    QVERIFY_THROWS_EXCEPTION(ECommsError, rig.link.connect(QString()));
     QCOMPARE(rig.log, QStringList({"name ", "baud 1200", "start"}));
     QCOMPARE(rig.nextOp, opReadAll);
 }
@@ -254,9 +271,8 @@ void TestLinkControl::disconnectKeepsNextOp()
 {
     Rig rig;
     rig.nextOp = opConnect;
-    rig.link.btnPortDisconnectClick();
-    QCOMPARE(rig.log,
-             QStringList({"timer stop", "stop", "connect on", "disconnect off", "blocks off"}));
+    rig.link.disconnect();
+    QCOMPARE(rig.log, QStringList({"timer stop", "stop", "disconnected"}));
     QVERIFY(!rig.port.isOpen());
     QCOMPARE(rig.nextOp, opConnect);
 }
@@ -289,7 +305,7 @@ void TestLinkControl::blockButtons()
     rig.nextOp = opWriteAll; // a button is obeyed whatever is under way
     const QString frame =
         write ? rig.sent(letter) : QStringLiteral("write 11 %1").arg(int(letter), 2, 16);
-    actions().at(action)(rig.link);
+    actions().at(action)(rig);
     QCOMPARE(rig.log, QStringList({"wait 50", frame}));
     QCOMPARE(rig.nextOp, op);
 }
@@ -309,18 +325,20 @@ void TestLinkControl::refusedHandOff_data()
     // A refused hand-off means the port cannot send any more: the line is lost, reported
     // as such with the refusal as its cause, and the state is the one Disconnect leaves.
     QTest::newRow("Connect") << "connect" << opIdle << false
-                             << QStringList{"name ",      "baud 1200",     "start",
-                                            "timer stop", "disconnect on", "connect off",
-                                            "wait 80",    refusedConnect} +
+                             << QStringList{"name ",    "baud 1200", "start",       "timer stop",
+                                            "waiting ", "wait 80",   refusedConnect} +
                                     lineLost("Connect was under way; the controller had not "
                                              "answered." +
                                                  cause,
                                              noConnect)
                              << opIdle;
-    QTest::newRow("retry tick") << "tick" << opConnect << false
+    QTest::newRow("retry tick") << "tick" << opIdle << true
                                 << QStringList{"timer stop", "wait 80", refusedConnect} +
-                                       lineLost("No operation was under way." + cause, noConnect)
-                                << opConnect;
+                                       lineLost("Connect was under way; the controller had not "
+                                                "answered." +
+                                                    cause,
+                                                noConnect)
+                                << opIdle;
     QTest::newRow("READ") << "thrRead" << opIdle << false
                           << QStringList{"wait 50", "refused 11 54"} +
                                  lineLost("Reading Throttle Handle was under way; the block "
@@ -354,7 +372,7 @@ void TestLinkControl::refusedHandOff()
     rig.port.setOpen(portOpen);
     rig.port.setRefuseWrites(true);
     rig.nextOp = opBefore;
-    actions().at(action)(rig.link);
+    actions().at(action)(rig);
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
 }
@@ -385,7 +403,7 @@ void TestLinkControl::writeBuildFailureSendsNothing()
     Rig rig;
     rig.fields.setText(FieldId::cbbBasLowBat, lowBat);
     rig.fields.setValue(FieldId::cbbBasWheelDiam, wheel);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, actions().at(action)(rig.link));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, actions().at(action)(rig));
     QVERIFY(rig.log.isEmpty());
     QCOMPARE(rig.nextOp, opAfter);
     QVERIFY(!rig.recorder.busy);
@@ -404,9 +422,7 @@ void TestLinkControl::followUp_data()
     const QString sendT = "<write T>";
 
     QTest::newRow("Q connect") << opConnect << infoReply()
-                               << QStringList{"timer stop", "disconnect on", "blocks on", "stop",
-                                              "start"}
-                               << opIdle;
+                               << QStringList{"timer stop", "connected", "stop", "start"} << opIdle;
 
     QTest::newRow("R read one") << opReadOne << basicReply()
                                 << restart + QStringList{info("Basic flash read successful")}
@@ -528,7 +544,7 @@ void TestLinkControl::followUp()
     expected.replaceInStrings(QStringLiteral("<write S>"), rig.sent('S'));
     expected.replaceInStrings(QStringLiteral("<write T>"), rig.sent('T'));
     rig.expectReply(opBefore, chunk);
-    rig.link.CommPortReceiveData(chunk);
+    rig.link.serialInput().received(chunk);
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
     QVERIFY(rig.port.isOpen());
@@ -558,7 +574,7 @@ void TestLinkControl::replyFillsItsFields()
 
     Rig rig;
     rig.expectReply(op, chunk);
-    rig.link.CommPortReceiveData(chunk);
+    rig.link.serialInput().received(chunk);
     QCOMPARE(rig.fields.text(field), text);
 }
 
@@ -595,12 +611,12 @@ void TestLinkControl::droppedChunk()
     Rig rig;
     if (!before.isEmpty()) {
         rig.expectReply(op, before);
-        rig.link.CommPortReceiveData(before);
+        rig.link.serialInput().received(before);
     }
     // Asked for, so it is dropped for what it is and not for coming unasked.
     rig.expectReply(op, chunk);
     const FieldStore fieldsBefore = rig.fields;
-    rig.link.CommPortReceiveData(chunk);
+    rig.link.serialInput().received(chunk);
     QVERIFY2(rig.log.isEmpty(), qPrintable(rig.log.join(" | ")));
     QCOMPARE(rig.nextOp, op);
     QVERIFY(rig.fields == fieldsBefore);
@@ -691,9 +707,9 @@ void TestLinkControl::nestedUnderMessage()
         seen = true;
         opSeen = rig.nextOp;
         restartSeen = rig.log.contains(QStringLiteral("stop"));
-        rig.link.CommPortReceiveData(nested);
+        rig.link.serialInput().received(nested);
     };
-    rig.link.CommPortReceiveData(chunk);
+    rig.link.serialInput().received(chunk);
     QVERIFY(seen);
     QCOMPARE(opSeen, opUnderMessage);
     QCOMPARE(restartSeen, restartedUnderMessage);
@@ -717,7 +733,7 @@ void TestLinkControl::restartFailure_data()
     // The handshake ends only once the port is open again after the identity.
     QTest::newRow("Q: Connect ends after the restart")
         << opConnect << infoReply()
-        << QStringList{"timer stop", "disconnect on", "blocks on"} + restart +
+        << QStringList{"timer stop", "connected"} + restart +
                lost("Connect was under way; the identity had arrived, but the port did not "
                     "open again after it.")
         << opIdle;
@@ -764,7 +780,7 @@ void TestLinkControl::restartFailure()
     Rig rig;
     rig.expectReply(opBefore, chunk);
     rig.port.setStartError(QStringLiteral("Error opening serial port"));
-    rig.link.CommPortReceiveData(chunk);
+    rig.link.serialInput().received(chunk);
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
     QVERIFY(!rig.port.isOpen());
@@ -773,10 +789,10 @@ void TestLinkControl::restartFailure()
 void TestLinkControl::readFlashChain()
 {
     Rig rig;
-    rig.link.transferAll(Transfer::Read);
-    rig.link.CommPortReceiveData(basicReply());
-    rig.link.CommPortReceiveData(pasReply());
-    rig.link.CommPortReceiveData(throttleReply());
+    rig.link.read(Blocks::all());
+    rig.link.serialInput().received(basicReply());
+    rig.link.serialInput().received(pasReply());
+    rig.link.serialInput().received(throttleReply());
     QCOMPARE(rig.log, QStringList({"wait 50", "write 11 52"}) + restart +
                           QStringList({"wait 50", "write 11 53"}) + restart +
                           QStringList({"wait 50", "write 11 54"}) + restart +
@@ -789,14 +805,14 @@ void TestLinkControl::writeFlashChainStopsAtRejection()
     Rig rig;
     const QString sendR = rig.sent('R');
     const QString sendSBefore = rig.sent('S');
-    rig.link.transferAll(Transfer::Write);
+    rig.link.write(Blocks::all());
 
     // A field changed while the chain runs goes out with its block.
     rig.fields.setValue(FieldId::spePASKeepCurr, 99);
     const QString sendS = rig.sent('S');
     QVERIFY(sendS != sendSBefore);
-    rig.link.CommPortReceiveData(ack('R', 24));
-    rig.link.CommPortReceiveData(ack('S', 5));
+    rig.link.serialInput().received(ack('R', 24));
+    rig.link.serialInput().received(ack('S', 5));
 
     QCOMPARE(rig.log,
              QStringList({"wait 50", sendR}) + restart + QStringList({"wait 50", sendS}) +
@@ -868,9 +884,9 @@ void TestLinkControl::repliesMatchRequests()
     for (const char letter : {'R', 'S', 'T'})
         expected.replaceInStrings(QStringLiteral("<write %1>").arg(letter), rig.sent(letter));
     for (const QString &button : buttons)
-        actions().at(button)(rig.link);
+        actions().at(button)(rig);
     for (const QByteArray &chunk : chunks)
-        rig.link.CommPortReceiveData(chunk);
+        rig.link.serialInput().received(chunk);
     QCOMPARE(rig.log, expected);
     QCOMPARE(rig.nextOp, opAfter);
 }
@@ -926,20 +942,20 @@ void TestLinkControl::lostLine()
     if (buttons.contains("connect"))
         rig.port.setOpen(false);
     for (const QString &button : buttons)
-        actions().at(button)(rig.link);
+        actions().at(button)(rig);
     for (const QByteArray &chunk : chunks)
-        rig.link.CommPortReceiveData(chunk);
+        rig.link.serialInput().received(chunk);
     rig.log.clear();
     rig.port.setOpen(false); // the port closed itself
 
-    rig.link.CommPortLineLost();
+    rig.link.serialInput().lineLost();
     QCOMPARE(rig.log, lineLost(details));
     QCOMPARE(rig.nextOp, op);
 
     // Nothing of the old link is taken any more, not even after a new Connect.
     rig.log.clear();
-    rig.link.CommPortReceiveData(ack('R', 24));
-    rig.link.CommPortReceiveData(basicReply());
+    rig.link.serialInput().received(ack('R', 24));
+    rig.link.serialInput().received(basicReply());
     QVERIFY(rig.log.isEmpty());
 }
 
@@ -948,15 +964,15 @@ void TestLinkControl::lostLineUnderMessage()
     // The line goes while "Basic flash write successful" is up, before the handler's
     // restart: the restart must not reopen the port behind the disconnected buttons.
     Rig rig;
-    rig.link.transferBlock('R', Transfer::Write);
+    rig.link.write(Blocks::one('R'));
     rig.log.clear();
     rig.recorder.onMessage = [&](const QString &text) {
         if (text != QLatin1String("Basic flash write successful"))
             return;
         rig.port.setOpen(false);
-        rig.link.CommPortLineLost();
+        rig.link.serialInput().lineLost();
     };
-    rig.link.CommPortReceiveData(ack('R', 24));
+    rig.link.serialInput().received(ack('R', 24));
     // The box came before the Idle step: the write was still the operation under way.
     QCOMPARE(rig.log,
              QStringList{info("Basic flash write successful")} +
@@ -1005,9 +1021,9 @@ void TestLinkControl::replyTimeout()
     rig.log.clear();
     const std::map<char, QByteArray> replies{
         {'R', basicReply()}, {'S', pasReply()}, {'T', throttleReply()}};
-    rig.link.CommPortReceiveData(isWriting(op) ? ack(silentAt, 6) : replies.at(silentAt));
+    rig.link.serialInput().received(isWriting(op) ? ack(silentAt, 6) : replies.at(silentAt));
     QVERIFY(rig.log.isEmpty());
-    rig.link.transferBlock('R', Transfer::Read);
+    rig.link.read(Blocks::one('R'));
     QCOMPARE(rig.log, QStringList({"wait 50", "write 11 52"}));
 }
 
@@ -1030,19 +1046,19 @@ void TestLinkControl::oneOperationAtATime()
     // Write Flash undisturbed, for comparison.
     Rig plain;
     const QList<QByteArray> acks{ack('R', 24), ack('S', 11), ack('T', 6)};
-    plain.link.transferAll(Transfer::Write);
+    plain.link.write(Blocks::all());
     for (const QByteArray &a : acks)
-        plain.link.CommPortReceiveData(a);
+        plain.link.serialInput().received(a);
 
     Rig rig;
-    rig.link.transferAll(Transfer::Write);
+    rig.link.write(Blocks::all());
     for (int i = 0; i < 3; ++i) {
         if (i == repliesBefore) {
             QVERIFY(rig.recorder.busy);
             QCOMPARE(rig.recorder.busyStep, QStringLiteral("Write Flash"));
-            actions().at(second)(rig.link); // ignored while the chain runs
+            actions().at(second)(rig); // ignored while the chain runs
         }
-        rig.link.CommPortReceiveData(acks[i]);
+        rig.link.serialInput().received(acks[i]);
     }
     QCOMPARE(rig.log, plain.log);
     QCOMPARE(rig.log.last(), info("Flash write successful"));
@@ -1062,15 +1078,11 @@ void TestLinkControl::endsOfWriteFlash_data()
                                << QStringList{linkError("Operation interrupted!",
                                                         "Write Flash was under way.\n" + inFlight)}
                                << "4 " + inFlight;
-    QTest::newRow("Disconnect")
-        << "disconnect"
-        << QStringList{"timer stop",
-                       "stop",
-                       "connect on",
-                       "disconnect off",
-                       "blocks off",
-                       linkError("Operation interrupted!", "Write Flash was under way.\n" + inFlight)}
-        << "4 " + inFlight;
+    QTest::newRow("Disconnect") << "disconnect"
+                                << QStringList{"timer stop", "stop", "disconnected",
+                                               linkError("Operation interrupted!",
+                                                         "Write Flash was under way.\n" + inFlight)}
+                                << "4 " + inFlight;
     // A termination request lets Pedal Assist end, then stops without a box.
     QTest::newRow("stop after the block")
         << "stop" << restart + QStringList{"wait 50"}
@@ -1085,28 +1097,29 @@ void TestLinkControl::endsOfWriteFlash()
     QFETCH(QStringList, expected);
     QFETCH(QString, reported);
 
-    Rig rig;
-    QStringList ends;
-    rig.link.setOperationEnded([&](const OperationReport &report) {
-        ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report::blockLists(report));
-    });
+    LinkPolicies policies;
     if (end == QLatin1String("gate")) {
-        rig.link.setWriteGate([](char letter, const QByteArray &frame) {
+        policies.writeGate = [](char letter, const QByteArray &frame) {
             return letter == 'T' && frame.at(1) == 'T' ? QStringLiteral("Not these values!")
                                                        : QString();
-        });
+        };
     }
-    rig.link.transferAll(Transfer::Write);
-    rig.link.CommPortReceiveData(ack('R', 24));
+    Rig rig(policies);
+    QStringList ends;
+    rig.recorder.onEnded = [&](const OperationReport &report) {
+        ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report::blockLists(report));
+    };
+    rig.link.write(Blocks::all());
+    rig.link.serialInput().received(ack('R', 24));
     rig.log.clear();
     if (end == QLatin1String("interrupt"))
         rig.link.interrupt();
     else if (end == QLatin1String("disconnect"))
-        rig.link.btnPortDisconnectClick();
+        rig.link.disconnect();
     else if (end == QLatin1String("stop"))
         QVERIFY(rig.link.stopAfterBlock());
     if (end == QLatin1String("stop") || end == QLatin1String("gate"))
-        rig.link.CommPortReceiveData(ack('S', 11));
+        rig.link.serialInput().received(ack('S', 11));
     if (end == QLatin1String("gate"))
         expected << linkError("Not these values!", "Write Flash was under way.\nWritten: Basic, "
                                                    "Pedal Assist.\nNot sent: Throttle Handle.");
@@ -1116,8 +1129,8 @@ void TestLinkControl::endsOfWriteFlash()
     QVERIFY(!rig.recorder.busy);
     // Nothing more goes out, and a late answer is dropped.
     rig.log.clear();
-    rig.link.CommPortReceiveData(ack('S', 11));
-    rig.link.CommPortReceiveData(ack('T', 6));
+    rig.link.serialInput().received(ack('S', 11));
+    rig.link.serialInput().received(ack('T', 6));
     QVERIFY(rig.log.isEmpty());
     QCOMPARE(ends.size(), 1);
 }
@@ -1155,20 +1168,20 @@ void TestLinkControl::wrongAcknowledgement()
 
     Rig rig;
     QStringList ends;
-    rig.link.setOperationEnded([&](const OperationReport &report) {
+    rig.recorder.onEnded = [&](const OperationReport &report) {
         ends << QStringLiteral("%1 %2").arg(int(report.end)).arg(report.message);
-    });
+    };
     rig.ask(op, asked);
     const QString text = QStringLiteral("The controller did not acknowledge the %1 block!")
                              .arg(asked.endsWith('R') ? "Basic" : "Pedal Assist");
-    rig.link.CommPortReceiveData(chunk);
+    rig.link.serialInput().received(chunk);
     QCOMPARE(rig.log, QStringList{Recorder::messageEntry(text, QStringLiteral("ERROR"),
                                                          MessageIcon::Error, details)});
     QCOMPARE(ends, QStringList{QStringLiteral("%1 %2").arg(int(OperationEnd::Rejected)).arg(text)});
     QCOMPARE(rig.nextOp, opIdle);
     // The proper acknowledgement coming late changes nothing.
     rig.log.clear();
-    rig.link.CommPortReceiveData(ack(asked.back(), asked.back() == 'R' ? 24 : 11));
+    rig.link.serialInput().received(ack(asked.back(), asked.back() == 'R' ? 24 : 11));
     QVERIFY(rig.log.isEmpty());
 }
 
@@ -1209,12 +1222,11 @@ void TestLinkControl::readBackAfterWrite()
     QFETCH(int, changedAt);
     QFETCH(QString, box);
 
-    Rig rig;
-    rig.link.setReadBackAfterWrite(true);
+    Rig rig({{}, nullptr, true}); // every write read back
     rig.ask(opConnect, {});
-    rig.link.CommPortReceiveData(infoReply());
+    rig.link.serialInput().received(infoReply());
     std::vector<OperationReport> ends;
-    rig.link.setOperationEnded([&](const OperationReport &report) { ends.push_back(report); });
+    rig.recorder.onEnded = [&](const OperationReport &report) { ends.push_back(report); };
     const QString letters = action == QLatin1String("writeFlash") ? "RST" : "T";
     std::map<char, QByteArray> written;
     for (const QChar letter : letters) {
@@ -1222,9 +1234,9 @@ void TestLinkControl::readBackAfterWrite()
         written[char(letter.unicode())] = frame.mid(3, frame.size() - 4);
     }
     rig.log.clear();
-    actions().at(action)(rig.link);
+    actions().at(action)(rig);
     for (const QChar letter : letters)
-        rig.link.CommPortReceiveData(
+        rig.link.serialInput().received(
             ack(char(letter.unicode()), int(written[char(letter.unicode())].size())));
     QVERIFY(ends.empty()); // not done before it was read back
 
@@ -1235,7 +1247,7 @@ void TestLinkControl::readBackAfterWrite()
         QByteArray kept = written[l];
         if (l == 'T' && changedAt >= 0)
             kept[changedAt] = char(kept.at(changedAt) + 1);
-        rig.link.CommPortReceiveData(QByteArray(1, l) + QByteArray(1, '\0') + kept);
+        rig.link.serialInput().received(QByteArray(1, l) + QByteArray(1, '\0') + kept);
     }
     QStringList requests;
     for (const QString &entry : rig.log) {
@@ -1253,6 +1265,63 @@ void TestLinkControl::readBackAfterWrite()
     QCOMPARE(rig.nextOp, opIdle);
     // The pages keep what was written.
     QCOMPARE(codec::WriteRequest('T', rig.fields).mid(3, 6), written['T']);
+}
+
+// A restore reads the controller, asks by an event and waits, busy, sending nothing, until
+// the answer comes: Yes writes the three blocks, No nothing, and an answer that comes
+// after the restore has ended (the line went meanwhile) is void.
+void TestLinkControl::restoreWaitsForItsAnswer_data()
+{
+    QTest::addColumn<bool>("lineLostFirst");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("blocksWritten");
+    QTest::addColumn<QString>("restore"); // how it stands after the answer
+
+    QTest::newRow("Yes writes the three blocks") << false << true << 3 << "running";
+    QTest::newRow("No writes nothing") << false << false << 0 << "declined";
+    QTest::newRow("an answer after a lost line is void") << true << true << 0 << "line lost";
+}
+
+void TestLinkControl::restoreWaitsForItsAnswer()
+{
+    QFETCH(bool, lineLostFirst);
+    QFETCH(bool, yes);
+    QFETCH(int, blocksWritten);
+    QFETCH(QString, restore);
+
+    Rig rig;
+    rig.ask(opConnect, {});
+    rig.link.serialInput().received(infoReply());
+    std::optional<RestoreReport> ended;
+    rig.recorder.onRestoreEnded = [&](const RestoreReport &report) { ended = report; };
+    // The backup: what the controller held at a Read Flash.
+    const std::initializer_list<QByteArray> replies{basicReply(), pasReply(), throttleReply()};
+    rig.link.read(Blocks::all());
+    for (const QByteArray &reply : replies)
+        rig.link.serialInput().received(reply);
+    const FieldStore backup = rig.fields;
+    rig.link.restore(backup, true);
+    for (const QByteArray &reply : replies)
+        rig.link.serialInput().received(reply);
+    QVERIFY2(rig.log.last().startsWith(QLatin1String("restore question ")),
+             qPrintable(rig.log.join(u'\n')));
+    QVERIFY(rig.link.busy());
+
+    if (lineLostFirst)
+        rig.link.serialInput().lineLost();
+    rig.log.clear();
+    rig.link.answerRestore(yes);
+    for (const auto &[letter, size] : {std::pair{'R', 24}, {'S', 11}, {'T', 6}})
+        rig.link.serialInput().received(ack(letter, size));
+    const auto writes = std::count_if(rig.log.begin(), rig.log.end(), [](const QString &entry) {
+        return entry.startsWith(QLatin1String("write 16 "));
+    });
+    QVERIFY2(int(writes) == blocksWritten, qPrintable(rig.log.join(u'\n')));
+    const QString stands = !ended                                           ? "running"
+                           : ended->declined                                ? "declined"
+                           : ended->operation.end == OperationEnd::LineLost ? "line lost"
+                                                                            : "other";
+    QCOMPARE(stands, restore);
 }
 
 QTEST_GUILESS_MAIN(TestLinkControl)

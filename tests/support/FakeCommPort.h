@@ -21,6 +21,7 @@ public:
 
     // The hand-off to the sending side fails even while open.
     void setRefuseWrites(bool refuse) { m_refuseWrites = refuse; }
+    bool refusesWrites() const { return m_refuseWrites; }
 
     // The next StartComm calls throw ECommsError with this text; empty opens normally.
     void setStartError(const QString &text) { m_startError = text; }

@@ -18,9 +18,10 @@ struct LinkRig
     FakeCommPort port{log};
     Recorder recorder{log};
     FieldStore fields;
-    LinkControl link{nextOp, port, fields, recorder, recorder};
+    LinkControl link;
 
-    LinkRig()
+    explicit LinkRig(LinkPolicies policies = {})
+        : link(nextOp, port, fields, recorder, std::move(policies), &recorder)
     {
         // Fields a Basic write request can be built from; the Pedal Assist and Throttle
         // Handle blocks build from their start values.

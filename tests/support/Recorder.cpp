@@ -21,11 +21,6 @@ QString iconName(MessageIcon icon)
     return QStringLiteral("?");
 }
 
-QString onOff(bool enabled)
-{
-    return enabled ? QStringLiteral("on") : QStringLiteral("off");
-}
-
 } // namespace
 
 QString Recorder::messageEntry(const QString &text, const QString &caption, MessageIcon icon,
@@ -66,41 +61,88 @@ void Recorder::focusField(FieldId id)
     m_log << focusEntry(id);
 }
 
-void Recorder::setConnectEnabled(bool enabled)
+void Recorder::on(const event::Waiting &waiting)
 {
-    m_log << QStringLiteral("connect ") + onOff(enabled);
+    m_log << QStringLiteral("waiting ") + waiting.port;
 }
 
-void Recorder::setDisconnectEnabled(bool enabled)
+void Recorder::on(const event::Connected &)
 {
-    m_log << QStringLiteral("disconnect ") + onOff(enabled);
+    m_log << QStringLiteral("connected");
 }
 
-void Recorder::setBlockButtonsEnabled(bool enabled)
+void Recorder::on(const event::Disconnected &)
 {
-    m_log << QStringLiteral("blocks ") + onOff(enabled);
+    m_log << QStringLiteral("disconnected");
 }
 
-void Recorder::startConnectTimer()
+void Recorder::on(const event::Busy &isBusy)
 {
+    busy = isBusy.busy;
+    busyStep = isBusy.step;
+}
+
+void Recorder::on(const event::Succeeded &succeeded)
+{
+    showMessage(succeeded.text, QStringLiteral("Information"), MessageIcon::Information,
+                succeeded.details);
+}
+
+void Recorder::on(const event::Rejected &rejected)
+{
+    showMessage(rejected.message, QStringLiteral("Error"), MessageIcon::Warning, rejected.details);
+    showPage(rejected.page);
+    focusField(rejected.field);
+}
+
+void Recorder::on(const event::Failed &failed)
+{
+    showMessage(failed.text, QStringLiteral("ERROR"), MessageIcon::Error, failed.details);
+}
+
+void Recorder::on(const event::Unencodable &unencodable)
+{
+    m_log << QStringLiteral("unencodable ") + unencodable.message;
+}
+
+void Recorder::on(const event::Ended &ended)
+{
+    if (onEnded)
+        onEnded(ended.report);
+}
+
+void Recorder::on(const event::RestoreQuestion &question)
+{
+    m_log << QStringLiteral("restore question %1").arg(question.changes.size());
+}
+
+void Recorder::on(const event::RestoreEnded &ended)
+{
+    if (onRestoreEnded)
+        onRestoreEnded(ended.report);
+}
+
+void Recorder::startRetry(int, std::function<void()> tick)
+{
+    m_retryTick = std::move(tick);
     m_log << QStringLiteral("timer start");
 }
 
-void Recorder::stopConnectTimer()
+void Recorder::stopRetry()
 {
     m_log << QStringLiteral("timer stop");
+}
+
+void Recorder::tickRetry()
+{
+    if (m_retryTick)
+        m_retryTick();
 }
 
 void Recorder::wait(int milliseconds, std::function<void()> then)
 {
     m_log << QStringLiteral("wait %1").arg(milliseconds);
     then();
-}
-
-void Recorder::setBusy(bool isBusy, const QString &step)
-{
-    busy = isBusy;
-    busyStep = step;
 }
 
 } // namespace torvane::test
