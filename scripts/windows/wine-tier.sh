@@ -116,7 +116,7 @@ check "read: the name's umlaut as UTF-8 bytes through a pipe" \
     grep -q "Kunde $(printf '\xc3\x84').el" "$work/read.err"
 run_cli write write -p COM5 "$profile_win"
 check "write: exit 0, every value verified" test "$(code write)" = 0
-check "write: says it verified" said write "Verified"
+check "write: says the values were read back and match" said write "read back and match"
 start_emulator --status T:4
 run_cli reject write -p COM5 "$profile_win"
 check "rejection: exit 5" test "$(code reject)" = 5
