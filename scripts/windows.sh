@@ -51,8 +51,9 @@ mingw_runtime=$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")
 #    out the Windows Help.pdf. Only those two targets of a Linux tree.
 cmake -G Ninja -S "$repo" -B "$out/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
 host_targets=(torvane-make-ico torvane-help-windows)
-# The Wine tier talks to the Linux emulator.
-[ $with_tests = 1 ] && host_targets+=(torvane-emulator)
+# The Wine tier talks to the Linux emulator, and compares the Windows CLI's bytes on the
+# wire with the Linux one's.
+[ $with_tests = 1 ] && host_targets+=(torvane-emulator torvane-cli)
 nice -n 10 cmake --build "$out/host" --parallel "$jobs" --target "${host_targets[@]}"
 
 # 2. The Windows programs (and with --tests the Windows test programs).

@@ -1,5 +1,7 @@
 // Serves an emulated controller for a person trying the program by hand: on a fresh
 // pseudo-terminal (or a given serial device), until Ctrl+C, printing every frame it gets.
+// SIGUSR1 unplugs the controller and plugs in another model after 2.5 s, for trying a run
+// of one controller after another (write --repeat).
 #include "emulator/ControllerEmulator.h"
 #include "emulator/VerdictOptions.h"
 #include "system/PortAnnouncement.h"
@@ -172,6 +174,7 @@ int main(int argc, char *argv[])
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ControllerEmulator::Pull pull;
@@ -228,8 +231,21 @@ int main(int argc, char *argv[])
     std::size_t eventsShown = 0;
     const timespec tick{0, 100'000'000};
     bool pullShown = false;
-    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+    int swaps = 0;
+    for (int signal = 0; signal != SIGINT && signal != SIGTERM;
+         signal = sigtimedwait(&stopSignals, nullptr, &tick)) {
         printNew(emulator, framesShown, eventsShown, begin);
+        if (signal == SIGUSR1) {
+            // Each one a model of its own, so that a run tells them apart by identity.
+            ControllerEmulator::Identity next = identity;
+            next.model = QByteArray("NX") + QByteArray::number(10 + ++swaps % 90);
+            emulator.swapController(next, 2500);
+            std::printf(
+                "%10.3f  controller %s plugged in after 2.5 s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
+                next.model.constData());
+            std::fflush(stdout);
+        }
         if (!pullShown && emulator.leadPulled()) {
             pullShown = true;
             std::printf(

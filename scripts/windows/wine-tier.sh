@@ -3,10 +3,11 @@
 #   1. the cross-built unit tests (ctest -L wine);
 #   2. torvane-cli.exe from the folder to hand out, against the Linux controller emulator
 #      through a Wine COM port mapped to the emulator's pseudo-terminal: identity, Read,
-#      Write, a rejection, a pulled lead, Ctrl+C;
+#      Write (its bytes on the wire those of the Linux torvane-cli), Restore, a rejection,
+#      a pulled lead, Ctrl+C, write --repeat --log over three controllers;
 #   3. the window against the emulator the same way (tests/windows/e2e_windows_window.cpp,
-#      one run per emulator set-up): Connect, Read Flash, Write Flash with its backup, a
-#      rejection, a pulled lead;
+#      one run per emulator set-up): Connect, Read Flash, Save, Write Flash with its
+#      backup, Restore Backup, a rejection, a pulled lead;
 #   4. torvane-config.exe from that folder on Xvfb: shows its caption, loads the default
 #      profile beside the exe, saves it under a new name through Save As (the caption
 #      follows), ends on Alt+X; with TORVANE_WINE_SCREENSHOT=1 its screenshot goes to
@@ -25,6 +26,7 @@ cache=${TORVANE_WIN_CACHE:-$HOME/.cache/torvane}
 wine_serial=$cache/qtserialport-wine/Qt6SerialPort.dll
 dist=$(ls -d "$out"/torvane-config-*-windows-x64 | head -n1)
 emulator_bin=$out/host/tools/torvane-emulator
+linux_cli=$out/host/torvane-cli
 window_test=$out/cross/tests/windows/e2e_windows_window.exe
 kit_bin=$cache/qt-6.4.2-mingw64/bin
 [ -f "$wine_serial" ] || { echo "wine-tier: $wine_serial is missing (scripts/windows-toolchain.sh builds it)" >&2; exit 2; }
@@ -69,6 +71,7 @@ cli() { wine "$work/app/torvane-cli.exe" "$@"; }
 
 # Starts the emulator on a pseudo-terminal (arguments: its options) and maps COM5 to it.
 emulator_pid=
+emulator_pty=
 start_emulator() {
     stop_emulator
     "$emulator_bin" "$@" >"$work/emulator.log" 2>&1 &
@@ -82,6 +85,7 @@ start_emulator() {
     done
     [ -n "$pty" ] || { echo "wine-tier: the emulator did not start" >&2; cat "$work/emulator.log" >&2; exit 1; }
     ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
+    emulator_pty=$pty
 }
 stop_emulator() {
     if [ -n "$emulator_pid" ]; then
@@ -101,10 +105,27 @@ run_cli() {
 }
 code() { cat "$work/$1.code"; }
 said() { grep -q -- "$2" "$work/$1.out" "$work/$1.err"; }
+# A profile's values, one key=value a line, sorted.
+values() { tr -d '\r' <"$1" | grep -E '^[A-Za-z0-9]+=' | sort; }
+# The frames the emulator received since its log had $1 lines, one a line in hex.
+frames_since() {
+    sleep 0.3 # it prints what came every 100 ms
+    tail -n +"$(($1 + 1))" "$work/emulator.log" | sed -n 's/^ *[0-9.]*  \([0-9A-F]\{2\}\( [0-9A-F]\{2\}\)*\)$/\1/p'
+}
+# Waits until file $1 has $2 lines, for up to a minute and a half.
+wait_lines() {
+    for _ in $(seq 900); do
+        [ "$(cat "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 echo "== wine-tier: torvane-cli.exe against the emulator through COM5"
-profile_win="Z:${repo//\//\\}\\profile\\Profiles\\DefaultProfile.el"
-start_emulator
+profile=$repo/profile/Profiles/DefaultProfile.el
+profile_win="Z:${profile//\//\\}"
+# A 30 V cut-off, which the default profile changes: Restore has something to put back.
+start_emulator --value R:0:30
 run_cli info info -p COM5
 check "info: exit 0 and the identity" test "$(code info)" = 0
 check "info: prints the identity rows" test "$(wc -l <"$work/info.out")" -ge 6
@@ -114,9 +135,26 @@ LC_ALL=C.UTF-8 run_cli read read -p COM5 -o "Z:${work//\//\\}\\Kunde Ä"
 check "read: exit 0 and a profile written" test "$(code read)" = 0 -a -s "$work/Kunde Ä.el"
 check "read: the name's umlaut as UTF-8 bytes through a pipe" \
     grep -q "Kunde $(printf '\xc3\x84').el" "$work/read.err"
+before=$(wc -l <"$work/emulator.log")
 run_cli write write -p COM5 "$profile_win"
+frames_since "$before" >"$work/wire-windows"
 check "write: exit 0, every value verified" test "$(code write)" = 0
 check "write: says the values were read back and match" said write "read back and match"
+run_cli restore restore -p COM5
+check "restore: exit 0" test "$(code restore)" = 0
+run_cli restored read -p COM5 -o "Z:${work//\//\\}\\restored"
+check "restore: the controller holds what it held before the write" \
+    test -s "$work/restored.el" -a -z "$(diff <(values "$work/Kunde Ä.el") <(values "$work/restored.el") 2>&1)"
+# The same profile written by the Linux build to the same emulated controller: the same
+# frames, in the same order.
+start_emulator --value R:0:30
+before=$(wc -l <"$work/emulator.log")
+"$linux_cli" write -p "$emulator_pty" "$profile" --backup-dir "$work/linux-backups" \
+    >"$work/linux-write.out" 2>&1 || true
+frames_since "$before" >"$work/wire-linux"
+check "write: frames on the wire" test "$(grep -c . "$work/wire-windows")" -gt 6
+check "write: the same bytes on the wire as the Linux build" \
+    cmp -s "$work/wire-windows" "$work/wire-linux"
 start_emulator --status T:4
 run_cli reject write -p COM5 "$profile_win"
 check "rejection: exit 5" test "$(code reject)" = 5
@@ -147,8 +185,30 @@ echo $? >"$work/stopped.code"
 set -e
 check "Ctrl+C: exit 130" test "$(code stopped)" = 130
 check "Ctrl+C: says what was read" said stopped "Interrupted."
+# write --repeat --log: one controller after another (the emulator plugs in another model
+# on SIGUSR1), one line and one log record each, Ctrl+C ending the run.
+start_emulator
+set +e
+wine "$work/app/torvane-cli.exe" write -p COM5 "$profile_win" --repeat \
+    --log "Z:${work//\//\\}\\shift.log" >"$work/repeat.out" 2>"$work/repeat.err" &
+cli_pid=$!
+for n in 1 2 3; do
+    wait_lines "$work/repeat.out" "$n" || break
+    [ "$n" = 3 ] || kill -USR1 "$emulator_pid"
+done
+sleep 0.5
+kill -INT "$cli_pid"
+wait "$cli_pid"
+echo $? >"$work/repeat.code"
+set -e
+check "write --repeat: exit 0 after three controllers" test "$(code repeat)" = 0
+check "write --repeat: three controllers programmed" \
+    test "$(grep -cE '^[-0-9T:]+  (M250|NX11|NX12)  V3\.4\.5\.6  OK  ' "$work/repeat.out")" = 3
+check "write --repeat: the log holds a record of each" \
+    test "$(grep -o '"model":"[^"]*"' "$work/shift.log" 2>/dev/null | sort -u | wc -l)" = 3 \
+    -a "$(wc -l <"$work/shift.log")" = 3
 stop_emulator
-for name in info read write reject pulled stopped; do
+for name in info read write restore restored reject pulled stopped repeat; do
     [ -f "$work/$name.code" ] || continue
     if [ -f "$work/$name.err" ] && [ "$failures" -gt 0 ]; then
         # Without the Wine server's own object dumps, which reach the first program's
@@ -182,6 +242,8 @@ window_run() { # test function, then the emulator's options
 }
 check "window: Connect, Read Flash, Write Flash with its backup, read back" \
     window_run readAndWrite --value R:0:30
+check "window: Save, then Restore Backup puts back what the write replaced" \
+    window_run saveAndRestore --value R:0:30
 check "window: a rejection names the field and where the chain stopped" \
     window_run rejection --status T:4
 check "window: a pulled lead ends in one report, disconnected" \
@@ -219,7 +281,6 @@ if [ -n "$window" ]; then
     fi
     check "window: the profile saved beside the default one" test -s "$work/app/Profiles/saved.el"
     # Every value of the default profile the window loaded at its start is in the save.
-    values() { tr -d '\r' <"$1" | grep -E '^[A-Za-z0-9]+=' | sort; }
     check "window: the save holds the default profile's values" \
         test -z "$(comm -23 <(values "$work/app/Profiles/DefaultProfile.el") <(values "$work/app/Profiles/saved.el" 2>/dev/null))"
     check "window: the caption names the saved profile" \

@@ -3,6 +3,7 @@
 // Wine tier starts the emulator the way each function needs and runs that function alone
 // (scripts/windows/wine-tier.sh):
 //   readAndWrite  the emulator holds a 30 V cut-off (--value R:0:30)
+//   saveAndRestore  the same
 //   rejection     the emulator refuses Throttle Handle writes (--status T:4)
 //   pulledLead    the emulator pulls the lead 300 ms after its second reply, Basic's
 //                 (--pull closed:reply:2:300)
@@ -10,9 +11,12 @@
 #include "support/MessageBoxWatcher.h"
 #include "support/WindowButtons.h"
 #include "ui/MainForm.h"
+#include "ui/RestoreBackup.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,12 +34,14 @@ private slots:
     void init();
     void cleanup();
     void readAndWrite();
+    void saveAndRestore();
     void rejection();
     void pulledLead();
 
 private:
     void connectController();
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    QStringList fieldTexts() const;
 
     QTemporaryDir m_backups;
     std::unique_ptr<MessageBoxWatcher> m_boxes;
@@ -95,6 +101,69 @@ void e2e_windows_window::readAndWrite()
     click(m_form->btnBasRead);
     QVERIFY(m_boxes->waitForCount(3, 20000));
     QCOMPARE(m_form->text(FieldId::cbbBasLowBat), QStringLiteral("41"));
+    QVERIFY(hasConnectedSet(*m_form));
+}
+
+QStringList e2e_windows_window::fieldTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < kFieldCount; ++i)
+        texts << m_form->text(FieldId(i));
+    return texts;
+}
+
+// What was read is saved under a Windows path, and Save writes an edit there; after a
+// write, File > Restore Backup... answered Yes puts back every value the controller held
+// before it.
+void e2e_windows_window::saveAndRestore()
+{
+    connectController();
+    click(m_form->btnReadFlash);
+    QVERIFY(m_boxes->waitForCount(1, 20000));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Flash read successful"));
+    const QStringList held = fieldTexts();
+
+    // Save As names the file (its dialog stood in for), then Save writes the edit to it.
+    QTemporaryDir profiles;
+    QVERIFY(profiles.isValid());
+    const QString profile = profiles.filePath(QStringLiteral("Kunde \u00c4.el"));
+    const auto saved = [&profile] {
+        QFile file(profile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    m_form->fileDialogStandIn = [&profile](QFileDialog &) { return profile; };
+    m_form->mnSaveAs->trigger();
+    QCOMPARE(m_form->ActiveFile, profile);
+    QVERIFY2(saved().contains("\r\nLBP=30\r\n"), saved().constData());
+    m_form->setText(FieldId::cbbBasLowBat, QStringLiteral("41"));
+    m_form->mnSave->trigger();
+    QVERIFY2(saved().contains("\r\nLBP=41\r\n"), saved().constData());
+    QCOMPARE(m_boxes->count(), 1);
+
+    click(m_form->btnWriteFlash);
+    QVERIFY(m_boxes->waitForCount(2, 30000));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Flash write successful"));
+
+    QStringList listed;
+    m_form->restoreBackup().chooserStandIn = [&listed](const QStringList &entries) {
+        listed = entries;
+        return 0;
+    };
+    m_boxes->queueAnswer(QMessageBox::Yes);
+    m_form->mnRestoreBackup->trigger();
+    QVERIFY(m_boxes->waitForCount(4, 40000));
+    QCOMPARE(listed.size(), qsizetype(1));
+    // The question names the change back, now -> then.
+    const QString question = m_boxes->boxes().at(2).text;
+    QVERIFY2(question.contains(QStringLiteral("Low Battery Protection [V] (Basic): 41 \u2192 30")),
+             qPrintable(question));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Restore successful"));
+
+    // Read Flash again: the controller holds what it held before the write.
+    click(m_form->btnReadFlash);
+    QVERIFY(m_boxes->waitForCount(5, 20000));
+    QCOMPARE(m_boxes->last().text, QStringLiteral("Flash read successful"));
+    QCOMPARE(fieldTexts(), held);
     QVERIFY(hasConnectedSet(*m_form));
 }
 
