@@ -7,7 +7,9 @@
 #      a pulled lead, Ctrl+C, write --repeat --log over three controllers;
 #   3. the window against the emulator the same way (tests/windows/e2e_windows_window.cpp,
 #      one run per emulator set-up): Connect, Read Flash, Save, Write Flash with its
-#      backup, Restore Backup, a rejection, a pulled lead;
+#      backup, Restore Backup, a rejection, a pulled lead; and with the folder's own
+#      serial DLL, whose replies Wine never delivers, a Connect that waits in the window's
+#      own word until Disconnect;
 #   4. torvane-config.exe from that folder on Xvfb: shows its caption, loads the default
 #      profile beside the exe, saves it under a new name through Save As (the caption
 #      follows), ends on Alt+X; with TORVANE_WINE_SCREENSHOT=1 its screenshot goes to
@@ -227,13 +229,14 @@ export DISPLAY=$display
 sleep 1
 # Beside the folder's DLLs (with the test-only serial DLL); QtTest from the kit.
 cp "$window_test" "$work/app/"
+window_app=$work/app
 window_run() { # test function, then the emulator's options
     local function=$1
     shift
     start_emulator "$@"
     set +e
     TORVANE_WINE_COM=COM5 WINEQT_FORCE_STDERR_LOGGING=1 WINEPATH="Z:${kit_bin//\//\\}" \
-        timeout 180 wine "$work/app/e2e_windows_window.exe" "$function" >"$work/window-$function.log" 2>&1
+        timeout 180 wine "$window_app/e2e_windows_window.exe" "$function" >"$work/window-$function.log" 2>&1
     local result=$?
     set -e
     stop_emulator
@@ -248,6 +251,12 @@ check "window: a rejection names the field and where the chain stopped" \
     window_run rejection --status T:4
 check "window: a pulled lead ends in one report, disconnected" \
     window_run pulledLead --pull closed:reply:2:300
+# The folder as the zip has it, serial DLL and all.
+cp -a "$dist" "$work/stock"
+cp "$window_test" "$work/stock/"
+window_app=$work/stock
+check "window with the zip's serial DLL: Connect waits in its own word, Disconnect ends it" \
+    window_run unheardReplies
 
 echo "== wine-tier: torvane-config.exe on Xvfb"
 # Wine lists only the ports its registry names: COM5 joins them as a real port would.

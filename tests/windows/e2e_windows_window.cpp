@@ -7,6 +7,8 @@
 //   rejection     the emulator refuses Throttle Handle writes (--status T:4)
 //   pulledLead    the emulator pulls the lead 300 ms after its second reply, Basic's
 //                 (--pull closed:reply:2:300)
+//   unheardReplies  the folder's own serial DLL, whose receive events Wine never
+//                 delivers: the emulator answers and the window hears nothing
 #include "settings/FieldId.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/WindowButtons.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +40,7 @@ private slots:
     void saveAndRestore();
     void rejection();
     void pulledLead();
+    void unheardReplies();
 
 private:
     void connectController();
@@ -199,6 +203,25 @@ void e2e_windows_window::pulledLead()
              qPrintable(m_boxes->last().informative));
     QTRY_VERIFY_WITH_TIMEOUT(hasDisconnectedSet(*m_form), 5000);
     QCOMPARE(m_boxes->count(), 1);
+}
+
+// Nothing arrives: Connect goes on asking, says what it waits for in the window, and
+// Disconnect ends it at once; no box, no hang.
+void e2e_windows_window::unheardReplies()
+{
+    click(m_form->btnPortConnect);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->waitingNoteShown(), 10000);
+    const auto *note = m_form->findChild<QLabel *>(QStringLiteral("lbWaiting"));
+    QVERIFY(note);
+    QVERIFY2(
+        note->text().startsWith(QStringLiteral("Waiting for the controller on\n%1: no answer yet.")
+                                    .arg(qEnvironmentVariable("TORVANE_WINE_COM"))),
+        qPrintable(note->text()));
+    QVERIFY(!hasConnectedSet(*m_form));
+    click(m_form->btnPortDisconnect);
+    QTRY_VERIFY_WITH_TIMEOUT(hasDisconnectedSet(*m_form), 5000);
+    QVERIFY(!m_form->waitingNoteShown());
+    QCOMPARE(m_boxes->count(), 0);
 }
 
 QTEST_MAIN(e2e_windows_window)
