@@ -17,11 +17,17 @@ namespace {
 
 const QString kData = QStringLiteral("/KVX VOVUD ZMO CONTROLLER SOFTWARE");
 
+// The answers are plain text: any home folder serves, so the running user's is taken.
+QString home()
+{
+    return QDir::homePath();
+}
+
 UserFolders linuxFolders(QStringList systemLocks, QString runtime)
 {
     UserFolders folders;
-    folders.dataHome = QStringLiteral("/home/rad/.local/share");
-    folders.configHome = QStringLiteral("/home/rad/.config");
+    folders.dataHome = home() + "/.local/share";
+    folders.configHome = home() + "/.config";
     folders.runtime = std::move(runtime);
     folders.temp = QStringLiteral("/tmp");
     folders.systemLockFolders = std::move(systemLocks);
@@ -71,8 +77,8 @@ void tst_FileLocations::places_data()
     QTest::addColumn<QString>("earlierSettings");
     QTest::addColumn<QString>("locks");
 
-    const QString linuxData = QStringLiteral("/home/rad/.local/share") + kData;
-    const QString linuxSettings = QStringLiteral("/home/rad/.config/torvane/torvane-config.ini");
+    const QString linuxData = home() + "/.local/share" + kData;
+    const QString linuxSettings = home() + "/.config/torvane/torvane-config.ini";
     QTest::newRow("Linux: the system's lock folder")
         << HostSystem::Linux << linuxFolders({"/run/lock", "/var/lock"}, "/run/user/1000")
         << linuxData << linuxSettings << QString() << "/run/lock";
